@@ -1,0 +1,80 @@
+// The console frame around every run: the input file name, the final
+// prompt and the exit status.
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "diversity_core.h"
+
+namespace {
+
+bool is_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// What "%s" would store from `text`: white space skipped, then one word.
+std::string first_word(const char* text) {
+  while (*text != '\0' && is_space(static_cast<unsigned char>(*text))) ++text;
+  const char* end = text;
+  while (*end != '\0' && !is_space(static_cast<unsigned char>(*end))) ++end;
+  return std::string(text, end);
+}
+
+// The same from standard input; the character that ends the word stays unread.
+std::string read_word() {
+  int c = std::getchar();
+  while (is_space(c)) c = std::getchar();
+  std::string word;
+  while (c != EOF && !is_space(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::getchar();
+  }
+  if (c != EOF) std::ungetc(c, stdin);
+  return word;
+}
+
+}  // namespace
+
+int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name) {
+  const bool from_arguments =
+      rule == name_rule::only_argument ? argc == 2 : argc >= 2;
+  if (from_arguments) {
+    name = first_word(argv[1]);
+  } else {
+    std::printf("Enter the name of inputfile:\n");
+    std::fflush(stdout);
+    name = read_word();
+  }
+  if (name.empty()) {
+    std::printf("Error: no input file name was given!\n");
+    return 1;
+  }
+  return 0;
+}
+
+void wait_for_enter() {
+  std::printf("Press enter to quit...");
+  std::fflush(stdout);
+  int c = std::getchar();
+  while (c != EOF && c != '\n') c = std::getchar();
+  if (c != EOF) std::getchar();
+}
+
+int end_run(bool interactive, int status) {
+  if (interactive) wait_for_enter();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "Error: the console output could not be written: %s\n",
+                 std::strerror(error));
+    return 1;
+  }
+  return status;
+}
+
+int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
+  try {
+    return driver(argc, argv, interactive);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error: not enough memory to complete the calculation!\n");
+    return end_run(interactive, 1);
+  }
+}

@@ -1,0 +1,94 @@
+// Reading the distance matrix file with the C library's formatted input, so
+// that what the format accepts is exactly what fscanf accepts in the C locale.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "diversity_core.h"
+
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// Values are stored as they are read, never n * n of them up front: a header
+// that promises more rows than the file holds costs no more than the file.
+constexpr size_t initial_reserve = size_t{1} << 20;
+
+}  // namespace
+
+void read_name(std::FILE* file, std::string& slot) {
+  slot.clear();
+  for (;;) {
+    const int c = std::fgetc(file);
+    if (c == ' ' || c == '\t' || c == '\n' || c == EOF || c == 255) return;
+    if (c == '\r') {
+      const int next = std::fgetc(file);
+      if (next == '\n') return;  // a CRLF line end
+      if (next != EOF) std::ungetc(next, file);
+    }
+    slot.push_back(static_cast<char>(c));
+  }
+}
+
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name,
+                    element_names& names) {
+  file_handle file(std::fopen(file_name.c_str(), "r"));
+  if (!file) {
+    std::perror(file_name.c_str());
+    return 1;
+  }
+  int n = 0;
+  if (std::fscanf(file.get(), "%d\n", &n) != 1) {
+    std::printf("Error: the matrix dimension is not correct!\n");
+    return 1;
+  }
+  if (n < 2) {
+    std::printf("Error: the matrix dimension is less then 2\n");
+    return 1;
+  }
+  const uint64_t cells = static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
+  if (cells > matrix.values.max_size()) {
+    std::printf("Error: not enough memory for a matrix of dimension %d!\n", n);
+    return 1;
+  }
+  matrix.dimension = n;
+  matrix.values.clear();
+  matrix.values.reserve(static_cast<size_t>(std::min<uint64_t>(cells, initial_reserve)));
+  names.slots.clear();
+
+  for (int r = 0; r < n; ++r) {
+    names.slots.emplace_back();
+    std::string& slot = names.slots.back();
+    read_name(file.get(), slot);
+    if (slot.size() > static_cast<size_t>(max_name_length)) {
+      std::printf("Error: the name in line %d is longer than %d characters!\n", r + 1,
+                  max_name_length);
+      return 1;
+    }
+    for (int c = 0; c < n; ++c) {
+      double value = 0.0;
+      const char* format = c + 1 < n ? "%lf" : "%lf\n";
+      if (std::fscanf(file.get(), format, &value) != 1) {
+        std::printf("Problems by reading the matrix: line %d column %d!\n", r + 1, c + 1);
+        return 1;
+      }
+      // A diversity built from nan or inf means nothing; the values on and
+      // below the diagonal are never used and stay unjudged.
+      if (c > r && !std::isfinite(value)) {
+        std::printf("Error: the distance in line %d column %d is not a finite number!\n",
+                    r + 1, c + 1);
+        return 1;
+      }
+      matrix.values.push_back(value);
+    }
+  }
+  return 0;
+}
+
+void free_matrix(distance_matrix& matrix) {
+  matrix.values = std::vector<double>();
+  matrix.dimension = 0;
+}

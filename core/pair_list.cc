@@ -1,0 +1,95 @@
+// The sorted pair list and the lists derived from it.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "diversity_core.h"
+
+pair_node make_pair_node(int32_t first, int32_t second, double distance) {
+  pair_node node;
+  node.first = first;
+  node.second = second;
+  node.distance = distance;
+  return node;
+}
+
+void free_pair_tree(pair_node& root) {
+  // Unlink nodes onto an explicit stack so no destructor recurses deeply.
+  std::vector<std::unique_ptr<pair_node>> pending;
+  if (root.left) pending.push_back(std::move(root.left));
+  if (root.right) pending.push_back(std::move(root.right));
+  while (!pending.empty()) {
+    std::unique_ptr<pair_node> node = std::move(pending.back());
+    pending.pop_back();
+    if (node->left) pending.push_back(std::move(node->left));
+    if (node->right) pending.push_back(std::move(node->right));
+  }
+}
+
+int64_t element_count(int64_t pair_count) {
+  const double root = std::sqrt(8.0 * static_cast<double>(pair_count) + 1.0);
+  return (static_cast<int64_t>(root) + 1) / 2;
+}
+
+void alloc_pair_list(pair_list& list, int64_t count) {
+  const auto size = static_cast<size_t>(count);
+  list.count = count;
+  list.first.assign(size, 0);
+  list.second.assign(size, 0);
+  list.distance.assign(size, 0.0);
+}
+
+pair_list build_pair_list(const distance_matrix& matrix) {
+  const int32_t n = matrix.dimension;
+  const int64_t count = static_cast<int64_t>(n) * (n - 1) / 2;
+  pair_list list;
+  alloc_pair_list(list, count);
+
+  // Row-major pair sequence, then a stable sort by distance: equal distances
+  // keep their row-major order, as insertion into a tree that sends equal
+  // keys right would leave them.
+  std::vector<int32_t> row(static_cast<size_t>(count));
+  std::vector<int32_t> column(static_cast<size_t>(count));
+  std::vector<double> value(static_cast<size_t>(count));
+  size_t k = 0;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j, ++k) {
+      row[k] = i;
+      column[k] = j;
+      value[k] = matrix.at(i, j);
+    }
+  }
+  std::vector<uint32_t> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&value](uint32_t a, uint32_t b) { return value[a] < value[b]; });
+  for (size_t p = 0; p < order.size(); ++p) {
+    list.first[p] = row[order[p]];
+    list.second[p] = column[order[p]];
+    list.distance[p] = value[order[p]];
+  }
+  return list;
+}
+
+void free_pair_list(pair_list& list) {
+  list.first = std::vector<int32_t>();
+  list.second = std::vector<int32_t>();
+  list.distance = std::vector<double>();
+  list.count = 0;
+}
+
+pair_list drop_element(const pair_list& list, int32_t x) {
+  const int64_t m = element_count(list.count);
+  pair_list kept;
+  alloc_pair_list(kept, (m - 1) * (m - 2) / 2);
+  size_t next = 0;
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    if (list.first[k] == x || list.second[k] == x) continue;
+    if (next == kept.first.size()) break;  // x was not a member: keep the size promised
+    kept.first[next] = list.first[k];
+    kept.second[next] = list.second[k];
+    kept.distance[next] = list.distance[k];
+    ++next;
+  }
+  return kept;
+}

@@ -1,0 +1,153 @@
+#include "e2e.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void remove_tree(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    chmod(path.c_str(), 0700);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+    if (dir) {
+      while (dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") remove_tree(path + "/" + name);
+      }
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+std::vector<std::string> wrapper_words() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("DIV_TEST_WRAPPER");
+  if (wrapper == nullptr) return words;
+  std::istringstream in(wrapper);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+temp_dir::temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/div_e2e_XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+temp_dir::~temp_dir() { remove_tree(path_); }
+
+void temp_dir::write(const std::string& name, const std::string& content) const {
+  std::ofstream out(file(name), std::ios::binary);
+  out << content;
+}
+
+std::optional<std::string> temp_dir::read(const std::string& name) const {
+  struct stat info {};
+  if (stat(file(name).c_str(), &info) != 0) return std::nullopt;
+  return slurp(file(name));
+}
+
+program_run run_program(const std::string& binary, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& directory,
+                        int timeout_seconds) {
+  // The streams go through files kept outside the run's directory.
+  temp_dir streams;
+  streams.write("in", input);
+  std::vector<std::string> words = wrapper_words();
+  words.push_back(binary);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const std::string in_path = streams.file("in");
+  const std::string out_path = streams.file("out");
+  const std::string err_path = streams.file("err");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  program_run run;
+  if (child < 0) return run;
+  int wait_status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    const pid_t done = waitpid(child, &wait_status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+      run.out = slurp(out_path);
+      run.err = slurp(err_path) + "[killed after the time limit]";
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run.out = slurp(out_path);
+  run.err = slurp(err_path);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+void check_case(const std::string& binary, const e2e_case& c) {
+  SCOPED_TRACE("case " + c.name);
+  temp_dir dir;
+  for (const auto& [name, content] : c.files) dir.write(name, content);
+  for (const std::string& name : c.directories) mkdir(dir.file(name).c_str(), 0700);
+  for (const auto& [name, target] : c.links) {
+    ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
+  }
+  const program_run run = run_program(binary, c.args, c.input, dir.path());
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+  for (const auto& [name, expected] : c.after) {
+    const std::optional<std::string> actual = dir.read(name);
+    if (expected) {
+      ASSERT_TRUE(actual.has_value()) << name << " was not written";
+      EXPECT_EQ(*actual, *expected) << "in " << name;
+    } else {
+      EXPECT_FALSE(actual.has_value()) << name << " should not exist";
+    }
+  }
+}

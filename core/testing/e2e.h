@@ -1,0 +1,56 @@
+// Runs a real program binary in a fresh temporary directory and compares
+// what a user observes: standard output, the error stream, the exit status
+// and the files left in the directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct program_run {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status; -1 when killed or not started
+};
+
+// A directory under the system's temporary folder, removed with its content.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& content) const;
+  std::optional<std::string> read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Starts `binary` with `args` in `directory`, feeding `input` on standard
+// input. A command in DIV_TEST_WRAPPER (say, valgrind with its options) is
+// put in front of the binary.
+program_run run_program(const std::string& binary, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& directory,
+                        int timeout_seconds = 300);
+
+struct e2e_case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;  // standard input
+  std::vector<std::pair<std::string, std::string>> files;  // name, content: made before the run
+  std::string out;
+  std::string err;
+  int status = 0;
+  // name, content after the run; nullopt: the file must not exist.
+  std::vector<std::pair<std::string, std::optional<std::string>>> after;
+  std::vector<std::string> directories;                   // made before the run
+  std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
+};
+
+// Runs one case and reports every difference as a test failure.
+void check_case(const std::string& binary, const e2e_case& c);

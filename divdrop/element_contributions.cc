@@ -1,0 +1,62 @@
+#include "element_contributions.h"
+
+#include <ctime>
+
+void alloc_contribution_table(contribution_table& table, const pair_list& list) {
+  size_contribution_table(table, static_cast<int32_t>(element_count(list.count)));
+}
+
+std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
+                                            const element_names& names) {
+  if (list.count < 3) {
+    std::printf(
+        "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
+    return std::nullopt;
+  }
+  const std::time_t t0 = std::time(nullptr);
+  // One memo for V(S) and every V(S-i): most subsets below them are shared.
+  diversity_memo memo(list);
+  const element_set whole = memo.full_set();
+  const double v = memo.value(whole);
+  const std::time_t t1 = std::time(nullptr);
+  std::printf("\nDiversity of set: %lf \n", v);
+  const int elapsed = static_cast<int>(t1 - t0);
+  if (elapsed > 1) {
+    std::printf("calculation time: %d s.\n", elapsed);
+    std::printf("expected remaining time: %.0lf s.\n\n", elapsed / 2.0 * table.count);
+  }
+  std::fflush(stdout);
+
+  std::time_t t2 = t1;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const auto row = static_cast<size_t>(i);
+    table.index[row] = i;
+    table.v_without[row] = memo.value(whole & ~element_bit(i));
+    table.dv[row] = v - table.v_without[row];
+    table.dv_percent[row] = table.dv[row] / v * 100.0;
+    t2 = std::time(nullptr);
+    std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
+                table.dv_percent[row]);
+    std::fflush(stdout);
+  }
+  std::printf("calculation time: %d s.\n", static_cast<int>(t2 - t0));
+  std::fflush(stdout);
+  return v;
+}
+
+int32_t write_element_report(const contribution_table& table, double v_set,
+                             const element_names& names) {
+  report_file report;
+  if (report.open("m_output.txt", "w") != 0) return 1;
+  report.print("Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n");
+  report.print("V(S)  \t%lf\n", v_set);
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    report.print("%s\t", names.name(table.index[k]));
+    report.print("%lf\t", table.v_without[k]);
+    report.print("%lf\t", table.dv[k]);
+    report.print("%.2lf\n", table.dv_percent[k]);
+  }
+  if (report.close() != 0) return 1;
+  std::printf("The results were saved to the file m_output.txt\n\n");
+  return 0;
+}

@@ -1,0 +1,23 @@
+// What each element of the set contributes to its diversity, and the report.
+#pragma once
+
+#include <optional>
+
+#include "diversity_core.h"
+
+// The largest set divdrop computes exactly.
+constexpr int32_t max_dimension = 30;
+
+// One row per element of the list's set.
+void alloc_contribution_table(contribution_table& table, const pair_list& list);
+
+// Fills every row with V(S-i), dV(i) and its percentage, printing each
+// element's line as soon as it is known, and returns V(S). Returns nothing
+// after its message when the set has fewer than three elements; V(S) itself
+// may be any value, -1.0 included.
+std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
+                                            const element_names& names);
+
+// Writes "m_output.txt". Returns 1 after reporting an open or write error.
+int32_t write_element_report(const contribution_table& table, double v_set,
+                             const element_names& names);
