@@ -1,0 +1,115 @@
+// divdrop run as a user runs it, on small matrix files.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string abc = "3\nA\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
+
+const std::string abc_out =
+    "\nDiversity of set: 4.000000 \n"
+    "Marginal diversity of A: 1.000000 or 25.00 percent\n"
+    "Marginal diversity of B: 2.000000 or 50.00 percent\n"
+    "Marginal diversity of C: 3.000000 or 75.00 percent\n"
+    "calculation time: 0 s.\n";
+const std::string saved = "The results were saved to the file m_output.txt\n\n";
+const std::string abc_report =
+    "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n"
+    "V(S)  \t4.000000\n"
+    "A\t3.000000\t1.000000\t25.00\n"
+    "B\t2.000000\t2.000000\t50.00\n"
+    "C\t1.000000\t3.000000\t75.00\n";
+const std::string prompt = "Enter the name of inputfile:\n";
+const std::string quit = "Press enter to quit...";
+const std::string earlier = "an earlier report\n";
+
+// n elements e1..en at one common distance.
+std::string uniform(int n, const char* d) {
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) {
+    text += "e" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j) text += std::string(" ") + (i == j ? "0" : d);
+    text += "\n";
+  }
+  return text;
+}
+
+std::string uniform_out(int n, const char* v, const char* dv, const char* percent) {
+  std::string out = std::string("\nDiversity of set: ") + v + " \n";
+  for (int i = 0; i < n; ++i) {
+    out += "Marginal diversity of e" + std::to_string(i + 1) + ": " + dv + " or " + percent +
+           " percent\n";
+  }
+  return out + "calculation time: 0 s.\n";
+}
+
+std::string uniform_report(int n, const char* v, const char* vw, const char* dv,
+                           const char* percent) {
+  std::string report = "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\nV(S)  \t" +
+                       std::string(v) + "\n";
+  for (int i = 0; i < n; ++i) {
+    report += "e" + std::to_string(i + 1) + "\t" + vw + "\t" + dv + "\t" + percent + "\n";
+  }
+  return report;
+}
+
+TEST(divdrop, end_to_end) {
+  const std::vector<e2e_case> cases = {
+      {"one argument", {"m.txt"}, "", {{"m.txt", abc}}, abc_out + saved, "", 0,
+       {{"m_output.txt", abc_report}}},
+      {"no argument: prompt and final wait", {}, "m.txt\n\n", {{"m.txt", abc}},
+       prompt + abc_out + saved + quit, "", 0, {{"m_output.txt", abc_report}}},
+      {"typed name with more words", {}, "  m.txt more words\nx\n", {{"m.txt", abc}},
+       prompt + abc_out + saved + quit, "", 0, {{"m_output.txt", abc_report}}},
+      {"two arguments: both ignored, no final wait", {"x.txt", "y.txt"}, "m.txt\n",
+       {{"m.txt", abc}}, prompt + abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"an argument with a blank", {"m.txt ignored"}, "", {{"m.txt", abc}}, abc_out + saved,
+       "", 0, {{"m_output.txt", abc_report}}},
+      {"an earlier report is replaced", {"m.txt"}, "",
+       {{"m.txt", abc}, {"m_output.txt", earlier + earlier + earlier + earlier}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"missing file", {"none.txt"}, "", {{"m_output.txt", earlier}}, "",
+       "none.txt: No such file or directory\n", 1, {{"m_output.txt", earlier}}},
+      {"missing file, interactive", {}, "none.txt\n\n", {}, prompt + quit,
+       "none.txt: No such file or directory\n", 1, {{"m_output.txt", std::nullopt}}},
+      {"empty argument", {""}, "", {}, "Error: no input file name was given!\n", "", 1, {}},
+      {"input ends before a name", {}, " \n", {},
+       prompt + "Error: no input file name was given!\n" + quit, "", 1, {}},
+      {"bad dimension", {"m.txt"}, "", {{"m.txt", "x\n"}, {"m_output.txt", earlier}},
+       "Error: the matrix dimension is not correct!\n", "", 1, {{"m_output.txt", earlier}}},
+      {"dimension below 2", {"m.txt"}, "", {{"m.txt", "1\nA 0\n"}},
+       "Error: the matrix dimension is less then 2\n", "", 1, {{"m_output.txt", std::nullopt}}},
+      {"a value that is not a number", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 1 2\nB 1 0 x\nC 2 3 0\n"}},
+       "Problems by reading the matrix: line 2 column 3!\n", "", 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"two elements", {"m.txt"}, "", {{"m.txt", "2\nA 0 1\nB 1 0\n"}, {"m_output.txt", earlier}},
+       "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n",
+       "", 1, {{"m_output.txt", earlier}}},
+      {"two elements, interactive", {}, "m.txt\n\n", {{"m.txt", "2\nA 0 1\nB 1 0\n"}},
+       prompt +
+           "Impossible to compute the marginal divercity:\n the matrix dimension is less then "
+           "3\n" +
+           quit,
+       "", 1, {}},
+      {"31 elements are refused with status 0", {"m.txt"}, "",
+       {{"m.txt", uniform(31, "1")}}, "Error: the matrix dimension exceeds 30!\n", "", 0,
+       {{"m_output.txt", std::nullopt}}},
+      {"30 elements", {"m.txt"}, "", {{"m.txt", uniform(30, "1")}},
+       uniform_out(30, "29.000000", "1.000000", "3.45") + saved, "", 0,
+       {{"m_output.txt", uniform_report(30, "29.000000", "28.000000", "1.000000", "3.45")}}},
+      {"all distances zero", {"m.txt"}, "", {{"m.txt", uniform(3, "0")}},
+       uniform_out(3, "0.000000", "0.000000", "-nan") + saved, "", 0,
+       {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", "-nan")}}},
+      {"a set whose diversity is -1 is a result", {"m.txt"}, "",
+       {{"m.txt", uniform(3, "-0.5")}},
+       uniform_out(3, "-1.000000", "-0.500000", "50.00") + saved, "", 0,
+       {{"m_output.txt", uniform_report(3, "-1.000000", "-0.500000", "-0.500000", "50.00")}}},
+      {"report cannot be opened", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
+       "m_output.txt: Is a directory\n", 1, {}, {"m_output.txt"}},
+  };
+  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+}
+
+}  // namespace
