@@ -23,10 +23,10 @@ double diversity(const pair_list& list) {
 
 namespace {
 
-uint32_t slot_of(element_set mask, size_t capacity) {
-  // Fibonacci hashing; capacity is a power of two.
-  return static_cast<uint32_t>((static_cast<uint64_t>(mask) * 0x9E3779B97F4A7C15ull) >> 32) &
-         static_cast<uint32_t>(capacity - 1);
+// Fibonacci hashing into a table of 2^bits slots.
+uint32_t slot_of(element_set mask, int bits) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(mask) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - bits));
 }
 
 int popcount(element_set mask) { return __builtin_popcount(mask); }
@@ -53,19 +53,28 @@ size_t diversity_memo::subset_count() const {
 }
 
 void diversity_memo::grow_slots(level& lvl) {
-  const size_t capacity = lvl.slots.empty() ? 64 : lvl.slots.size() * 2;
-  lvl.slots.assign(capacity, 0);
+  lvl.slot_bits = lvl.slots.empty() ? 6 : lvl.slot_bits + 1;
+  lvl.slots.assign(size_t{1} << lvl.slot_bits, 0);
+  const auto wrap = static_cast<uint32_t>(lvl.slots.size() - 1);
   for (size_t e = 0; e < lvl.mask.size(); ++e) {
-    uint32_t s = slot_of(lvl.mask[e], capacity);
-    while (lvl.slots[s] != 0) s = (s + 1) & static_cast<uint32_t>(capacity - 1);
+    uint32_t s = slot_of(lvl.mask[e], lvl.slot_bits);
+    while (lvl.slots[s] != 0) s = (s + 1) & wrap;
     lvl.slots[s] = static_cast<uint32_t>(e + 1);
   }
 }
 
+void diversity_memo::prefetch(const level& lvl, element_set mask) {
+  __builtin_prefetch(&lvl.slots[slot_of(mask, lvl.slot_bits)]);
+}
+
+void diversity_memo::prefetch_entry(const level& lvl, element_set mask) {
+  const uint32_t slot = lvl.slots[slot_of(mask, lvl.slot_bits)];
+  if (slot != 0) __builtin_prefetch(&lvl.mask[slot - 1]);
+}
+
 uint32_t diversity_memo::find_or_add(level& lvl, element_set mask, uint16_t start) {
-  if (lvl.slots.empty()) grow_slots(lvl);
   const auto wrap = static_cast<uint32_t>(lvl.slots.size() - 1);
-  uint32_t s = slot_of(mask, lvl.slots.size());
+  uint32_t s = slot_of(mask, lvl.slot_bits);
   while (lvl.slots[s] != 0) {
     const uint32_t e = lvl.slots[s] - 1;
     if (lvl.mask[e] == mask) return e;
@@ -78,8 +87,20 @@ uint32_t diversity_memo::find_or_add(level& lvl, element_set mask, uint16_t star
   lvl.without_second.push_back(0);
   lvl.value.push_back(0.0);
   lvl.slots[s] = e + 1;
-  if (2 * lvl.mask.size() > lvl.slots.size()) grow_slots(lvl);
+  // Linear probing stays short below a load of 0.7.
+  if (10 * lvl.mask.size() > 7 * lvl.slots.size()) grow_slots(lvl);
   return e;
+}
+
+void diversity_memo::reserve(level& lvl, size_t entries) {
+  // Room for every child the level above may add, reserved at once: pages a
+  // level never fills are never touched, and nothing is copied on growth.
+  if (lvl.mask.capacity() >= entries) return;
+  lvl.mask.reserve(entries);
+  lvl.pair.reserve(entries);
+  lvl.without_first.reserve(entries);
+  lvl.without_second.reserve(entries);
+  lvl.value.reserve(entries);
 }
 
 double diversity_memo::value(element_set subset) {
@@ -87,8 +108,9 @@ double diversity_memo::value(element_set subset) {
   if (size < 2 || (subset & ~full_set_) != 0) {
     throw std::invalid_argument("diversity of a subset that is not a set of two or more");
   }
-  const uint32_t root = find_or_add(levels_[static_cast<size_t>(size)], subset, 0);
   level& top = levels_[static_cast<size_t>(size)];
+  if (top.slots.empty()) grow_slots(top);
+  const uint32_t root = find_or_add(top, subset, 0);
   if (root < top.done) return top.value[root];
 
   // Entries [done, size) of each level are new: find their closest pair and
@@ -96,20 +118,41 @@ double diversity_memo::value(element_set subset) {
   std::vector<size_t> first_new(levels_.size());
   for (int m = size; m >= 2; --m) {
     level& lvl = levels_[static_cast<size_t>(m)];
-    first_new[static_cast<size_t>(m)] = lvl.done;
-    for (size_t e = lvl.done; e < lvl.mask.size(); ++e) {
+    const size_t from = lvl.done;
+    const size_t to = lvl.mask.size();
+    first_new[static_cast<size_t>(m)] = from;
+    for (size_t e = from; e < to; ++e) {
       const element_set mask = lvl.mask[e];
       size_t p = lvl.pair[e];
       while (p < pair_mask_.size() && (pair_mask_[p] & mask) != pair_mask_[p]) ++p;
       if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
       lvl.pair[e] = static_cast<uint16_t>(p);
-      if (m == 2) continue;
-      level& below = levels_[static_cast<size_t>(m - 1)];
-      const auto next = static_cast<uint16_t>(p + 1);
-      const uint32_t a = find_or_add(below, mask & ~element_bit(pair_first_[p]), next);
-      const uint32_t b = find_or_add(below, mask & ~element_bit(pair_second_[p]), next);
-      lvl.without_first[e] = a;
-      lvl.without_second[e] = b;
+    }
+    if (m == 2) continue;
+    level& below = levels_[static_cast<size_t>(m - 1)];
+    if (below.slots.empty()) grow_slots(below);
+    reserve(below, below.mask.size() + 2 * (to - from));
+    // Each insertion probes a random slot and then a random entry: prefetch
+    // the slots of entries a little ahead, and their entries a little less
+    // far ahead, so the misses overlap instead of queueing.
+    constexpr size_t slot_ahead = 16;
+    constexpr size_t entry_ahead = 8;
+    const auto child = [&](size_t e, bool second) {
+      const size_t p = lvl.pair[e];
+      return lvl.mask[e] & ~element_bit(second ? pair_second_[p] : pair_first_[p]);
+    };
+    for (size_t e = from; e < to; ++e) {
+      if (e + slot_ahead < to) {
+        prefetch(below, child(e + slot_ahead, false));
+        prefetch(below, child(e + slot_ahead, true));
+      }
+      if (e + entry_ahead < to) {
+        prefetch_entry(below, child(e + entry_ahead, false));
+        prefetch_entry(below, child(e + entry_ahead, true));
+      }
+      const auto next = static_cast<uint16_t>(lvl.pair[e] + 1);
+      lvl.without_first[e] = find_or_add(below, child(e, false), next);
+      lvl.without_second[e] = find_or_add(below, child(e, true), next);
     }
   }
   // Bottom up, as the recursion adds: the larger of the two values below,

@@ -135,12 +135,16 @@ class diversity_memo {
     std::vector<uint32_t> without_first;
     std::vector<uint32_t> without_second;
     std::vector<double> value;
-    std::vector<uint32_t> slots;  // open addressing: entry index + 1, 0 is empty
+    std::vector<uint32_t> slots;  // open addressing on the mask: entry + 1, 0 is empty
+    int slot_bits = 0;
     size_t done = 0;              // entries [0, done) hold their value
   };
 
   uint32_t find_or_add(level& lvl, element_set mask, uint16_t start);
   static void grow_slots(level& lvl);
+  static void reserve(level& lvl, size_t entries);
+  static void prefetch(const level& lvl, element_set mask);
+  static void prefetch_entry(const level& lvl, element_set mask);
 
   std::vector<element_set> pair_mask_;
   std::vector<double> pair_distance_;
