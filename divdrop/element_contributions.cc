@@ -6,6 +6,12 @@ void alloc_contribution_table(contribution_table& table, const pair_list& list) 
   size_contribution_table(table, static_cast<int32_t>(element_count(list.count)));
 }
 
+void print_time_estimate(int elapsed, int32_t elements) {
+  if (elapsed < 2) return;
+  std::printf("calculation time: %d s.\n", elapsed);
+  std::printf("expected remaining time: %.0lf s.\n\n", elapsed / 2.0 * elements);
+}
+
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names) {
   if (list.count < 3) {
@@ -20,11 +26,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);
-  const int elapsed = static_cast<int>(t1 - t0);
-  if (elapsed > 1) {
-    std::printf("calculation time: %d s.\n", elapsed);
-    std::printf("expected remaining time: %.0lf s.\n\n", elapsed / 2.0 * table.count);
-  }
+  print_time_estimate(static_cast<int>(t1 - t0), table.count);
   std::fflush(stdout);
 
   std::time_t t2 = t1;

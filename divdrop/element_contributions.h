@@ -11,6 +11,10 @@ constexpr int32_t max_dimension = 30;
 // One row per element of the list's set.
 void alloc_contribution_table(contribution_table& table, const pair_list& list);
 
+// After V(S) took `elapsed` whole seconds, two or more: that time and the
+// remaining time, taking each V(S-i) to cost half of V(S).
+void print_time_estimate(int elapsed, int32_t elements);
+
 // Fills every row with V(S-i), dV(i) and its percentage, printing each
 // element's line as soon as it is known, and returns V(S). Returns nothing
 // after its message when the set has fewer than three elements; V(S) itself

@@ -1,0 +1,61 @@
+#include "element_contributions.h"
+
+#include <gtest/gtest.h>
+
+#include "reference.h"
+
+namespace {
+
+std::string printed(const std::function<void()>& work) {
+  testing::internal::CaptureStdout();
+  work();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(print_time_estimate, only_from_two_seconds) {
+  struct row {
+    int elapsed;
+    int32_t elements;
+    const char* out;
+  } rows[] = {
+      {0, 10, ""},
+      {1, 30, ""},
+      {2, 3, "calculation time: 2 s.\nexpected remaining time: 3 s.\n\n"},
+      {3, 10, "calculation time: 3 s.\nexpected remaining time: 15 s.\n\n"},
+      {5, 3, "calculation time: 5 s.\nexpected remaining time: 8 s.\n\n"},  // 7.5 rounds to even
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(printed([&] { print_time_estimate(r.elapsed, r.elements); }), r.out)
+        << r.elapsed << " s, " << r.elements << " elements";
+  }
+}
+
+// The table holds the values of the plain recursion on each element's list.
+TEST(element_contributions, fills_every_row_like_the_recursion) {
+  std::mt19937_64 random(99);
+  for (matrix_kind kind : {matrix_kind::odd_steps, matrix_kind::with_negatives}) {
+    const int32_t n = 9;
+    const pair_list list = build_pair_list(random_matrix(kind, n, random));
+    element_names names;
+    for (int32_t i = 0; i < n; ++i) names.slots.push_back("e" + std::to_string(i));
+    contribution_table table;
+    alloc_contribution_table(table, list);
+    ASSERT_EQ(table.count, n);
+    std::optional<double> v;
+    printed([&] { v = element_contributions(table, list, names); });
+    ASSERT_TRUE(v.has_value());
+    const double whole = reference::plain_diversity(list);
+    EXPECT_TRUE(same_bits(*v, whole));
+    for (int32_t i = 0; i < n; ++i) {
+      const auto r = static_cast<size_t>(i);
+      const double without = reference::plain_diversity(reference::copy_without(list, i));
+      EXPECT_EQ(table.index[r], i);
+      EXPECT_TRUE(same_bits(table.v_without[r], without)) << kind_name(kind) << " " << i;
+      EXPECT_TRUE(same_bits(table.dv[r], whole - without));
+      EXPECT_TRUE(same_bits(table.dv_percent[r], (whole - without) / whole * 100.0));
+    }
+  }
+}
+
+}  // namespace
