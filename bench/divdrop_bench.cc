@@ -1,5 +1,6 @@
 // divdrop's computation against the literal recursion, and whole divdrop
 // runs on 30 elements with their peak memory.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -55,6 +56,17 @@ int main(int argc, char** argv) {
        {matrix_kind::random_doubles, matrix_kind::integer_ties, matrix_kind::plane_points}) {
     inputs.push_back({kind_name(kind), matrix_text(random_matrix(kind, 30, random))});
   }
+  // The worst tie pattern found by search: distances rising and falling
+  // with the gap between the elements' numbers.
+  distance_matrix wave;
+  wave.dimension = 30;
+  wave.values.assign(900, 0.0);
+  for (int32_t i = 0; i < 30; ++i) {
+    for (int32_t j = 0; j < 30; ++j) {
+      if (i != j) wave.values[static_cast<size_t>(i * 30 + j)] = std::fabs(std::sin(std::abs(j - i) * M_PI / 29));
+    }
+  }
+  inputs.push_back({"sine of the gap", matrix_text(wave)});
   std::ifstream many(DIV_BENCH_DATA "/many-subsets-30.txt");
   inputs.push_back({"many-subsets-30", std::string(std::istreambuf_iterator<char>(many), {})});
   for (const input& in : inputs) {

@@ -1,4 +1,5 @@
 // The closest-pair recursion, evaluated once per distinct subset.
+#include <algorithm>
 #include <stdexcept>
 
 #include "diversity_core.h"
@@ -96,6 +97,7 @@ void diversity_memo::reserve(level& lvl, size_t entries) {
   // Room for every child the level above may add, reserved at once: pages a
   // level never fills are never touched, and nothing is copied on growth.
   if (lvl.mask.capacity() >= entries) return;
+  entries = std::max(entries, lvl.mask.size() + lvl.mask.size() / 2);
   lvl.mask.reserve(entries);
   lvl.pair.reserve(entries);
   lvl.without_first.reserve(entries);
