@@ -32,7 +32,15 @@ std::string read_word() {
   return word;
 }
 
+// The first error met while writing the console, kept for the final report.
+int console_error = 0;
+
 }  // namespace
+
+void flush_console() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && console_error == 0) console_error = errno != 0 ? errno : EIO;
+}
 
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name) {
   const bool from_arguments =
@@ -41,7 +49,7 @@ int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name)
     name = first_word(argv[1]);
   } else {
     std::printf("Enter the name of inputfile:\n");
-    std::fflush(stdout);
+    flush_console();
     name = read_word();
   }
   if (name.empty()) {
@@ -53,7 +61,7 @@ int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name)
 
 void wait_for_enter() {
   std::printf("Press enter to quit...");
-  std::fflush(stdout);
+  flush_console();
   int c = std::getchar();
   while (c != EOF && c != '\n') c = std::getchar();
   if (c != EOF) std::getchar();
@@ -61,10 +69,11 @@ void wait_for_enter() {
 
 int end_run(bool interactive, int status) {
   if (interactive) wait_for_enter();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    const int error = errno;
+  flush_console();
+  if (console_error == 0 && std::ferror(stdout) != 0) console_error = EIO;
+  if (console_error != 0) {
     std::fprintf(stderr, "Error: the console output could not be written: %s\n",
-                 std::strerror(error));
+                 std::strerror(console_error));
     return 1;
   }
   return status;

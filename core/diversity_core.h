@@ -222,6 +222,9 @@ enum class name_rule {
 // 1 after a message when no name could be had.
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name);
 
+// Flushes standard output, remembering the first failure for end_run.
+void flush_console();
+
 // "Press enter to quit...", then the rest of the answer's line, then Enter.
 // Returns at the end of standard input.
 void wait_for_enter();

@@ -111,6 +111,11 @@ TEST(divdrop, end_to_end) {
        {{"m_output.txt", uniform_report(3, "-1.000000", "-0.500000", "-0.500000", "50.00")}}},
       {"report cannot be opened", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
        "m_output.txt: Is a directory\n", 1, {}, {"m_output.txt"}},
+      {"report on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
+       "m_output.txt: No space left on device\n", 1, {}, {}, {{"m_output.txt", "/dev/full"}}},
+      {"console on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, "",
+       "Error: the console output could not be written: No space left on device\n", 1,
+       {{"m_output.txt", abc_report}}, {}, {}, "/dev/full"},
   };
   for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
 }

@@ -27,7 +27,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);
   print_time_estimate(static_cast<int>(t1 - t0), table.count);
-  std::fflush(stdout);
+  flush_console();
 
   std::time_t t2 = t1;
   for (int32_t i = 0; i < table.count; ++i) {
@@ -39,10 +39,10 @@ std::optional<double> element_contributions(contribution_table& table, const pai
     t2 = std::time(nullptr);
     std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
                 table.dv_percent[row]);
-    std::fflush(stdout);
+    flush_console();
   }
   std::printf("calculation time: %d s.\n", static_cast<int>(t2 - t0));
-  std::fflush(stdout);
+  flush_console();
   return v;
 }
 

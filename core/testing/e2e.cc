@@ -81,7 +81,7 @@ std::optional<std::string> temp_dir::read(const std::string& name) const {
 
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
                         const std::string& input, const std::string& directory,
-                        int timeout_seconds) {
+                        int timeout_seconds, const std::string& stdout_path) {
   // The streams go through files kept outside the run's directory.
   temp_dir streams;
   streams.write("in", input);
@@ -93,12 +93,14 @@ program_run run_program(const std::string& binary, const std::vector<std::string
   argv.push_back(nullptr);
 
   const std::string in_path = streams.file("in");
-  const std::string out_path = streams.file("out");
+  const std::string out_path = stdout_path.empty() ? streams.file("out") : stdout_path;
   const std::string err_path = streams.file("err");
   const pid_t child = fork();
   if (child == 0) {
     const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = stdout_path.empty()
+                        ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                        : open(out_path.c_str(), O_WRONLY);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err, 2) < 0 || chdir(directory.c_str()) != 0) {
@@ -123,7 +125,7 @@ program_run run_program(const std::string& binary, const std::vector<std::string
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  run.out = slurp(out_path);
+  run.out = stdout_path.empty() ? slurp(out_path) : "";
   run.err = slurp(err_path);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return run;
@@ -137,7 +139,8 @@ void check_case(const std::string& binary, const e2e_case& c) {
   for (const auto& [name, target] : c.links) {
     ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
   }
-  const program_run run = run_program(binary, c.args, c.input, dir.path());
+  const program_run run =
+      run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);

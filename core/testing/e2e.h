@@ -32,11 +32,12 @@ class temp_dir {
 };
 
 // Starts `binary` with `args` in `directory`, feeding `input` on standard
-// input. A command in DIV_TEST_WRAPPER (say, valgrind with its options) is
+// input. Standard output goes to `stdout_path` when one is given (say
+// /dev/full), else it is captured. A command in DIV_TEST_WRAPPER (say, valgrind with its options) is
 // put in front of the binary.
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
                         const std::string& input, const std::string& directory,
-                        int timeout_seconds = 300);
+                        int timeout_seconds = 300, const std::string& stdout_path = "");
 
 struct e2e_case {
   std::string name;
@@ -50,6 +51,7 @@ struct e2e_case {
   std::vector<std::pair<std::string, std::optional<std::string>>> after;
   std::vector<std::string> directories;                   // made before the run
   std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
+  std::string stdout_path;  // where standard output goes instead of being captured
 };
 
 // Runs one case and reports every difference as a test failure.
