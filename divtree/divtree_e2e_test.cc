@@ -191,7 +191,7 @@ TEST(Divtree, Runs) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
-TEST(Divtree, ThirtyRandomElementsInWellUnderASecond) {
+TEST(Divtree, ThirtyRandomElementsEndQuickly) {
   std::mt19937_64 random(30);
   const distance_matrix matrix = random_matrix(matrix_kind::random_doubles, 30, random);
   char expected[64];
