@@ -1,0 +1,181 @@
+// The best path search: the exhaustive search's own order and running
+// totals, with branches cut that provably cannot beat the best path so far.
+#include "best_path.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+void alloc_path_table(path_table& table, const pair_list& list) {
+  const auto rows = static_cast<int32_t>(element_count(list.count) - 1);
+  const auto size = static_cast<size_t>(rows);
+  table.count = rows;
+  table.representative.assign(size, 0);
+  table.link.assign(size, 0);
+  table.distance.assign(size, 0.0);
+  table.cumulated.assign(size, 0.0);
+}
+
+namespace {
+
+// A remaining set together with the running total that reached it. Every
+// path below it adds the same distances to the same total, bit for bit.
+struct search_state {
+  element_set set;
+  uint64_t total_bits;
+  bool operator==(const search_state& other) const {
+    return set == other.set && total_bits == other.total_bits;
+  }
+};
+
+struct state_hash {
+  size_t operator()(const search_state& s) const {
+    uint64_t h = (s.total_bits ^ (uint64_t{s.set} << 17)) * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) ^ s.set;
+    return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull);
+  }
+};
+
+uint64_t bits_of(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Keeps totals and bounds far from overflow, where the error bound below
+// would not hold for partial sums.
+constexpr double largest_bounded = DBL_MAX / 8;
+
+// Integers up to here add without rounding.
+constexpr double exact_below = 4503599627370496.0;  // 2^52
+
+class path_search {
+ public:
+  path_search(const pair_list& list, path_table& best, path_table& current)
+      : memo_(list), best_(best), current_(current) {
+    const auto count = static_cast<size_t>(list.count);
+    pair_mask_.resize(count);
+    double largest = 0.0;
+    bool integers = true;
+    for (size_t k = 0; k < count; ++k) {
+      pair_mask_[k] = element_bit(list.first[k]) | element_bit(list.second[k]);
+      largest = std::max(largest, std::fabs(list.distance[k]));
+      integers = integers && list.distance[k] == std::floor(list.distance[k]);
+    }
+    first_ = list.first.data();
+    second_ = list.second.data();
+    distance_ = list.distance.data();
+    const auto n = static_cast<double>(__builtin_popcount(memo_.full_set()));
+    magnitude_ = n * largest;
+    integer_distances_ = integers;
+    margin_unit_ = std::ldexp(n + 2.0, -50);
+    // One call knows V of every set the search can reach; later calls are
+    // lookups.
+    memo_.value(memo_.full_set());
+  }
+
+  void run(int32_t level) {
+    const element_set all = memo_.full_set();
+    step(all, __builtin_popcount(all), 0, level);
+  }
+
+ private:
+  // True when no path from `set`, entered with running total `prior`, can
+  // total strictly more than the best path.
+  //
+  // Such a path of k <= n - 1 distances d totals t >= its exact sum, but by
+  // at most gamma_k (|prior| + sum |d|) above it (recursive summation,
+  // gamma_k = k u / (1 - k u), u = 2^-53). V(set) is the largest of the
+  // paths' bottom-up sums (rounding is monotone, so the max passes through
+  // each addition), each at most gamma_k sum |d| below its exact sum. So
+  // t <= prior + V + gamma_n (|prior| + 2 n max|d|). Computing
+  // (prior + V) + margin rounds twice more, by u (|prior| + |V| + margin)
+  // each. margin = 8 u (n + 2) (|prior| + |V| + n max|d|) covers all of it
+  // with room to spare, including its own rounding. Sums of integers below
+  // 2^52 are exact, so there the margin is 0 and ties are cut too. Nothing
+  // overflows: every partial sum stays below (|prior| + n max|d|) (1 +
+  // gamma_n), far below the largest double.
+  bool cannot_beat(element_set set, double prior) {
+    if (!(std::fabs(prior) <= largest_bounded) || !(magnitude_ <= largest_bounded)) return false;
+    const double v = memo_.value(set);
+    const bool exact = integer_distances_ && prior == std::floor(prior) &&
+                       std::fabs(prior) + magnitude_ < exact_below;
+    const double margin =
+        exact ? 0.0 : margin_unit_ * (std::fabs(prior) + std::fabs(v) + magnitude_);
+    return (prior + v) + margin <= best_total();
+  }
+
+  double best_total() const { return best_.cumulated[static_cast<size_t>(best_.count - 1)]; }
+
+  void write_row(int32_t level, int32_t representative, int32_t link, double d, double total) {
+    const auto row = static_cast<size_t>(level);
+    current_.representative[row] = representative;
+    current_.link[row] = link;
+    current_.distance[row] = d;
+    current_.cumulated[row] = total;
+  }
+
+  // The search on the remaining `set` of `size` elements, whose closest
+  // pair is at or after list entry `start`; row `level` is next.
+  void step(element_set set, int size, size_t start, int32_t level) {
+    const bool has_prior = level > 0;
+    const double prior = has_prior ? current_.cumulated[static_cast<size_t>(level - 1)] : 0.0;
+    // Nothing is cut before the first path is in `best`. A state completed
+    // earlier ended with every path through it at most the best total then,
+    // and the best total only grows.
+    const search_state state{set, bits_of(prior)};
+    // Sets of three are cheaper to search again than to remember.
+    const bool remember = size > 3;
+    if (found_ && size > 2) {
+      if (cannot_beat(set, prior)) return;
+      if (remember && completed_.count(state) != 0) return;
+    }
+
+    size_t p = start;
+    while ((pair_mask_[p] & set) != pair_mask_[p]) ++p;
+    const int32_t i = first_[p];
+    const int32_t j = second_[p];
+    const double d = distance_[p];
+    const double total = has_prior ? d + prior : d;
+
+    if (size == 2) {
+      write_row(level, i, j, d, total);
+      if (!found_ || total > best_total()) {
+        best_.representative = current_.representative;
+        best_.link = current_.link;
+        best_.distance = current_.distance;
+        best_.cumulated = current_.cumulated;
+        found_ = true;
+      }
+      return;
+    }
+    write_row(level, j, i, d, total);
+    step(set & ~element_bit(i), size - 1, p + 1, level + 1);
+    write_row(level, i, j, d, total);
+    step(set & ~element_bit(j), size - 1, p + 1, level + 1);
+    if (remember) completed_.insert(state);
+  }
+
+  diversity_memo memo_;
+  path_table& best_;
+  path_table& current_;
+  std::vector<element_set> pair_mask_;
+  const int32_t* first_ = nullptr;
+  const int32_t* second_ = nullptr;
+  const double* distance_ = nullptr;
+  double magnitude_ = 0.0;    // n times the largest |distance|
+  double margin_unit_ = 0.0;  // 8 u (n + 2)
+  bool integer_distances_ = false;
+  bool found_ = false;        // a complete path is in `best`
+  std::unordered_set<search_state, state_hash> completed_;
+};
+
+}  // namespace
+
+void search_best_path(const pair_list& list, path_table& best, path_table& current,
+                      int32_t level) {
+  path_search search(list, best, current);
+  search.run(level);
+}

@@ -1,0 +1,58 @@
+// divtree: the best elimination path of a set, its diversity and the order
+// of the leaves of its tree.
+#include <ctime>
+
+#include "best_path.h"
+#include "diversity_core.h"
+#include "leaf_order.h"
+#include "tree_reports.h"
+
+namespace {
+
+int run(int argc, char** argv, bool interactive) {
+  std::string file_name;
+  if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
+    return end_run(interactive, 1);
+  }
+  distance_matrix matrix;
+  element_names names;
+  if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
+  if (matrix.dimension > max_dimension) {
+    std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
+    return end_run(interactive, 0);
+  }
+  pair_list list = build_pair_list(matrix);
+  free_matrix(matrix);
+  if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
+
+  path_table best;
+  path_table current;
+  alloc_path_table(best, list);
+  alloc_path_table(current, list);
+  // The time covers the search alone.
+  const std::time_t start = std::time(nullptr);
+  search_best_path(list, best, current, 0);
+  const std::time_t end = std::time(nullptr);
+  free_pair_list(list);
+
+  pair_node root;
+  std::vector<int32_t> leaves;
+  build_leaf_order(best, root, leaves);
+  print_path_table(best);
+  const double total = best.cumulated[static_cast<size_t>(best.count - 1)];
+  std::printf("diversity: %lf\n", total);
+  std::printf("location of the leaves in the tree:\n");
+  for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
+  std::printf("\ncalculation time (in seconds): %.0lf\n", static_cast<double>(end - start));
+  std::fflush(stdout);
+
+  if (write_path_report(best, total, leaves, names) != 0) return end_run(interactive, 1);
+  free_result_table(best);
+  free_result_table(current);
+  free_pair_tree(root);
+  return end_run(interactive, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded(argc < 2, run, argc, argv); }

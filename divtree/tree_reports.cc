@@ -1,0 +1,64 @@
+#include "tree_reports.h"
+
+namespace {
+
+constexpr const char* report_name = "divtree_output.txt";
+
+// Names of the leaf order go seven to a line.
+constexpr size_t leaves_per_line = 7;
+
+}  // namespace
+
+void print_path_table(const path_table& best) {
+  for (size_t k = 0; k < static_cast<size_t>(best.count); ++k) {
+    std::printf("%d\t", best.representative[k] + 1);
+    std::printf("(%d)\t", best.link[k] + 1);
+    std::printf("%lf\t", best.distance[k]);
+    std::printf("%lf\t", best.cumulated[k]);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+int32_t write_distance_table(const pair_list& list, const element_names& names) {
+  report_file report;
+  if (report.open(report_name, "w") != 0) return 1;
+  report.print("Table of distances, increasing order:\n\n");
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    report.print("%s\t", names.name(list.first[k]));
+    report.print("%s\t", names.name(list.second[k]));
+    report.print("%lf\t", list.distance[k]);
+    report.print("\n");
+  }
+  report.print("\n");
+  return report.close();
+}
+
+int32_t write_path_report(const path_table& best, double total,
+                          const std::vector<int32_t>& leaves, const element_names& names) {
+  report_file report;
+  if (report.open(report_name, "a") != 0) return 1;
+  report.print("Table of representatives and links:\n\n");
+  report.print("Repr.\tLink    \tDistance\tCumulated\n\n");
+  for (size_t k = 0; k < static_cast<size_t>(best.count); ++k) {
+    report.print("%s\t", names.name(best.representative[k]));
+    report.print("[%s]\t", names.name(best.link[k]));
+    report.print("%lf\t", best.distance[k]);
+    report.print("%lf\t", best.cumulated[k]);
+    report.print("\n");
+  }
+  report.print("\n");
+  report.print("Total diversity: %lf\n", total);
+  report.print("Location of the leaves in the tree:\n");
+  const size_t n = static_cast<size_t>(best.count) + 1;
+  for (size_t p = 0; p < n && p < leaves.size(); ++p) {
+    report.print("%s ", names.name(leaves[p]));
+    if ((p + 1) % leaves_per_line == 0) report.print("\n");
+  }
+  if (report.close() != 0) return 1;
+  std::printf("The results were saved to the file divtree_output.txt\n");
+  std::fflush(stdout);
+  return 0;
+}
