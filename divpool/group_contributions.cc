@@ -93,8 +93,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
                                           int32_t estimate_threshold) {
-  return group_contributions(list, groups, table, simulation_count, estimate_threshold,
-                             coin_flip);
+  return group_contributions(list, groups, table, simulation_count, estimate_threshold, coin_flip);
 }
 
 int32_t write_group_report(const contribution_table& table, double v_set) {

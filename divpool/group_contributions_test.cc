@@ -76,8 +76,8 @@ TEST(group_contributions, exact_values_are_those_of_the_plain_recursion) {
     for (const int32_t n : {3, 6, 12}) {
       SCOPED_TRACE(std::string(kind_name(static_cast<matrix_kind>(kind))) + ", n " +
                    std::to_string(n));
-      const pair_list list = build_pair_list(random_matrix(static_cast<matrix_kind>(kind), n,
-                                                           random));
+      const pair_list list =
+          build_pair_list(random_matrix(static_cast<matrix_kind>(kind), n, random));
       const group_list groups = random_groups(n, 5, 4, random);
       contribution_table table;
       testing::internal::CaptureStdout();
@@ -129,8 +129,8 @@ TEST(group_contributions, estimates_follow_the_list_copying_model) {
       double expected_v = 0.0;
       std::vector<double> expected_without;
       ASSERT_TRUE(pool_reference::estimated_contributions(
-          list, groups, 15, [&model] { return static_cast<int32_t>(model() >> 63); },
-          expected_v, expected_without));
+          list, groups, 15, [&model] { return static_cast<int32_t>(model() >> 63); }, expected_v,
+          expected_without));
       ASSERT_TRUE(v.has_value());
       EXPECT_TRUE(same_bits(*v, expected_v));
       for (size_t g = 0; g < expected_without.size(); ++g) {

@@ -47,8 +47,7 @@ int32_t find_element(const char* name, int32_t n, const element_names& names) {
   return -1;
 }
 
-int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups,
-                    int32_t n) {
+int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n) {
   int count = 0;
   if (std::fscanf(file, "%d\n", &count) != 1 || count < 1) {
     std::printf("The group number is not correct!\n");

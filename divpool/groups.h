@@ -21,8 +21,7 @@ struct group_list {
 int32_t read_groups(const element_names& names, group_list& groups, int32_t n);
 
 // The same from an open file, which stays open.
-int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups,
-                    int32_t n);
+int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n);
 
 // Index of the first of the n elements named `name` (compared as C strings,
 // letter case counts), or -1 after "%s was not found!". An empty name, which

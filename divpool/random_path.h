@@ -48,7 +48,7 @@ class path_walker {
   size_t closest_from(size_t position) const;
 
   const pair_list& list_;
-  std::vector<int32_t> elements_;    // the members of the list's set
-  std::vector<uint8_t> present_;     // by element index
+  std::vector<int32_t> elements_;      // the members of the list's set
+  std::vector<uint8_t> present_;       // by element index
   std::vector<double> step_distance_;  // the closest distance of each toss
 };

@@ -83,9 +83,9 @@ TEST(random_path, follows_the_list_copying_path_toss_for_toss) {
         }
         recording_coin fast_coin(seed);
         recording_coin literal_coin(seed++);
-        EXPECT_TRUE(same_bits(best_of_random_paths(list, 25, fast_coin.source()),
-                              pool_reference::best_of_random_paths(list, 25,
-                                                                   literal_coin.source())));
+        EXPECT_TRUE(
+            same_bits(best_of_random_paths(list, 25, fast_coin.source()),
+                      pool_reference::best_of_random_paths(list, 25, literal_coin.source())));
         EXPECT_EQ(fast_coin.tosses, literal_coin.tosses);
       }
     }
@@ -93,7 +93,7 @@ TEST(random_path, follows_the_list_copying_path_toss_for_toss) {
 }
 
 TEST(random_path, tosses_zero_for_the_first_and_one_for_the_second_member) {
-  const pair_list list = three_elements();  // closest pair (0, 1)
+  const pair_list list = three_elements();                    // closest pair (0, 1)
   EXPECT_EQ(random_path(list, constant_coin(0)), 3.0 + 1.0);  // pair (1, 2) is left
   EXPECT_EQ(random_path(list, constant_coin(1)), 5.0 + 1.0);  // pair (0, 2) is left
   replaying_coin low_then_high({0, 0, 1, 0});
@@ -114,8 +114,7 @@ TEST(best_of_random_paths, starts_from_zero_and_draws_count_paths) {
   EXPECT_EQ(best_of_random_paths(one_pair, 3, no_toss), 2.5);
 
   std::mt19937_64 random(5);
-  const pair_list zeros =
-      build_pair_list(random_matrix(matrix_kind::all_zero, 9, random));
+  const pair_list zeros = build_pair_list(random_matrix(matrix_kind::all_zero, 9, random));
   EXPECT_TRUE(same_bits(best_of_random_paths(zeros, 10, constant_coin(1)), 0.0));
   pair.values = {0, -1, -1, 0};
   EXPECT_EQ(best_of_random_paths(build_pair_list(pair), 4, no_toss), 0.0);

@@ -65,7 +65,8 @@ inline bool estimated_contributions(const pair_list& list, const group_list& gro
   v_without.clear();
   for (int32_t g = 0; g < groups.count; ++g) {
     const auto row = static_cast<size_t>(g);
-    const pair_list reduced = pool_reference::drop_group(list, groups.members[row], groups.sizes[row]);
+    const pair_list reduced =
+        pool_reference::drop_group(list, groups.members[row], groups.sizes[row]);
     if (reduced.count < 1) return false;
     v_without.push_back(pool_reference::best_of_random_paths(reduced, simulation_count, coin));
   }
