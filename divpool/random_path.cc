@@ -1,5 +1,6 @@
 #include "random_path.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <stdexcept>
