@@ -1,0 +1,309 @@
+// divpool run as a user runs it: console, error stream, exit status and
+// "g_output.txt".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "e2e.h"
+#include "reference.h"
+
+namespace {
+
+const std::string binary = DIVPOOL_BINARY;
+
+// V = 1 + max(V(BCD) = 2 + 5, V(ACD) = 3 + 6) = 10.
+const std::string m4 =
+    "4\n"
+    "A\t0\t1\t4\t6\n"
+    "B\t1\t0\t2\t5\n"
+    "C\t4\t2\t0\t3\n"
+    "D\t6\t5\t3\t0\n";
+
+// V = 1 + max(V(BC) = 3, V(AC) = 5) = 6.
+const std::string m3 =
+    "3\n"
+    "A\t0\t1\t5\n"
+    "B\t1\t0\t3\n"
+    "C\t5\t3\t0\n";
+
+// V = -1 exactly.
+const std::string m2_negative = "2\nA 0 -1\nB -1 0\n";
+
+// n elements e1..en at one distance 1: every elimination path totals
+// n - 1, so even estimates are exact.
+std::string equal_matrix(int n) {
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) {
+    text += "e" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j) text += i == j ? "\t0" : "\t1";
+    text += "\n";
+  }
+  return text;
+}
+
+std::string first_names(int count) {
+  std::string names;
+  for (int i = 0; i < count; ++i) names += "e" + std::to_string(i + 1) + " ";
+  return names + "\n";
+}
+
+const std::string m30 = equal_matrix(30);
+const std::string m31 = equal_matrix(31);
+
+// Groups of m4: overlapping (2 and 4 share C), one of size 0.
+const std::string g4 = "4\n1\t2\t0\t2\nA\nB\tC\n\nC D\n";
+const std::string g4_out =
+    "Diversity of ensemble: 10.000000\n"
+    "Marginal diversity of group 1: 3.000000 or 30.00 p.c.\n"
+    "Marginal diversity of group 2: 4.000000 or 40.00 p.c.\n"
+    "Marginal diversity of group 3: 0.000000 or 0.00 p.c.\n"
+    "Marginal diversity of group 4: 9.000000 or 90.00 p.c.\n";
+const std::string saved = "The results were saved to the file g_output.txt\n\n";
+const std::string header = "Group i  \tV(S-i)    \tdV(i)     \tdV(i) percent\n";
+const std::string g4_report = header +
+                              "Set V(S)\t10.000000\n"
+                              "1       \t7.000000\t3.000000\t30.00\n"
+                              "2       \t6.000000\t4.000000\t40.00\n"
+                              "3       \t10.000000\t0.000000\t0.00\n"
+                              "4       \t1.000000\t9.000000\t90.00\n";
+
+// Groups of the equal matrices: V(S-g) = n - 1 - size.
+const std::string g_equal = "3\n1\t2\t0\ne1\ne2 e3\n";
+const std::string g31_out =
+    "Diversity of ensemble: 30.000000\n"
+    "Marginal diversity of group 1: 1.000000 ou 3.33 p.c.\n"
+    "Marginal diversity of group 2: 2.000000 ou 6.67 p.c.\n"
+    "Marginal diversity of group 3: 0.000000 ou 0.00 p.c.\n";
+const std::string g31_report = header +
+                               "Set V(S)\t30.000000\n"
+                               "1       \t29.000000\t1.000000\t3.33\n"
+                               "2       \t28.000000\t2.000000\t6.67\n"
+                               "3       \t30.000000\t0.000000\t0.00\n";
+
+// 0/0 as this platform's printf shows it.
+std::string nan_text() {
+  volatile double zero = 0.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2lf", zero / zero * 100.0);
+  return text;
+}
+
+std::string no_paths_out() {
+  const std::string nan = nan_text();
+  return "Diversity of ensemble: 0.000000\n"
+         "Marginal diversity of group 1: 0.000000 ou " +
+         nan +
+         " p.c.\n"
+         "Marginal diversity of group 2: 0.000000 ou " +
+         nan +
+         " p.c.\n"
+         "Marginal diversity of group 3: 0.000000 ou " +
+         nan + " p.c.\n";
+}
+
+std::string no_paths_report() {
+  const std::string nan = nan_text();
+  return header + "Set V(S)\t0.000000\n" + "1       \t0.000000\t0.000000\t" + nan + "\n" +
+         "2       \t0.000000\t0.000000\t" + nan + "\n" + "3       \t0.000000\t0.000000\t" + nan +
+         "\n";
+}
+
+const std::string enter_name = "Enter the name of inputfile:\n";
+const std::string enter_count = "Enter the number of simulations:\n";
+const std::string press_enter = "Press enter to quit...";
+const std::string earlier = "an earlier report\n";
+
+using file_list = std::vector<std::pair<std::string, std::string>>;
+using after_list = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+e2e_case row(std::string name, std::vector<std::string> args, std::string input, file_list files,
+             std::string out, std::string err, int status, after_list after = {},
+             std::vector<std::string> directories = {}) {
+  e2e_case c;
+  c.name = std::move(name);
+  c.args = std::move(args);
+  c.input = std::move(input);
+  c.files = std::move(files);
+  c.out = std::move(out);
+  c.err = std::move(err);
+  c.status = status;
+  c.after = std::move(after);
+  c.directories = std::move(directories);
+  return c;
+}
+
+// A failure of the groups file: m4, its message, status 1, no report.
+e2e_case groups_failure(const std::string& name, const std::string& groups,
+                        const std::string& out) {
+  return row(name, {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", groups}}, out, "", 1,
+             {{"g_output.txt", std::nullopt}});
+}
+
+TEST(divpool, runs_end_to_end) {
+  const std::vector<e2e_case> cases = {
+      // Results.
+      row("exact: overlapping groups and a group of size 0", {"m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, g4_out + saved, "", 0,
+          {{"g_output.txt", g4_report}}),
+      row("the report replaces an earlier one", {"m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}, {"g_output.txt", earlier + earlier}}, g4_out + saved,
+          "", 0, {{"g_output.txt", g4_report}}),
+      row("three elements, a group that leaves one pair", {"m.txt"}, "",
+          {{"m.txt", m3}, {"groups.txt", "1\n1\nC\n"}},
+          "Diversity of ensemble: 6.000000\n"
+          "Marginal diversity of group 1: 5.000000 or 83.33 p.c.\n" +
+              saved,
+          "", 0,
+          {{"g_output.txt", header + "Set V(S)\t6.000000\n1       \t1.000000\t5.000000\t83.33\n"}}),
+      row("a diversity of -1 is a result", {"m.txt"}, "",
+          {{"m.txt", m2_negative}, {"groups.txt", "1\n0\n"}},
+          "Diversity of ensemble: -1.000000\n"
+          "Marginal diversity of group 1: 0.000000 or -0.00 p.c.\n" +
+              saved,
+          "", 0,
+          {{"g_output.txt",
+            header + "Set V(S)\t-1.000000\n1       \t-1.000000\t0.000000\t-0.00\n"}}),
+      row("30 elements are exact, nothing is asked", {"m.txt"}, "",
+          {{"m.txt", m30}, {"groups.txt", g_equal}},
+          "Diversity of ensemble: 29.000000\n"
+          "Marginal diversity of group 1: 1.000000 or 3.45 p.c.\n"
+          "Marginal diversity of group 2: 2.000000 or 6.90 p.c.\n"
+          "Marginal diversity of group 3: 0.000000 or 0.00 p.c.\n" +
+              saved,
+          "", 0,
+          {{"g_output.txt", header + "Set V(S)\t29.000000\n"
+                                     "1       \t28.000000\t1.000000\t3.45\n"
+                                     "2       \t27.000000\t2.000000\t6.90\n"
+                                     "3       \t29.000000\t0.000000\t0.00\n"}}),
+      row("up to 30 elements a second argument is ignored", {"m.txt", "many", "more"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, g4_out + saved, "", 0,
+          {{"g_output.txt", g4_report}}),
+      row("31 elements are estimated", {"m.txt", "1000"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, g31_out + saved, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("a second argument read as far as it is a number", {"m.txt", "12abc"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, g31_out + saved, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("no paths: all values 0, percentages not a number", {"m.txt", "0"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, no_paths_out() + saved, "", 0,
+          {{"g_output.txt", no_paths_report()}}),
+      row("a negative number of paths is as none", {"m.txt", "-4"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, no_paths_out() + saved, "", 0,
+          {{"g_output.txt", no_paths_report()}}),
+      row("one argument: the number is typed, after empty lines", {"m.txt"}, "\n\n  5\n",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, enter_count + g31_out + saved, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("interactive", {}, "m.txt\n\n", {{"m.txt", m4}, {"groups.txt", g4}},
+          enter_name + g4_out + saved + press_enter, "", 0, {{"g_output.txt", g4_report}}),
+      row("interactive, 31 elements", {}, "m.txt\n3\n\n", {{"m.txt", m31}, {"groups.txt", g_equal}},
+          enter_name + enter_count + g31_out + saved + press_enter, "", 0,
+          {{"g_output.txt", g31_report}}),
+
+      // The matrix and the number of paths.
+      row("no matrix file", {"none.txt"}, "", {{"groups.txt", g4}}, "",
+          "none.txt: No such file or directory\n", 1, {{"g_output.txt", std::nullopt}}),
+      row("interactive, no matrix file", {}, "none.txt\n\n", {}, enter_name + press_enter,
+          "none.txt: No such file or directory\n", 1),
+      row("a rejected matrix", {"m.txt"}, "", {{"m.txt", "four\n"}, {"groups.txt", g4}},
+          "Error: the matrix dimension is not correct!\n", "", 1, {{"g_output.txt", std::nullopt}}),
+      row("31 elements, a second argument that is not a number", {"m.txt", "x12"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, "Second argument is not correct!\n", "", 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("31 elements, a typed answer that is not a number", {"m.txt"}, "many\n",
+          {{"m.txt", m31}, {"groups.txt", g_equal}},
+          enter_count + "Error: an integer was expected!\n", "", 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("31 elements, standard input ends before the number", {"m.txt"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}},
+          enter_count + "Error: an integer was expected!\n", "", 1),
+      row("the number is asked before the groups are read", {"m.txt"}, "5\n", {{"m.txt", m31}},
+          enter_count, "groups.txt: No such file or directory\n", 1),
+
+      // The groups file.
+      row("no groups file", {"m.txt"}, "", {{"m.txt", m4}}, "",
+          "groups.txt: No such file or directory\n", 1, {{"g_output.txt", std::nullopt}}),
+      groups_failure("an empty groups file", "", "The group number is not correct!\n"),
+      groups_failure("a group count of 0", "0\n1\nA\n", "The group number is not correct!\n"),
+      groups_failure("a group count below 0", "-1\n", "The group number is not correct!\n"),
+      groups_failure("a size that is not a number", "2\nx\t1\nA\nB\n",
+                     "The size of one of the groups is not correct!\n"),
+      groups_failure("a negative size", "2\n-2\t1\nA\nB\n",
+                     "The size of one of the groups is not correct!\n"),
+      groups_failure("the last size missing", "2\n1\nA\nB\n",
+                     "The size of the last group is not correct!\n"),
+      groups_failure("a negative last size", "2\n1\t-1\nA\n",
+                     "The size of the last group is not correct!\n"),
+      groups_failure("an unknown name", "2\n1\t1\nA\nE\n", "E was not found!\n"),
+      groups_failure("a long unknown name", "1\n1\nABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ was not found!\n"),
+      groups_failure("the file ends before the names", "1\n2\nA\n", " was not found!\n"),
+      groups_failure("a name twice in a group", "2\n1\t2\nA\nD D\n",
+                     "The name D stands twice in group 2!\n"),
+
+      // The contributions and the report.
+      row("a group that leaves one element", {"m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", "3\n1\t3\t0\nA\nA B C\n"}, {"g_output.txt", earlier}},
+          "Diversity of ensemble: 10.000000\n"
+          "Marginal diversity of group 1: 3.000000 or 30.00 p.c.\n"
+          "Impossible to compute the marginal diversity for the group 2\n",
+          "", 1, {{"g_output.txt", earlier}}),
+      row("estimated, a group of every element", {"m.txt", "10"}, "",
+          {{"m.txt", m31}, {"groups.txt", "1\n31\n" + first_names(31)}},
+          "Diversity of ensemble: 30.000000\n"
+          "Impossible to compute the marginal diversity for the group 1\n",
+          "", 1, {{"g_output.txt", std::nullopt}}),
+      row("the report cannot be opened", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
+          "g_output.txt: Is a directory\n", 1, {}, {"g_output.txt"}),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// Random values: only the shape of the results is fixed, and each report
+// row must agree with V(S) and the console.
+TEST(divpool, estimates_a_random_set) {
+  std::mt19937_64 random(40);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(random_matrix(matrix_kind::plane_points, 40, random)));
+  dir.write("groups.txt", "3\n2\t0\t5\ne1 e2\n\ne3 e4 e5 e6 e40\n");
+  const program_run run = run_program(binary, {"m.txt", "50"}, "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::optional<std::string> report = dir.read("g_output.txt");
+  ASSERT_TRUE(report.has_value());
+
+  std::istringstream lines(*report);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line + "\n", header);
+  double v = 0.0;
+  std::getline(lines, line);
+  ASSERT_EQ(std::sscanf(line.c_str(), "Set V(S)\t%lf", &v), 1) << line;
+  EXPECT_GT(v, 0.0);
+  char expected_out[200];
+  std::snprintf(expected_out, sizeof expected_out, "Diversity of ensemble: %lf\n", v);
+  std::string console = expected_out;
+  for (int g = 1; g <= 3; ++g) {
+    ASSERT_TRUE(std::getline(lines, line));
+    int number = 0;
+    double v_without = 0.0;
+    double dv = 0.0;
+    double percent = 0.0;
+    ASSERT_EQ(
+        std::sscanf(line.c_str(), "%d       \t%lf\t%lf\t%lf", &number, &v_without, &dv, &percent),
+        4)
+        << line;
+    EXPECT_EQ(number, g);
+    EXPECT_NEAR(dv, v - v_without, 2e-6);
+    EXPECT_NEAR(percent, dv / v * 100.0, 0.01);
+    std::snprintf(expected_out, sizeof expected_out,
+                  "Marginal diversity of group %d: %lf ou %.2lf p.c.\n", g, dv, percent);
+    console += expected_out;
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+  EXPECT_EQ(run.out, console + saved);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "group_contributions.h"
+
+#include <algorithm>
+
+pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size) {
+  const int64_t n = element_count(list.count);
+  const int64_t r = std::max<int64_t>(n - size, 0);  // a group larger than the set leaves none
+  pair_list kept;
+  alloc_pair_list(kept, (r * r - r) / 2);
+
+  // One flag per element instead of a scan of the members for every pair.
+  int32_t largest = -1;
+  for (int32_t k = 0; k < size; ++k) largest = std::max(largest, members[static_cast<size_t>(k)]);
+  std::vector<uint8_t> dropped(static_cast<size_t>(largest + 1), 0);
+  for (int32_t k = 0; k < size; ++k) {
+    const int32_t member = members[static_cast<size_t>(k)];
+    if (member >= 0) dropped[static_cast<size_t>(member)] = 1;
+  }
+  const auto is_dropped = [&dropped](int32_t e) {
+    return static_cast<size_t>(e) < dropped.size() && dropped[static_cast<size_t>(e)] != 0;
+  };
+
+  size_t next = 0;
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    if (is_dropped(list.first[k]) || is_dropped(list.second[k])) continue;
+    if (next == kept.first.size()) break;  // members were not distinct: keep the size promised
+    kept.first[next] = list.first[k];
+    kept.second[next] = list.second[k];
+    kept.distance[next] = list.distance[k];
+    ++next;
+  }
+  return kept;
+}
+
+namespace {
+
+// Values of the whole set and of its reduced lists, one way per run.
+class value_source {
+ public:
+  value_source(const pair_list& list, bool estimated, int32_t simulation_count,
+               const coin_source& coin)
+      : estimated_(estimated), simulation_count_(simulation_count), coin_(coin) {
+    // One memo serves V(S) and every V(S-g): their subsets overlap heavily.
+    if (!estimated_) memo_.emplace(list);
+  }
+
+  double value_of(const pair_list& list) {
+    if (estimated_) return best_of_random_paths(list, simulation_count_, coin_);
+    return memo_->value(elements_of(list));
+  }
+
+ private:
+  bool estimated_;
+  int32_t simulation_count_;
+  const coin_source& coin_;
+  std::optional<diversity_memo> memo_;
+};
+
+}  // namespace
+
+std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
+                                          contribution_table& table, int32_t simulation_count,
+                                          int32_t estimate_threshold, const coin_source& coin) {
+  const int64_t n = element_count(list.count);
+  const bool estimated = n >= estimate_threshold;
+  value_source values(list, estimated, simulation_count, coin);
+  const double v = values.value_of(list);
+  std::printf("Diversity of ensemble: %lf\n", v);
+  std::fflush(stdout);
+
+  size_contribution_table(table, groups.count);
+  for (int32_t g = 0; g < groups.count; ++g) {
+    const auto row = static_cast<size_t>(g);
+    pair_list reduced = drop_group(list, groups.members[row], groups.sizes[row]);
+    if (reduced.count < 1) {
+      std::printf("Impossible to compute the marginal diversity for the group %d\n", g + 1);
+      std::fflush(stdout);
+      return std::nullopt;
+    }
+    table.index[row] = g;
+    table.v_without[row] = values.value_of(reduced);
+    table.dv[row] = v - table.v_without[row];
+    table.dv_percent[row] = table.dv[row] / v * 100.0;
+    free_pair_list(reduced);
+    std::printf(estimated ? "Marginal diversity of group %d: %lf ou %.2lf p.c.\n"
+                          : "Marginal diversity of group %d: %lf or %.2lf p.c.\n",
+                g + 1, table.dv[row], table.dv_percent[row]);
+    std::fflush(stdout);
+  }
+  return v;
+}
+
+std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
+                                          contribution_table& table, int32_t simulation_count,
+                                          int32_t estimate_threshold) {
+  return group_contributions(list, groups, table, simulation_count, estimate_threshold, coin_flip);
+}
+
+int32_t write_group_report(const contribution_table& table, double v_set) {
+  report_file report;
+  if (report.open("g_output.txt", "w") != 0) return 1;
+  report.print("Group i  \tV(S-i)    \tdV(i)     \tdV(i) percent\n");
+  report.print("Set V(S)\t%lf\n", v_set);
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    report.print("%d       \t", table.index[k] + 1);
+    report.print("%lf\t", table.v_without[k]);
+    report.print("%lf\t", table.dv[k]);
+    report.print("%.2lf\n", table.dv_percent[k]);
+  }
+  if (report.close() != 0) return 1;
+  std::printf("The results were saved to the file g_output.txt\n\n");
+  return 0;
+}

@@ -1,0 +1,32 @@
+// What each group contributes to the diversity of the whole set, exactly or
+// estimated by random paths, and the report.
+#pragma once
+
+#include <optional>
+
+#include "diversity_core.h"
+#include "groups.h"
+#include "random_path.h"
+
+// The list of the same set without the k members of a group, in the same
+// order. Its count is (r*r - r)/2 for the r = n - k elements that remain, so
+// the members must be distinct elements of the set. A group of size 0 gives
+// a copy of the whole list.
+pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size);
+
+// Prints V(S) and, for every group removed from the whole set on its own,
+// dV(g) and its percentage, each line as soon as it is known; fills one row
+// per group and returns V(S). Sets of fewer than estimate_threshold elements
+// are computed exactly (at most 32), larger ones as the best of
+// simulation_count random paths per value. Returns nothing after its message
+// when a group leaves fewer than two elements; V(S) itself may be any value,
+// -1.0 included.
+std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
+                                          contribution_table& table, int32_t simulation_count,
+                                          int32_t estimate_threshold);
+std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
+                                          contribution_table& table, int32_t simulation_count,
+                                          int32_t estimate_threshold, const coin_source& coin);
+
+// Writes "g_output.txt". Returns 1 after reporting an open or write error.
+int32_t write_group_report(const contribution_table& table, double v_set);

@@ -1,0 +1,102 @@
+// Reading "groups.txt" with the C library's formatted input, so that the
+// sizes accept exactly what fscanf's "%d" accepts.
+#include "groups.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// Counts beyond this are stored as they are read, not reserved up front:
+// a file that promises a billion groups costs no more than the file.
+constexpr size_t initial_reserve = 4096;
+
+bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
+
+// One token as "%s" reads it: white space skipped, then every character up
+// to the next white space, of any length. The character that ends it stays.
+std::string read_token(std::FILE* file) {
+  int c = std::fgetc(file);
+  while (is_space(c)) c = std::fgetc(file);
+  std::string token;
+  while (c != EOF && !is_space(c)) {
+    token.push_back(static_cast<char>(c));
+    c = std::fgetc(file);
+  }
+  if (c != EOF) std::ungetc(c, file);
+  return token;
+}
+
+}  // namespace
+
+int32_t find_element(const char* name, int32_t n, const element_names& names) {
+  if (*name != '\0') {
+    for (int32_t i = 0; i < n; ++i) {
+      if (std::strcmp(name, names.name(i)) == 0) return i;
+    }
+  }
+  std::printf("%s was not found!\n", name);
+  return -1;
+}
+
+int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n) {
+  int count = 0;
+  if (std::fscanf(file, "%d\n", &count) != 1 || count < 1) {
+    std::printf("The group number is not correct!\n");
+    return 1;
+  }
+  groups.count = count;
+  groups.sizes.clear();
+  groups.members.clear();
+  groups.sizes.reserve(std::min(static_cast<size_t>(count), initial_reserve));
+  for (int g = 0; g < count; ++g) {
+    const bool last = g + 1 == count;
+    int size = 0;
+    // A negative size would make the reduced pair list's length negative.
+    if (std::fscanf(file, last ? "%d\n" : "%d\t", &size) != 1 || size < 0) {
+      std::printf(last ? "The size of the last group is not correct!\n"
+                       : "The size of one of the groups is not correct!\n");
+      return 1;
+    }
+    groups.sizes.push_back(size);
+  }
+
+  // The reduced pair list's length is computed from the size, so a member
+  // must not stand twice. last_group[i] is the group that last named i.
+  std::vector<int32_t> last_group(static_cast<size_t>(std::max(n, 0)), -1);
+  groups.members.resize(groups.sizes.size());
+  for (int32_t g = 0; g < count; ++g) {
+    const auto row = static_cast<size_t>(g);
+    std::vector<int32_t>& members = groups.members[row];
+    for (int32_t k = 0; k < groups.sizes[row]; ++k) {
+      const std::string name = read_token(file);
+      const int32_t index = find_element(name.c_str(), n, names);
+      if (index < 0) return 1;
+      int32_t& seen = last_group[static_cast<size_t>(index)];
+      if (seen == g) {
+        std::printf("The name %s stands twice in group %d!\n", name.c_str(), g + 1);
+        return 1;
+      }
+      seen = g;
+      members.push_back(index);
+    }
+  }
+  return 0;
+}
+
+int32_t read_groups(const element_names& names, group_list& groups, int32_t n) {
+  file_handle file(std::fopen("groups.txt", "r"));
+  if (!file) {
+    std::perror("groups.txt");
+    return 1;
+  }
+  return read_groups(file.get(), names, groups, n);
+}

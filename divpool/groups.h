@@ -1,0 +1,29 @@
+// The groups of elements that divpool removes from the set, read from
+// "groups.txt".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "diversity_core.h"
+
+// Groups in file order. The members of one group are distinct elements of
+// the set, in the order their names stand in the file.
+struct group_list {
+  int32_t count = 0;
+  std::vector<int32_t> sizes;
+  std::vector<std::vector<int32_t>> members;
+};
+
+// Reads "groups.txt" from the current directory. Returns 0, or 1 after the
+// defect has been reported (then the record is not to be used).
+int32_t read_groups(const element_names& names, group_list& groups, int32_t n);
+
+// The same from an open file, which stays open.
+int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n);
+
+// Index of the first of the n elements named `name` (compared as C strings,
+// letter case counts), or -1 after "%s was not found!". An empty name, which
+// is what the end of the file leaves, names no element.
+int32_t find_element(const char* name, int32_t n, const element_names& names);

@@ -1,0 +1,138 @@
+#include "groups.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Element 5 repeats the name of element 0.
+element_names test_names() {
+  element_names names;
+  names.slots = {"A", "B", "C", "D", "Bb", "A", "Abcdefghij"};
+  return names;
+}
+
+struct groups_case {
+  std::string name;
+  std::string text;
+  int32_t status;
+  std::string out;
+  std::vector<std::vector<int32_t>> members;  // when status is 0
+};
+
+std::string long_token(size_t length) { return std::string(length, 'x'); }
+
+TEST(read_groups, reads_the_file_or_reports_its_first_defect) {
+  const std::string many = "3 2 1 2 A B C D Bb";
+  const std::vector<std::vector<int32_t>> many_members = {{0, 1}, {2}, {3, 4}};
+  const std::vector<groups_case> cases = {
+      {"the layout", "3\n2\t1\t2\nA\tB\nC\nD\tBb\n", 0, "", many_members},
+      {"all on one line", many, 0, "", many_members},
+      {"one token per line", "3\n2\n1\n2\nA\nB\nC\nD\nBb", 0, "", many_members},
+      {"blanks, blank lines and CRLF", " 3 \r\n\r\n2 \t1   2\r\n\r\nA  B\r\n\tC\r\nD Bb\r\n", 0, "",
+       many_members},
+      {"one group reads its size as the last", "1\n2\nB A\n", 0, "", {{1, 0}}},
+      {"a group of size 0 reads no name", "2\n0\t1\nC\n", 0, "", {{}, {2}}},
+      {"a repeated element name is the first element", "1\n1\nA\n", 0, "", {{0}}},
+      {"a name of ten characters", "1\n1\nAbcdefghij\n", 0, "", {{6}}},
+      {"one element in two groups", "2\n1\t1\nA\nA\n", 0, "", {{0}, {0}}},
+      {"what follows the last name is not read", "1\n1\nB\nnot a name 7", 0, "", {{1}}},
+
+      {"an empty file", "", 1, "The group number is not correct!\n", {}},
+      {"a word for the group count", "three\n", 1, "The group number is not correct!\n", {}},
+      {"no groups", "0\n", 1, "The group number is not correct!\n", {}},
+      {"a negative group count", "-2\n1\t1\nA\nB\n", 1, "The group number is not correct!\n", {}},
+      {"a word among the sizes",
+       "3\n2\tx\t1\nA B\nC\nD\n",
+       1,
+       "The size of one of the groups is not correct!\n",
+       {}},
+      {"a missing size: the first name fails the last size",
+       "3\n2\t1\nA B\nC\n",
+       1,
+       "The size of the last group is not correct!\n",
+       {}},
+      {"the file ends among the sizes",
+       "3\n",
+       1,
+       "The size of one of the groups is not correct!\n",
+       {}},
+      {"one group without a size", "1\n", 1, "The size of the last group is not correct!\n", {}},
+      {"a negative size before the last",
+       "2\n-1\t1\nA\n",
+       1,
+       "The size of one of the groups is not correct!\n",
+       {}},
+      {"a negative last size",
+       "2\n1\t-1\nA\n",
+       1,
+       "The size of the last group is not correct!\n",
+       {}},
+      {"a fraction among the sizes",
+       "3\n2.5\t1\t1\nA B\nC\nD\n",
+       1,
+       "The size of one of the groups is not correct!\n",
+       {}},
+      {"a fraction as the last size", "1\n1.5\nA\n", 1, ".5 was not found!\n", {}},
+      {"letter case counts", "1\n1\na\n", 1, "a was not found!\n", {}},
+      {"a name of eleven characters", "1\n1\nAbcdefghijk\n", 1, "Abcdefghijk was not found!\n", {}},
+      {"a very long token is reported whole",
+       "1\n1\n" + long_token(5000) + "\n",
+       1,
+       long_token(5000) + " was not found!\n",
+       {}},
+      {"the first unknown name stops the reading",
+       "1\n3\nA Zed Yod\n",
+       1,
+       "Zed was not found!\n",
+       {}},
+      {"the file ends before the last name", "2\n1\t2\nA\nB\n", 1, " was not found!\n", {}},
+      {"a name twice in one group",
+       "2\n1\t3\nA\nB C B\n",
+       1,
+       "The name B stands twice in group 2!\n",
+       {}},
+      {"two elements of one name stand twice",
+       "1\n2\nA A\n",
+       1,
+       "The name A stands twice in group 1!\n",
+       {}},
+  };
+  const element_names names = test_names();
+  for (const groups_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<std::FILE, file_closer> file(std::tmpfile());
+    ASSERT_TRUE(file);
+    std::fputs(c.text.c_str(), file.get());
+    std::rewind(file.get());
+    group_list groups;
+    testing::internal::CaptureStdout();
+    const int32_t status = read_groups(file.get(), names, groups, names.size());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(groups.count, static_cast<int32_t>(c.members.size()));
+      EXPECT_EQ(groups.members, c.members);
+      ASSERT_EQ(groups.sizes.size(), c.members.size());
+      for (size_t g = 0; g < c.members.size(); ++g) {
+        EXPECT_EQ(groups.sizes[g], static_cast<int32_t>(c.members[g].size()));
+      }
+    }
+  }
+}
+
+TEST(find_element, looks_only_at_the_first_n_elements) {
+  const element_names names = test_names();
+  EXPECT_EQ(find_element("Bb", 5, names), 4);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(find_element("Bb", 4, names), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bb was not found!\n");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// divpool: every group's marginal diversity, exact up to 30 elements and
+// estimated by random elimination paths beyond.
+#include "diversity_core.h"
+#include "group_contributions.h"
+#include "groups.h"
+
+namespace {
+
+// The smallest set whose values are estimated: the exact recursion doubles
+// its work with every element.
+constexpr int32_t estimate_threshold = 31;
+
+int run(int argc, char** argv, bool interactive) {
+  std::string file_name;
+  if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
+    return end_run(interactive, 1);
+  }
+  distance_matrix matrix;
+  element_names names;
+  if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
+
+  int simulation_count = 0;  // looked at only when the values are estimated
+  if (matrix.dimension >= estimate_threshold) {
+    if (argc >= 3) {
+      if (std::sscanf(argv[2], "%d", &simulation_count) != 1) {
+        std::printf("Second argument is not correct!\n");
+        return end_run(interactive, 1);
+      }
+    } else {
+      std::printf("Enter the number of simulations:\n");
+      std::fflush(stdout);
+      if (std::scanf("%d", &simulation_count) != 1) {
+        std::printf("Error: an integer was expected!\n");
+        return end_run(interactive, 1);
+      }
+    }
+  }
+
+  pair_list list = build_pair_list(matrix);
+  group_list groups;
+  if (read_groups(names, groups, matrix.dimension) != 0) return end_run(interactive, 1);
+  free_matrix(matrix);
+
+  contribution_table table;
+  const std::optional<double> v_set =
+      group_contributions(list, groups, table, simulation_count, estimate_threshold);
+  if (!v_set) return end_run(interactive, 1);
+  free_pair_list(list);
+
+  if (write_group_report(table, *v_set) != 0) return end_run(interactive, 1);
+  free_result_table(table);
+  return end_run(interactive, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_guarded(argc < 2, run, argc, argv); }
