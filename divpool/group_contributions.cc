@@ -66,7 +66,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
   value_source values(list, estimated, simulation_count, coin);
   const double v = values.value_of(list);
   std::printf("Diversity of ensemble: %lf\n", v);
-  std::fflush(stdout);
+  flush_console();
 
   size_contribution_table(table, groups.count);
   for (int32_t g = 0; g < groups.count; ++g) {
@@ -74,7 +74,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
     pair_list reduced = drop_group(list, groups.members[row], groups.sizes[row]);
     if (reduced.count < 1) {
       std::printf("Impossible to compute the marginal diversity for the group %d\n", g + 1);
-      std::fflush(stdout);
+      flush_console();
       return std::nullopt;
     }
     table.index[row] = g;
@@ -85,7 +85,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
     std::printf(estimated ? "Marginal diversity of group %d: %lf ou %.2lf p.c.\n"
                           : "Marginal diversity of group %d: %lf or %.2lf p.c.\n",
                 g + 1, table.dv[row], table.dv_percent[row]);
-    std::fflush(stdout);
+    flush_console();
   }
   return v;
 }

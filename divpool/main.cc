@@ -28,7 +28,7 @@ int run(int argc, char** argv, bool interactive) {
       }
     } else {
       std::printf("Enter the number of simulations:\n");
-      std::fflush(stdout);
+      flush_console();
       if (std::scanf("%d", &simulation_count) != 1) {
         std::printf("Error: an integer was expected!\n");
         return end_run(interactive, 1);

@@ -16,10 +16,10 @@ void print_path_table(const path_table& best) {
     std::printf("%lf\t", best.distance[k]);
     std::printf("%lf\t", best.cumulated[k]);
     std::printf("\n");
-    std::fflush(stdout);
+    flush_console();
   }
   std::printf("\n");
-  std::fflush(stdout);
+  flush_console();
 }
 
 int32_t write_distance_table(const pair_list& list, const element_names& names) {
@@ -59,6 +59,6 @@ int32_t write_path_report(const path_table& best, double total,
   }
   if (report.close() != 0) return 1;
   std::printf("The results were saved to the file divtree_output.txt\n");
-  std::fflush(stdout);
+  flush_console();
   return 0;
 }
