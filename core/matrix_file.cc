@@ -40,20 +40,25 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name,
     std::perror(file_name.c_str());
     return 1;
   }
-  int n = 0;
-  if (std::fscanf(file.get(), "%d\n", &n) != 1) {
+  // Read wide: a dimension beyond the range of int is refused as the number
+  // it is, not as whatever a narrowing conversion would make of it.
+  long long dimension = 0;
+  if (std::fscanf(file.get(), "%lld\n", &dimension) != 1) {
     std::printf("Error: the matrix dimension is not correct!\n");
     return 1;
   }
-  if (n < 2) {
+  if (dimension < 2) {
     std::printf("Error: the matrix dimension is less then 2\n");
     return 1;
   }
-  const uint64_t cells = static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
-  if (cells > matrix.values.max_size()) {
-    std::printf("Error: not enough memory for a matrix of dimension %d!\n", n);
+  if (dimension > std::numeric_limits<int32_t>::max() ||
+      static_cast<uint64_t>(dimension) * static_cast<uint64_t>(dimension) >
+          matrix.values.max_size()) {
+    std::printf("Error: not enough memory for a matrix of dimension %lld!\n", dimension);
     return 1;
   }
+  const auto n = static_cast<int>(dimension);
+  const uint64_t cells = static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
   matrix.dimension = n;
   matrix.values.clear();
   matrix.values.reserve(static_cast<size_t>(std::min<uint64_t>(cells, initial_reserve)));

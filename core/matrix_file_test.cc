@@ -54,6 +54,10 @@ TEST(read_matrix, reports_the_first_defect) {
        "Error: the distance in line 2 column 3 is not a finite number!\n"},
       {"huge dimension", "2000000000\nA 0 1\n",
        "Error: not enough memory for a matrix of dimension 2000000000!\n"},
+      {"a dimension beyond int", "4294967298\nA 0 1\nB 1 0\n",
+       "Error: not enough memory for a matrix of dimension 4294967298!\n"},
+      {"a dimension far below int", "-4294967298\n",
+       "Error: the matrix dimension is less then 2\n"},
       {"a dimension the file cannot hold", "100000000\nA 0 1\n",
        "Problems by reading the matrix: line 1 column 3!\n"},
   };

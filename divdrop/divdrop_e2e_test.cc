@@ -120,4 +120,29 @@ TEST(divdrop, end_to_end) {
   for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
 }
 
+// Inputs far beyond what a matrix file normally holds: a message or a
+// normal result, never a crash or unbounded memory.
+TEST(divdrop, large_and_degenerate_inputs) {
+  const std::string blank_lines(1000000, '\n');
+  const std::string long_name(255, 'n');
+  const std::vector<e2e_case> cases = {
+      {"a dimension in the billions", {"m.txt"}, "", {{"m.txt", "5000000000\nA 0 1\n"}},
+       "Error: not enough memory for a matrix of dimension 5000000000!\n", "", 1, {}},
+      {"a header that promises more rows than the file holds", {"m.txt"}, "",
+       {{"m.txt", "1000000000\nA 0 1\nB 1 0\n"}},
+       "Problems by reading the matrix: line 1 column 3!\n", "", 1, {}},
+      {"a million blank lines", {"m.txt"}, "", {{"m.txt", blank_lines}},
+       "Error: the matrix dimension is not correct!\n", "", 1, {}},
+      {"a million blank lines between rows", {"m.txt"}, "",
+       {{"m.txt", "3\n" + blank_lines + "A\t0\t1\t2\n" + blank_lines + "B\t1\t0\t3\nC\t2\t3\t0\n" +
+                      blank_lines}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"a name of 255 bytes", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 1 2\n" + long_name + " 1 0 3\nC 2 3 0\n"}},
+       "Error: the name in line 2 is longer than 10 characters!\n", "", 1,
+       {{"m_output.txt", std::nullopt}}},
+  };
+  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+}
+
 }  // namespace

@@ -261,6 +261,32 @@ TEST(divpool, runs_end_to_end) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+// Faults that must not look like success, and groups files far larger
+// than their sets.
+TEST(divpool, write_errors_and_large_groups_files) {
+  std::string million_names;
+  for (int i = 0; i < 250000; ++i) million_names += "A B C D\n";
+  e2e_case full_report = row("report on a full disk", {"m.txt"}, "",
+                             {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
+                             "g_output.txt: No space left on device\n", 1);
+  full_report.links = {{"g_output.txt", "/dev/full"}};
+  e2e_case full_console = row("console on a full disk", {"m.txt"}, "",
+                              {{"m.txt", m4}, {"groups.txt", g4}}, "",
+                              "Error: the console output could not be written: No space left on "
+                              "device\n",
+                              1, {{"g_output.txt", g4_report}});
+  full_console.stdout_path = "/dev/full";
+  const std::vector<e2e_case> cases = {
+      full_report,
+      full_console,
+      groups_failure("a group of a million members", "1\n1000000\n" + million_names,
+                     "The name A stands twice in group 1!\n"),
+      groups_failure("a billion groups promised", "1000000000\n1\t2\n",
+                     "The size of one of the groups is not correct!\n"),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
 // Random values: only the shape of the results is fixed, and each report
 // row must agree with V(S) and the console.
 TEST(divpool, estimates_a_random_set) {

@@ -83,7 +83,7 @@ path_table table_of(const std::vector<row>& rows) {
   return table;
 }
 
-TEST(AllocPathTable, OneZeroFilledRowPerStep) {
+TEST(alloc_path_table, one_zero_filled_row_per_step) {
   path_table table;
   alloc_path_table(table, list_of(5, std::vector<double>(10, 3.0)));
   EXPECT_EQ(difference(table, table_of({{0, 0, 0.0, 0.0},
@@ -93,7 +93,7 @@ TEST(AllocPathTable, OneZeroFilledRowPerStep) {
             "");
 }
 
-TEST(SearchBestPath, HandWorkedSets) {
+TEST(search_best_path, hand_worked_sets) {
   struct example {
     const char* name;
     int32_t n;
@@ -120,7 +120,7 @@ TEST(SearchBestPath, HandWorkedSets) {
   }
 }
 
-TEST(SearchBestPath, SameRowsAsExhaustiveSearchOnRandomSets) {
+TEST(search_best_path, same_rows_as_the_exhaustive_search_on_random_sets) {
   for (uint64_t seed = 0; seed < 3; ++seed) {
     for (int kind = 0; kind < matrix_kind_count; ++kind) {
       for (int32_t n = 2; n <= 16; ++n) {
@@ -135,7 +135,7 @@ TEST(SearchBestPath, SameRowsAsExhaustiveSearchOnRandomSets) {
   }
 }
 
-TEST(SearchBestPath, SameRowsAsExhaustiveSearchAtExtremeMagnitudes) {
+TEST(search_best_path, same_rows_as_the_exhaustive_search_at_extreme_magnitudes) {
   std::mt19937_64 random(7);
   std::uniform_int_distribution<int> pick(0, 5);
   // Sums that overflow to infinity, sums that lose every small term, and
@@ -154,7 +154,7 @@ TEST(SearchBestPath, SameRowsAsExhaustiveSearchAtExtremeMagnitudes) {
   }
 }
 
-TEST(SearchBestPath, FirstPathEntersOnlyWhereNoTotalIsAboveZero) {
+TEST(search_best_path, first_path_enters_only_where_no_total_is_above_zero) {
   // With a total above 0.0 somewhere, taking the first path first changes
   // nothing: the zero-filled table would have lost to the same path.
   int compared = 0;
@@ -173,7 +173,7 @@ TEST(SearchBestPath, FirstPathEntersOnlyWhereNoTotalIsAboveZero) {
   EXPECT_GT(compared, 60);
 }
 
-TEST(SearchBestPath, ContinuesAPathFromAGivenLevel) {
+TEST(search_best_path, continues_a_path_from_a_given_level) {
   // The step on the whole set is already in row 0; the search goes on below
   // it exactly as the exhaustive search does.
   for (int32_t n = 3; n <= 10; ++n) {

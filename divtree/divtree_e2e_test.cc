@@ -147,7 +147,7 @@ equal_run expected_equal_run(int n) {
   return run;
 }
 
-TEST(Divtree, Runs) {
+TEST(divtree, end_to_end) {
   const equal_run seven = expected_equal_run(7);
   const equal_run eight = expected_equal_run(8);
   const equal_run thirty = expected_equal_run(30);
@@ -191,7 +191,20 @@ TEST(Divtree, Runs) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
-TEST(Divtree, ThirtyRandomElementsEndQuickly) {
+// A write that fails is a failure, not a saved report.
+TEST(divtree, write_errors) {
+  e2e_case full_report{"report on a full disk", {"tri.txt"}, "", {{"tri.txt", three}}, "",
+                       "divtree_output.txt: No space left on device\n", 1};
+  full_report.links = {{report, "/dev/full"}};
+  e2e_case full_console{"console on a full disk", {"tri.txt"}, "", {{"tri.txt", three}}, "",
+                        "Error: the console output could not be written: No space left on "
+                        "device\n",
+                        1, {{report, three_report}}};
+  full_console.stdout_path = "/dev/full";
+  for (const e2e_case& c : {full_report, full_console}) check_case(binary, c);
+}
+
+TEST(divtree, thirty_random_elements_end_quickly) {
   std::mt19937_64 random(30);
   const distance_matrix matrix = random_matrix(matrix_kind::random_doubles, 30, random);
   char expected[64];

@@ -24,7 +24,7 @@ std::vector<int32_t> leaf_order(const path_table& best) {
   return leaves;
 }
 
-TEST(BuildLeafOrder, HandWorkedPaths) {
+TEST(build_leaf_order, hand_worked_paths) {
   struct example {
     const char* name;
     std::vector<std::pair<int32_t, int32_t>> rows;  // representative, link
@@ -45,7 +45,7 @@ TEST(BuildLeafOrder, HandWorkedPaths) {
   }
 }
 
-TEST(BuildLeafOrder, NeverMoreEntriesThanElements) {
+TEST(build_leaf_order, never_more_entries_than_elements) {
   // A table that holds no path (element 0 in every row) splits every leaf
   // of 0 at every row; the order still has exactly n entries.
   for (int32_t n = 2; n <= 8; ++n) {
