@@ -54,6 +54,19 @@ std::vector<std::string> wrapper_words() {
   return words;
 }
 
+// A computation shorter than a second that spans a change of the clock's
+// second is timed as 1 s: both readings are right, whichever the run met.
+std::string as_if_within_one_second(std::string out) {
+  const std::pair<std::string, std::string> readings[] = {
+      {"calculation time: 1 s.\n", "calculation time: 0 s.\n"},
+      {"calculation time (in seconds): 1\n", "calculation time (in seconds): 0\n"}};
+  for (const auto& [spanned, within] : readings) {
+    const size_t at = out.rfind(spanned);
+    if (at != std::string::npos) out.replace(at, spanned.size(), within);
+  }
+  return out;
+}
+
 }  // namespace
 
 temp_dir::temp_dir() {
@@ -141,7 +154,11 @@ void check_case(const std::string& binary, const e2e_case& c) {
   }
   const program_run run =
       run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
-  EXPECT_EQ(run.out, c.out);
+  if (run.out != c.out && as_if_within_one_second(run.out) == c.out) {
+    // the run straddled a second; nothing else differs
+  } else {
+    EXPECT_EQ(run.out, c.out);
+  }
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);
   for (const auto& [name, expected] : c.after) {
