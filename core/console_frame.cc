@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "diversity_core.h"
 
@@ -80,10 +81,13 @@ int end_run(bool interactive, int status) {
 }
 
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
+  // Storage that cannot be had, or sizes no container can hold, end the run
+  // cleanly; the driver's records are released on the way out.
   try {
     return driver(argc, argv, interactive);
   } catch (const std::bad_alloc&) {
-    std::printf("Error: not enough memory to complete the calculation!\n");
-    return end_run(interactive, 1);
+  } catch (const std::length_error&) {
   }
+  std::printf("Error: not enough memory to complete the calculation!\n");
+  return end_run(interactive, 1);
 }
