@@ -6,16 +6,7 @@
 namespace {
 
 pair_list list_of(int32_t n, std::initializer_list<double> upper) {
-  distance_matrix m;
-  m.dimension = n;
-  m.values.assign(static_cast<size_t>(n * n), 0.0);
-  auto value = upper.begin();
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j = i + 1; j < n && value != upper.end(); ++j) {
-      m.values[static_cast<size_t>(i * n + j)] = *value++;
-    }
-  }
-  return build_pair_list(m);
+  return build_pair_list(matrix_from_upper(n, upper));
 }
 
 TEST(diversity, small_sets) {

@@ -5,20 +5,6 @@
 
 namespace {
 
-distance_matrix matrix_of(int32_t n, std::initializer_list<double> upper) {
-  distance_matrix m;
-  m.dimension = n;
-  m.values.assign(static_cast<size_t>(n * n), 0.0);
-  auto value = upper.begin();
-  for (int32_t i = 0; i < n; ++i) {
-    for (int32_t j = i + 1; j < n; ++j, ++value) {
-      m.values[static_cast<size_t>(i * n + j)] = *value;
-      m.values[static_cast<size_t>(j * n + i)] = -99.0;  // never used
-    }
-  }
-  return m;
-}
-
 void expect_same_list(const pair_list& a, const pair_list& b) {
   ASSERT_EQ(a.count, b.count);
   for (size_t k = 0; k < static_cast<size_t>(a.count); ++k) {
@@ -30,13 +16,13 @@ void expect_same_list(const pair_list& a, const pair_list& b) {
 
 TEST(build_pair_list, orders_ties_row_major) {
   // (0,3) and (1,2) share the smallest distance: (0,3) comes first.
-  const pair_list list = build_pair_list(matrix_of(4, {5, 6, 1, 1, 7, 8}));
+  const pair_list list = build_pair_list(matrix_from_upper(4, {5, 6, 1, 1, 7, 8}));
   ASSERT_EQ(list.count, 6);
   EXPECT_EQ(list.first[0], 0);
   EXPECT_EQ(list.second[0], 3);
   EXPECT_EQ(list.first[1], 1);
   EXPECT_EQ(list.second[1], 2);
-  const pair_list equal = build_pair_list(matrix_of(4, {2, 2, 2, 2, 2, 2}));
+  const pair_list equal = build_pair_list(matrix_from_upper(4, {2, 2, 2, 2, 2, 2}));
   const int32_t expected[][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   for (size_t k = 0; k < 6; ++k) {
     EXPECT_EQ(equal.first[k], expected[k][0]);
@@ -45,7 +31,7 @@ TEST(build_pair_list, orders_ties_row_major) {
 }
 
 TEST(build_pair_list, zeros_and_negatives_sort_first) {
-  const pair_list list = build_pair_list(matrix_of(3, {0.5, -1, 0}));
+  const pair_list list = build_pair_list(matrix_from_upper(3, {0.5, -1, 0}));
   EXPECT_EQ(list.distance, (std::vector<double>{-1, 0, 0.5}));
 }
 
@@ -75,7 +61,7 @@ TEST(build_pair_list, survives_a_rising_matrix) {
 }
 
 TEST(drop_element, keeps_the_order_and_the_size) {
-  const pair_list list = build_pair_list(matrix_of(4, {2, 2, 1, 2, 2, 2}));
+  const pair_list list = build_pair_list(matrix_from_upper(4, {2, 2, 1, 2, 2, 2}));
   const pair_list without = drop_element(list, 1);
   ASSERT_EQ(without.count, 3);
   const int32_t expected[][2] = {{0, 3}, {0, 2}, {2, 3}};
@@ -84,7 +70,7 @@ TEST(drop_element, keeps_the_order_and_the_size) {
     EXPECT_EQ(without.second[k], expected[k][1]);
   }
   expect_same_list(without, reference::copy_without(list, 1));
-  const pair_list two = build_pair_list(matrix_of(2, {4}));
+  const pair_list two = build_pair_list(matrix_from_upper(2, {4}));
   EXPECT_EQ(drop_element(two, 0).count, 0);
 }
 
@@ -94,7 +80,7 @@ TEST(element_count, inverts_the_pair_count) {
 }
 
 TEST(free_pair_list, empties_the_list) {
-  pair_list list = build_pair_list(matrix_of(3, {1, 2, 3}));
+  pair_list list = build_pair_list(matrix_from_upper(3, {1, 2, 3}));
   free_pair_list(list);
   EXPECT_EQ(list.count, 0);
   EXPECT_TRUE(list.first.empty() && list.second.empty() && list.distance.empty());

@@ -125,6 +125,20 @@ distance_matrix random_matrix(matrix_kind kind, int32_t n, std::mt19937_64& rand
   return matrix;
 }
 
+distance_matrix matrix_from_upper(int32_t n, std::initializer_list<double> upper) {
+  distance_matrix m;
+  m.dimension = n;
+  m.values.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
+  auto value = upper.begin();
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      m.values[static_cast<size_t>(i * n + j)] = value != upper.end() ? *value++ : 0.0;
+      m.values[static_cast<size_t>(j * n + i)] = -99.0;
+    }
+  }
+  return m;
+}
+
 std::string matrix_text(const distance_matrix& matrix) {
   std::string text = std::to_string(matrix.dimension) + "\n";
   char number[64];

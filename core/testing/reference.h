@@ -41,6 +41,10 @@ const char* kind_name(matrix_kind kind);
 // A symmetric n x n matrix of the given kind; names "e1", "e2", ...
 distance_matrix random_matrix(matrix_kind kind, int32_t n, std::mt19937_64& random);
 
+// An n x n matrix with `upper` above the diagonal in row-major order (the
+// rest 0 when `upper` runs out) and -99 below it, which must never matter.
+distance_matrix matrix_from_upper(int32_t n, std::initializer_list<double> upper);
+
 // The same matrix as the text of a matrix file.
 std::string matrix_text(const distance_matrix& matrix);
 
