@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 #include "diversity_core.h"
 
@@ -42,30 +43,35 @@ void alloc_pair_list(pair_list& list, int64_t count) {
 pair_list build_pair_list(const distance_matrix& matrix) {
   const int32_t n = matrix.dimension;
   const int64_t count = static_cast<int64_t>(n) * (n - 1) / 2;
+  if (count > static_cast<int64_t>(UINT32_MAX)) throw std::length_error("too many pairs");
   pair_list list;
   alloc_pair_list(list, count);
 
-  // Row-major pair sequence, then a stable sort by distance: equal distances
-  // keep their row-major order, as insertion into a tree that sends equal
-  // keys right would leave them.
-  std::vector<int32_t> row(static_cast<size_t>(count));
-  std::vector<int32_t> column(static_cast<size_t>(count));
+  // Pair k of the row-major sequence, and the index where row i starts.
   std::vector<double> value(static_cast<size_t>(count));
+  std::vector<int64_t> row_start(static_cast<size_t>(n), 0);
   size_t k = 0;
   for (int32_t i = 0; i + 1 < n; ++i) {
-    for (int32_t j = i + 1; j < n; ++j, ++k) {
-      row[k] = i;
-      column[k] = j;
-      value[k] = matrix.at(i, j);
-    }
+    row_start[static_cast<size_t>(i)] = static_cast<int64_t>(k);
+    for (int32_t j = i + 1; j < n; ++j) value[k++] = matrix.at(i, j);
   }
+  row_start[static_cast<size_t>(n - 1)] = count;
+
+  // By distance, equal distances in row-major order: the order of a stable
+  // sort, and of an in-order walk of a tree that sends equal keys right.
+  // With the position as the second key every key is distinct, so an
+  // in-place sort gives that order without a merge buffer.
   std::vector<uint32_t> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&value](uint32_t a, uint32_t b) { return value[a] < value[b]; });
+  std::sort(order.begin(), order.end(), [&value](uint32_t a, uint32_t b) {
+    return value[a] < value[b] || (!(value[b] < value[a]) && a < b);
+  });
   for (size_t p = 0; p < order.size(); ++p) {
-    list.first[p] = row[order[p]];
-    list.second[p] = column[order[p]];
+    const auto position = static_cast<int64_t>(order[p]);
+    const auto row = std::upper_bound(row_start.begin(), row_start.end(), position) - 1;
+    const auto i = static_cast<int32_t>(row - row_start.begin());
+    list.first[p] = i;
+    list.second[p] = i + 1 + static_cast<int32_t>(position - *row);
     list.distance[p] = value[order[p]];
   }
   return list;
