@@ -106,14 +106,37 @@ void diversity_memo::reserve(level& lvl, size_t entries) {
 }
 
 double diversity_memo::value(element_set subset) {
-  const int size = popcount(subset);
-  if (size < 2 || (subset & ~full_set_) != 0) {
-    throw std::invalid_argument("diversity of a subset that is not a set of two or more");
+  if ((subset & ~full_set_) != 0) evaluate(&subset, 1);  // refuses it
+  const level& lvl = levels_[static_cast<size_t>(popcount(subset))];
+  uint32_t e = find(lvl, subset);
+  if (e == absent || e >= lvl.done) {
+    evaluate(&subset, 1);
+    e = find(lvl, subset);
   }
-  level& top = levels_[static_cast<size_t>(size)];
-  if (top.slots.empty()) grow_slots(top);
-  const uint32_t root = find_or_add(top, subset, 0);
-  if (root < top.done) return top.value[root];
+  return lvl.value[e];
+}
+
+uint32_t diversity_memo::find(const level& lvl, element_set mask) {
+  if (lvl.slots.empty()) return absent;
+  const auto wrap = static_cast<uint32_t>(lvl.slots.size() - 1);
+  for (uint32_t s = slot_of(mask, lvl.slot_bits); lvl.slots[s] != 0; s = (s + 1) & wrap) {
+    if (lvl.mask[lvl.slots[s] - 1] == mask) return lvl.slots[s] - 1;
+  }
+  return absent;
+}
+
+void diversity_memo::evaluate(const element_set* subsets, size_t count) {
+  int size = 0;
+  for (size_t r = 0; r < count; ++r) {
+    const int m = popcount(subsets[r]);
+    if (m < 2 || (subsets[r] & ~full_set_) != 0) {
+      throw std::invalid_argument("diversity of a subset that is not a set of two or more");
+    }
+    level& lvl = levels_[static_cast<size_t>(m)];
+    if (lvl.slots.empty()) grow_slots(lvl);
+    find_or_add(lvl, subsets[r], 0);
+    size = std::max(size, m);
+  }
 
   // Entries [done, size) of each level are new: find their closest pair and
   // register both children one level down, from the top level to level 2.
@@ -175,5 +198,4 @@ double diversity_memo::value(element_set subset) {
     }
     lvl.done = lvl.mask.size();
   }
-  return top.value[root];
 }

@@ -140,7 +140,11 @@ class diversity_memo {
     size_t done = 0;              // entries [0, done) hold their value
   };
 
+  // Makes the values of the subsets known, in one pass over the levels.
+  void evaluate(const element_set* subsets, size_t count);
   uint32_t find_or_add(level& lvl, element_set mask, uint16_t start);
+  static constexpr uint32_t absent = UINT32_MAX;
+  static uint32_t find(const level& lvl, element_set mask);
   static void grow_slots(level& lvl);
   static void reserve(level& lvl, size_t entries);
   static void prefetch(const level& lvl, element_set mask);
