@@ -53,8 +53,11 @@ size_t diversity_memo::subset_count() const {
   return total;
 }
 
-void diversity_memo::grow_slots(level& lvl) {
-  lvl.slot_bits = lvl.slots.empty() ? 6 : lvl.slot_bits + 1;
+void diversity_memo::grow_slots(level& lvl, size_t entries) {
+  // Below a load of 0.7 linear probing stays short.
+  int bits = std::max(lvl.slot_bits + 1, 6);
+  while ((size_t{7} << bits) < 10 * entries) ++bits;
+  lvl.slot_bits = bits;
   lvl.slots.assign(size_t{1} << lvl.slot_bits, 0);
   const auto wrap = static_cast<uint32_t>(lvl.slots.size() - 1);
   for (size_t e = 0; e < lvl.mask.size(); ++e) {
@@ -88,8 +91,7 @@ uint32_t diversity_memo::find_or_add(level& lvl, element_set mask, uint16_t star
   lvl.without_second.push_back(0);
   lvl.value.push_back(0.0);
   lvl.slots[s] = e + 1;
-  // Linear probing stays short below a load of 0.7.
-  if (10 * lvl.mask.size() > 7 * lvl.slots.size()) grow_slots(lvl);
+  if (10 * lvl.mask.size() > 7 * lvl.slots.size()) grow_slots(lvl, lvl.mask.size());
   return e;
 }
 
@@ -133,7 +135,7 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
       throw std::invalid_argument("diversity of a subset that is not a set of two or more");
     }
     level& lvl = levels_[static_cast<size_t>(m)];
-    if (lvl.slots.empty()) grow_slots(lvl);
+    if (lvl.slots.empty()) grow_slots(lvl, 1);
     find_or_add(lvl, subsets[r], 0);
     size = std::max(size, m);
   }
@@ -155,8 +157,11 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
     }
     if (m == 2) continue;
     level& below = levels_[static_cast<size_t>(m - 1)];
-    if (below.slots.empty()) grow_slots(below);
     reserve(below, below.mask.size() + 2 * (to - from));
+    // Most levels end up about as large as the one above: size the table for
+    // that at once instead of rehashing it on the way up.
+    const size_t expected = below.mask.size() + (to - from);
+    if (10 * expected > 7 * below.slots.size()) grow_slots(below, expected);
     // Each insertion probes a random slot and then a random entry: prefetch
     // the slots of entries a little ahead, and their entries a little less
     // far ahead, so the misses overlap instead of queueing.

@@ -145,7 +145,8 @@ class diversity_memo {
   uint32_t find_or_add(level& lvl, element_set mask, uint16_t start);
   static constexpr uint32_t absent = UINT32_MAX;
   static uint32_t find(const level& lvl, element_set mask);
-  static void grow_slots(level& lvl);
+  // Rehashes into a table that holds `entries` below a load of 0.7.
+  static void grow_slots(level& lvl, size_t entries);
   static void reserve(level& lvl, size_t entries);
   static void prefetch(const level& lvl, element_set mask);
   static void prefetch_entry(const level& lvl, element_set mask);
