@@ -107,6 +107,13 @@ void diversity_memo::reserve(level& lvl, size_t entries) {
   lvl.value.reserve(entries);
 }
 
+size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
+  size_t p = from;
+  while (p < pair_mask_.size() && (pair_mask_[p] & subset) != pair_mask_[p]) ++p;
+  if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
+  return p;
+}
+
 double diversity_memo::value(element_set subset) {
   if ((subset & ~full_set_) != 0) evaluate(&subset, 1);  // refuses it
   const level& lvl = levels_[static_cast<size_t>(popcount(subset))];
@@ -149,11 +156,7 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
     const size_t to = lvl.mask.size();
     first_new[static_cast<size_t>(m)] = from;
     for (size_t e = from; e < to; ++e) {
-      const element_set mask = lvl.mask[e];
-      size_t p = lvl.pair[e];
-      while (p < pair_mask_.size() && (pair_mask_[p] & mask) != pair_mask_[p]) ++p;
-      if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
-      lvl.pair[e] = static_cast<uint16_t>(p);
+      lvl.pair[e] = static_cast<uint16_t>(closest_pair(lvl.mask[e], lvl.pair[e]));
     }
     if (m == 2) continue;
     level& below = levels_[static_cast<size_t>(m - 1)];

@@ -124,6 +124,14 @@ class diversity_memo {
   // REQUIRES: `subset` holds at least two elements of the list's set.
   double value(element_set subset);
 
+  // Index of the closest pair of `subset` in the list: the first entry at or
+  // after `from` whose two elements are both in it. REQUIRES: no entry
+  // before `from` has both, and `subset` has two elements of the set.
+  size_t closest_pair(element_set subset, size_t from) const;
+  int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
+  int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
+  double pair_distance(size_t pair) const { return pair_distance_[pair]; }
+
   element_set full_set() const { return full_set_; }
   // Distinct subsets whose value is known.
   size_t subset_count() const;

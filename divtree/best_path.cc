@@ -55,18 +55,12 @@ class path_search {
  public:
   path_search(const pair_list& list, path_table& best, path_table& current)
       : memo_(list), best_(best), current_(current) {
-    const auto count = static_cast<size_t>(list.count);
-    pair_mask_.resize(count);
     double largest = 0.0;
     bool integers = true;
-    for (size_t k = 0; k < count; ++k) {
-      pair_mask_[k] = element_bit(list.first[k]) | element_bit(list.second[k]);
+    for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
       largest = std::max(largest, std::fabs(list.distance[k]));
       integers = integers && list.distance[k] == std::floor(list.distance[k]);
     }
-    first_ = list.first.data();
-    second_ = list.second.data();
-    distance_ = list.distance.data();
     const auto n = static_cast<double>(__builtin_popcount(memo_.full_set()));
     magnitude_ = n * largest;
     integer_distances_ = integers;
@@ -133,11 +127,10 @@ class path_search {
       if (remember && completed_.count(state) != 0) return;
     }
 
-    size_t p = start;
-    while ((pair_mask_[p] & set) != pair_mask_[p]) ++p;
-    const int32_t i = first_[p];
-    const int32_t j = second_[p];
-    const double d = distance_[p];
+    const size_t p = memo_.closest_pair(set, start);
+    const int32_t i = memo_.pair_first(p);
+    const int32_t j = memo_.pair_second(p);
+    const double d = memo_.pair_distance(p);
     const double total = has_prior ? d + prior : d;
 
     if (size == 2) {
@@ -161,10 +154,6 @@ class path_search {
   diversity_memo memo_;
   path_table& best_;
   path_table& current_;
-  std::vector<element_set> pair_mask_;
-  const int32_t* first_ = nullptr;
-  const int32_t* second_ = nullptr;
-  const double* distance_ = nullptr;
   double magnitude_ = 0.0;    // n times the largest |distance|
   double margin_unit_ = 0.0;  // 8 u (n + 2)
   bool integer_distances_ = false;
