@@ -16,7 +16,8 @@ namespace {
 // V(S) and every V(S-i) by the uncached recursion on list copies.
 void literal_contributions(const pair_list& list, int32_t n) {
   volatile double sink = reference::plain_diversity(list);
-  for (int32_t i = 0; i < n; ++i) sink = reference::plain_diversity(reference::copy_without(list, i));
+  for (int32_t i = 0; i < n; ++i)
+    sink = reference::plain_diversity(reference::copy_without(list, i));
   (void)sink;
 }
 
@@ -38,12 +39,13 @@ int main(int argc, char** argv) {
   const int32_t n_ratio = argc > 1 ? std::atoi(argv[1]) : 24;
   std::mt19937_64 random(1);
   std::printf("divdrop computation, n = %d, random fractional distances\n", n_ratio);
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n_ratio, random));
+  const pair_list list =
+      build_pair_list(random_matrix(matrix_kind::random_doubles, n_ratio, random));
   const element_names names = names_for(n_ratio);
   const double literal = seconds_of([&] { literal_contributions(list, n_ratio); });
   const measured fast = in_child([&] { fast_contributions(list, names); });
-  std::printf("  literal recursion %.3f s, memo %.5f s: %.0f times faster\n", literal,
-              fast.seconds, literal / fast.seconds);
+  std::printf("  literal recursion %.3f s, memo %.5f s: %.0f times faster\n", literal, fast.seconds,
+              literal / fast.seconds);
 
   std::printf("whole divdrop runs on 30 elements (read, sort, V(S), every V(S-i), report)\n");
   temp_dir dir;
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
   wave.values.assign(900, 0.0);
   for (int32_t i = 0; i < 30; ++i) {
     for (int32_t j = 0; j < 30; ++j) {
-      if (i != j) wave.values[static_cast<size_t>(i * 30 + j)] = std::fabs(std::sin(std::abs(j - i) * M_PI / 29));
+      if (i != j)
+        wave.values[static_cast<size_t>(i * 30 + j)] =
+            std::fabs(std::sin(std::abs(j - i) * M_PI / 29));
     }
   }
   inputs.push_back({"sine of the gap", matrix_text(wave)});
@@ -81,7 +85,8 @@ int main(int argc, char** argv) {
     (void)quiet;
     const measured run = run_binary(DIVDROP_BINARY, {"m.txt"}, dir.path());
     std::fprintf(stderr, "  %-16s %9zu subsets  %.3f s  peak %6.1f MiB  status %d\n", in.what,
-                 memo.subset_count(), run.seconds, static_cast<double>(run.peak_kib) / 1024.0, run.status);
+                 memo.subset_count(), run.seconds, static_cast<double>(run.peak_kib) / 1024.0,
+                 run.status);
   }
   return 0;
 }

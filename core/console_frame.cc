@@ -44,8 +44,7 @@ void flush_console() {
 }
 
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name) {
-  const bool from_arguments =
-      rule == name_rule::only_argument ? argc == 2 : argc >= 2;
+  const bool from_arguments = rule == name_rule::only_argument ? argc == 2 : argc >= 2;
   if (from_arguments) {
     name = first_word(argv[1]);
   } else {

@@ -199,9 +199,9 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
     } else {
       const level& below = levels_[static_cast<size_t>(m - 1)];
       for (size_t e = first_new[static_cast<size_t>(m)]; e < lvl.mask.size(); ++e) {
-        lvl.value[e] = larger_of(below.value[lvl.without_first[e]],
-                                 below.value[lvl.without_second[e]]) +
-                       pair_distance_[lvl.pair[e]];
+        lvl.value[e] =
+            larger_of(below.value[lvl.without_first[e]], below.value[lvl.without_second[e]]) +
+            pair_distance_[lvl.pair[e]];
       }
     }
     lvl.done = lvl.mask.size();

@@ -37,8 +37,7 @@ struct element_names {
 
 // Reads the whole file. Returns 0, or 1 after the defect has been reported
 // (then neither record is to be used).
-int32_t read_matrix(distance_matrix& matrix, const std::string& file_name,
-                    element_names& names);
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names);
 
 // Reads one name: every byte up to a blank, tab, line feed, end of file or
 // byte 255; a carriage return directly before a line feed ends it too.
@@ -145,7 +144,7 @@ class diversity_memo {
     std::vector<double> value;
     std::vector<uint32_t> slots;  // open addressing on the mask: entry + 1, 0 is empty
     int slot_bits = 0;
-    size_t done = 0;              // entries [0, done) hold their value
+    size_t done = 0;  // entries [0, done) hold their value
   };
 
   // Makes the values of the subsets known, in one pass over the levels.

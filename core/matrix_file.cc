@@ -33,8 +33,7 @@ void read_name(std::FILE* file, std::string& slot) {
   }
 }
 
-int32_t read_matrix(distance_matrix& matrix, const std::string& file_name,
-                    element_names& names) {
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names) {
   file_handle file(std::fopen(file_name.c_str(), "r"));
   if (!file) {
     std::perror(file_name.c_str());
@@ -83,8 +82,8 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name,
       // A diversity built from nan or inf means nothing; the values on and
       // below the diagonal are never used and stay unjudged.
       if (c > r && !std::isfinite(value)) {
-        std::printf("Error: the distance in line %d column %d is not a finite number!\n",
-                    r + 1, c + 1);
+        std::printf("Error: the distance in line %d column %d is not a finite number!\n", r + 1,
+                    c + 1);
         return 1;
       }
       matrix.values.push_back(value);

@@ -46,8 +46,8 @@ std::string uniform_out(int n, const char* v, const char* dv, const char* percen
 
 std::string uniform_report(int n, const char* v, const char* vw, const char* dv,
                            const char* percent) {
-  std::string report = "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\nV(S)  \t" +
-                       std::string(v) + "\n";
+  std::string report =
+      "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\nV(S)  \t" + std::string(v) + "\n";
   for (int i = 0; i < n; ++i) {
     report += "e" + std::to_string(i + 1) + "\t" + vw + "\t" + dv + "\t" + percent + "\n";
   }
@@ -55,6 +55,7 @@ std::string uniform_report(int n, const char* v, const char* vw, const char* dv,
 }
 
 TEST(divdrop, end_to_end) {
+  // clang-format off
   const std::vector<e2e_case> cases = {
       {"one argument", {"m.txt"}, "", {{"m.txt", abc}}, abc_out + saved, "", 0,
        {{"m_output.txt", abc_report}}},
@@ -117,6 +118,7 @@ TEST(divdrop, end_to_end) {
        "Error: the console output could not be written: No space left on device\n", 1,
        {{"m_output.txt", abc_report}}, {}, {}, "/dev/full"},
   };
+  // clang-format on
   for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
 }
 
@@ -125,6 +127,7 @@ TEST(divdrop, end_to_end) {
 TEST(divdrop, large_and_degenerate_inputs) {
   const std::string blank_lines(1000000, '\n');
   const std::string long_name(255, 'n');
+  // clang-format off
   const std::vector<e2e_case> cases = {
       {"a dimension in the billions", {"m.txt"}, "", {{"m.txt", "5000000000\nA 0 1\n"}},
        "Error: not enough memory for a matrix of dimension 5000000000!\n", "", 1, {}},
@@ -142,6 +145,7 @@ TEST(divdrop, large_and_degenerate_inputs) {
        "Error: the name in line 2 is longer than 10 characters!\n", "", 1,
        {{"m_output.txt", std::nullopt}}},
   };
+  // clang-format on
   for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
 }
 

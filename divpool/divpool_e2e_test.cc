@@ -143,6 +143,7 @@ e2e_case groups_failure(const std::string& name, const std::string& groups,
 }
 
 TEST(divpool, runs_end_to_end) {
+  // clang-format off
   const std::vector<e2e_case> cases = {
       // Results.
       row("exact: overlapping groups and a group of size 0", {"m.txt"}, "",
@@ -258,6 +259,7 @@ TEST(divpool, runs_end_to_end) {
       row("the report cannot be opened", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
           "g_output.txt: Is a directory\n", 1, {}, {"g_output.txt"}),
   };
+  // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
@@ -266,16 +268,17 @@ TEST(divpool, runs_end_to_end) {
 TEST(divpool, write_errors_and_large_groups_files) {
   std::string million_names;
   for (int i = 0; i < 250000; ++i) million_names += "A B C D\n";
-  e2e_case full_report = row("report on a full disk", {"m.txt"}, "",
-                             {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
-                             "g_output.txt: No space left on device\n", 1);
+  e2e_case full_report =
+      row("report on a full disk", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
+          "g_output.txt: No space left on device\n", 1);
   full_report.links = {{"g_output.txt", "/dev/full"}};
-  e2e_case full_console = row("console on a full disk", {"m.txt"}, "",
-                              {{"m.txt", m4}, {"groups.txt", g4}}, "",
-                              "Error: the console output could not be written: No space left on "
-                              "device\n",
-                              1, {{"g_output.txt", g4_report}});
+  e2e_case full_console =
+      row("console on a full disk", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, "",
+          "Error: the console output could not be written: No space left on "
+          "device\n",
+          1, {{"g_output.txt", g4_report}});
   full_console.stdout_path = "/dev/full";
+  // clang-format off
   const std::vector<e2e_case> cases = {
       full_report,
       full_console,
@@ -284,6 +287,7 @@ TEST(divpool, write_errors_and_large_groups_files) {
       groups_failure("a billion groups promised", "1000000000\n1\t2\n",
                      "The size of one of the groups is not correct!\n"),
   };
+  // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 

@@ -157,14 +157,13 @@ class path_search {
   double magnitude_ = 0.0;    // n times the largest |distance|
   double margin_unit_ = 0.0;  // 8 u (n + 2)
   bool integer_distances_ = false;
-  bool found_ = false;        // a complete path is in `best`
+  bool found_ = false;  // a complete path is in `best`
   std::unordered_set<search_state, state_hash> completed_;
 };
 
 }  // namespace
 
-void search_best_path(const pair_list& list, path_table& best, path_table& current,
-                      int32_t level) {
+void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level) {
   path_search search(list, best, current);
   search.run(level);
 }

@@ -17,5 +17,4 @@ void alloc_path_table(path_table& table, const pair_list& list);
 // taken before `list`'s set was reached (none when `level` is 0). The first
 // path met always enters `best`; a later one replaces it only when its total
 // is strictly greater. REQUIRES: at least one pair, element indices below 32.
-void search_best_path(const pair_list& list, path_table& best, path_table& current,
-                      int32_t level);
+void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level);

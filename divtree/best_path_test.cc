@@ -55,9 +55,8 @@ std::string difference(const path_table& got, const path_table& want) {
       std::ostringstream text;
       text.precision(17);
       text << "row " << k << ": got (" << got.representative[k] << ", " << got.link[k] << ", "
-           << got.distance[k] << ", " << got.cumulated[k] << "), want ("
-           << want.representative[k] << ", " << want.link[k] << ", " << want.distance[k] << ", "
-           << want.cumulated[k] << ")";
+           << got.distance[k] << ", " << got.cumulated[k] << "), want (" << want.representative[k]
+           << ", " << want.link[k] << ", " << want.distance[k] << ", " << want.cumulated[k] << ")";
       return text.str();
     }
   }
@@ -86,10 +85,9 @@ path_table table_of(const std::vector<row>& rows) {
 TEST(alloc_path_table, one_zero_filled_row_per_step) {
   path_table table;
   alloc_path_table(table, list_of(5, std::vector<double>(10, 3.0)));
-  EXPECT_EQ(difference(table, table_of({{0, 0, 0.0, 0.0},
-                                        {0, 0, 0.0, 0.0},
-                                        {0, 0, 0.0, 0.0},
-                                        {0, 0, 0.0, 0.0}})),
+  EXPECT_EQ(difference(
+                table,
+                table_of({{0, 0, 0.0, 0.0}, {0, 0, 0.0, 0.0}, {0, 0, 0.0, 0.0}, {0, 0, 0.0, 0.0}})),
             "");
 }
 
@@ -128,8 +126,8 @@ TEST(search_best_path, same_rows_as_the_exhaustive_search_on_random_sets) {
         const pair_list list =
             build_pair_list(random_matrix(static_cast<matrix_kind>(kind), n, random));
         ASSERT_EQ(difference(fast_best(list), exhaustive_best(list)), "")
-            << "seed " << seed << ", kind " << kind_name(static_cast<matrix_kind>(kind))
-            << ", n " << n;
+            << "seed " << seed << ", kind " << kind_name(static_cast<matrix_kind>(kind)) << ", n "
+            << n;
       }
     }
   }

@@ -133,11 +133,12 @@ equal_run expected_equal_run(int n) {
     const auto [representative, link] = rows[k];
     const int total = static_cast<int>(k) + 1;
     run.out += format("%d\t(%d)\t1.000000\t%d.000000\t\n", representative + 1, link + 1, total);
-    run.report += format("e%d\t[e%d]\t1.000000\t%d.000000\t\n", representative + 1, link + 1,
-                         total);
+    run.report +=
+        format("e%d\t[e%d]\t1.000000\t%d.000000\t\n", representative + 1, link + 1, total);
   }
   run.out += format("\ndiversity: %d.000000\nlocation of the leaves in the tree:\n", n - 1);
-  run.report += format("\nTotal diversity: %d.000000\nLocation of the leaves in the tree:\n", n - 1);
+  run.report +=
+      format("\nTotal diversity: %d.000000\nLocation of the leaves in the tree:\n", n - 1);
   for (size_t p = 0; p < leaves.size(); ++p) {
     run.out += format("%d ", leaves[p] + 1);
     run.report += format("e%d ", leaves[p] + 1);
@@ -157,6 +158,7 @@ TEST(divtree, end_to_end) {
 
   // name, arguments, standard input, files; output, error stream, status,
   // files after the run; directories, links made before it.
+  // clang-format off
   const e2e_case cases[] = {
       // An earlier report is replaced.
       {"three elements", {"tri.txt"}, "", {{"tri.txt", three}, {report, "old report\n"}},
@@ -188,18 +190,29 @@ TEST(divtree, end_to_end) {
       {"two arguments", {"other.txt", "x"}, "tri.txt\n", {{"tri.txt", three}},
        prompt + three_out, "", 0, {{report, three_report}}, {}, {}},
   };
+  // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 // A write that fails is a failure, not a saved report.
 TEST(divtree, write_errors) {
-  e2e_case full_report{"report on a full disk", {"tri.txt"}, "", {{"tri.txt", three}}, "",
-                       "divtree_output.txt: No space left on device\n", 1};
+  e2e_case full_report{"report on a full disk",
+                       {"tri.txt"},
+                       "",
+                       {{"tri.txt", three}},
+                       "",
+                       "divtree_output.txt: No space left on device\n",
+                       1};
   full_report.links = {{report, "/dev/full"}};
-  e2e_case full_console{"console on a full disk", {"tri.txt"}, "", {{"tri.txt", three}}, "",
+  e2e_case full_console{"console on a full disk",
+                        {"tri.txt"},
+                        "",
+                        {{"tri.txt", three}},
+                        "",
                         "Error: the console output could not be written: No space left on "
                         "device\n",
-                        1, {{report, three_report}}};
+                        1,
+                        {{report, three_report}}};
   full_console.stdout_path = "/dev/full";
   for (const e2e_case& c : {full_report, full_console}) check_case(binary, c);
 }

@@ -6,8 +6,8 @@ constexpr int32_t root_tag = 0;
 constexpr int32_t left_tag = 1;
 constexpr int32_t right_tag = 2;
 
-void split_leaf(pair_node& leaf, int32_t left_element, int32_t left_side_tag,
-                int32_t right_element, int32_t right_side_tag) {
+void split_leaf(pair_node& leaf, int32_t left_element, int32_t left_side_tag, int32_t right_element,
+                int32_t right_side_tag) {
   leaf.left = std::make_unique<pair_node>(make_pair_node(left_element, left_side_tag, 0.0));
   leaf.right = std::make_unique<pair_node>(make_pair_node(right_element, right_side_tag, 0.0));
 }

@@ -36,8 +36,8 @@ int32_t write_distance_table(const pair_list& list, const element_names& names) 
   return report.close();
 }
 
-int32_t write_path_report(const path_table& best, double total,
-                          const std::vector<int32_t>& leaves, const element_names& names) {
+int32_t write_path_report(const path_table& best, double total, const std::vector<int32_t>& leaves,
+                          const element_names& names) {
   report_file report;
   if (report.open(report_name, "a") != 0) return 1;
   report.print("Table of representatives and links:\n\n");

@@ -16,5 +16,5 @@ int32_t write_distance_table(const pair_list& list, const element_names& names);
 // Section 2, appended after the search: the path, the total and the leaf
 // order, then the confirmation on the console. Returns 1 after reporting an
 // open or write error (no confirmation then).
-int32_t write_path_report(const path_table& best, double total,
-                          const std::vector<int32_t>& leaves, const element_names& names);
+int32_t write_path_report(const path_table& best, double total, const std::vector<int32_t>& leaves,
+                          const element_names& names);

@@ -2,20 +2,20 @@
 // that the code under test opens or reads as standard input.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 // A scratch directory made once per process; the fuzz target works in it.
 inline const std::string& fuzz_directory() {
   static const std::string path = [] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/div_fuzz_XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/div_fuzz_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
     // The programs' console lines are not what is being tested.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   free_matrix(matrix);
   diversity_memo memo(list);
   const double whole = memo.value(memo.full_set());
-  if (list.count >= 3 && !(memo.value(memo.full_set() & ~element_bit(0)) <= whole ||
-                           whole != whole || whole < 0)) {
+  if (list.count >= 3 &&
+      !(memo.value(memo.full_set() & ~element_bit(0)) <= whole || whole != whole || whole < 0)) {
     // Dropping an element never adds diversity when distances are not negative.
     bool negative = false;
     for (double d : list.distance) negative = negative || d < 0;

@@ -71,8 +71,8 @@ std::string as_if_within_one_second(std::string out) {
 
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/div_e2e_XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/div_e2e_XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -93,8 +93,8 @@ std::optional<std::string> temp_dir::read(const std::string& name) const {
 }
 
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
-                        const std::string& input, const std::string& directory,
-                        int timeout_seconds, const std::string& stdout_path) {
+                        const std::string& input, const std::string& directory, int timeout_seconds,
+                        const std::string& stdout_path) {
   // The streams go through files kept outside the run's directory.
   temp_dir streams;
   streams.write("in", input);
@@ -111,12 +111,11 @@ program_run run_program(const std::string& binary, const std::vector<std::string
   const pid_t child = fork();
   if (child == 0) {
     const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = stdout_path.empty()
-                        ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                        : open(out_path.c_str(), O_WRONLY);
+    const int out = stdout_path.empty() ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                        : open(out_path.c_str(), O_WRONLY);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(directory.c_str()) != 0) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(directory.c_str()) != 0) {
       _exit(127);
     }
     execvp(argv[0], argv.data());
@@ -152,8 +151,7 @@ void check_case(const std::string& binary, const e2e_case& c) {
   for (const auto& [name, target] : c.links) {
     ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
   }
-  const program_run run =
-      run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
+  const program_run run = run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
   if (run.out != c.out && as_if_within_one_second(run.out) == c.out) {
     // the run straddled a second; nothing else differs
   } else {

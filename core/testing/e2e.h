@@ -33,8 +33,8 @@ class temp_dir {
 
 // Starts `binary` with `args` in `directory`, feeding `input` on standard
 // input. Standard output goes to `stdout_path` when one is given (say
-// /dev/full), else it is captured. A command in DIV_TEST_WRAPPER (say, valgrind with its options) is
-// put in front of the binary.
+// /dev/full), else it is captured. A command in DIV_TEST_WRAPPER (say, valgrind with its options)
+// is put in front of the binary.
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
                         const std::string& input, const std::string& directory,
                         int timeout_seconds = 300, const std::string& stdout_path = "");
@@ -42,14 +42,14 @@ program_run run_program(const std::string& binary, const std::vector<std::string
 struct e2e_case {
   std::string name;
   std::vector<std::string> args;
-  std::string input;  // standard input
+  std::string input;                                       // standard input
   std::vector<std::pair<std::string, std::string>> files;  // name, content: made before the run
   std::string out;
   std::string err;
   int status = 0;
   // name, content after the run; nullopt: the file must not exist.
   std::vector<std::pair<std::string, std::optional<std::string>>> after;
-  std::vector<std::string> directories;                   // made before the run
+  std::vector<std::string> directories;                    // made before the run
   std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
   std::string stdout_path;  // where standard output goes instead of being captured
 };

@@ -82,9 +82,9 @@ double plain_diversity(const pair_list& list) {
 }  // namespace reference
 
 const char* kind_name(matrix_kind kind) {
-  static const char* const names[] = {"integer_ties", "tenths",   "odd_steps",
+  static const char* const names[] = {"integer_ties",   "tenths",     "odd_steps",
                                       "random_doubles", "with_zeros", "with_negatives",
-                                      "all_zero",      "all_equal", "plane_points"};
+                                      "all_zero",       "all_equal",  "plane_points"};
   return names[static_cast<int>(kind)];
 }
 
@@ -105,14 +105,30 @@ distance_matrix random_matrix(matrix_kind kind, int32_t n, std::mt19937_64& rand
     for (int32_t j = i + 1; j < n; ++j) {
       double d = 0.0;
       switch (kind) {
-        case matrix_kind::integer_ties: d = small(random); break;
-        case matrix_kind::tenths: d = steps(random) * 0.1; break;
-        case matrix_kind::odd_steps: d = steps(random) * 0.137; break;
-        case matrix_kind::random_doubles: d = unit(random) * 100.0; break;
-        case matrix_kind::with_zeros: d = small(random) % 4; break;
-        case matrix_kind::with_negatives: d = small(random) - 5 + (small(random) > 5 ? 1 : 0); break;
-        case matrix_kind::all_zero: d = 0.0; break;
-        case matrix_kind::all_equal: d = 0.7; break;
+        case matrix_kind::integer_ties:
+          d = small(random);
+          break;
+        case matrix_kind::tenths:
+          d = steps(random) * 0.1;
+          break;
+        case matrix_kind::odd_steps:
+          d = steps(random) * 0.137;
+          break;
+        case matrix_kind::random_doubles:
+          d = unit(random) * 100.0;
+          break;
+        case matrix_kind::with_zeros:
+          d = small(random) % 4;
+          break;
+        case matrix_kind::with_negatives:
+          d = small(random) - 5 + (small(random) > 5 ? 1 : 0);
+          break;
+        case matrix_kind::all_zero:
+          d = 0.0;
+          break;
+        case matrix_kind::all_equal:
+          d = 0.7;
+          break;
         case matrix_kind::plane_points:
           d = std::hypot(x[static_cast<size_t>(i)] - x[static_cast<size_t>(j)],
                          y[static_cast<size_t>(i)] - y[static_cast<size_t>(j)]);

@@ -31,8 +31,8 @@ enum class matrix_kind {
   with_zeros,      // integers 0 to 3
   with_negatives,  // integers -5 to 5
   all_zero,
-  all_equal,       // one common value 0.7
-  plane_points,    // Euclidean distances of random points
+  all_equal,     // one common value 0.7
+  plane_points,  // Euclidean distances of random points
 };
 constexpr int matrix_kind_count = 9;
 
