@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "diversity_core.h"
+#include "engine_settings.h"
 
 namespace {
 
@@ -79,14 +80,33 @@ int end_run(bool interactive, int status) {
   return status;
 }
 
-int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
+int run_guarded(bool interactive, const std::function<int()>& body) {
   // Storage that cannot be had, or sizes no container can hold, end the run
   // cleanly; the driver's records are released on the way out.
   try {
-    return driver(argc, argv, interactive);
+    return body();
+  } catch (const memory_limit_exceeded& stop) {
+    report_memory_limit(stop.limit());
+    return end_run(interactive, 1);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   std::printf("Error: not enough memory to complete the calculation!\n");
   return end_run(interactive, 1);
+}
+
+int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
+  return run_guarded(interactive, [&] { return driver(argc, argv, interactive); });
+}
+
+int run_program(const program_info& info, int argc, char** argv, program_driver driver) {
+  parsed_options options;
+  const int32_t outcome = parse_options(argc, argv, info, options);
+  if (outcome == options_failed) return end_run(false, 1);
+  if (outcome == options_answered) return end_run(false, 0);
+  // The arguments after the options decide, as the whole command line does
+  // without them.
+  const bool interactive = options.argc() < 2;
+  return run_guarded(interactive,
+                     [&] { return driver(options.argc(), options.argv(), interactive, options); });
 }

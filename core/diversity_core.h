@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "options.h"
 
 // ---------------------------------------------------------------------------
 // Distance matrix file
@@ -246,5 +249,16 @@ void wait_for_enter();
 int end_run(bool interactive, int status);
 
 // Runs a program's driver; a failed allocation ends it with a message and
-// status 1 instead of a crash.
+// status 1 instead of a crash, and so does a calculation stopped by its
+// memory limit.
+int run_guarded(bool interactive, const std::function<int()>& body);
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv);
+
+// A driver given the arguments after the options, and the options.
+using program_driver = int (*)(int argc, char** argv, bool interactive,
+                               const parsed_options& options);
+
+// Reads the options, then runs the driver guarded, on the arguments after
+// them: interactive when no argument remains. A bad option ends the run with
+// status 1 before anything is read; --help and --version with status 0.
+int run_program(const program_info& info, int argc, char** argv, program_driver driver);

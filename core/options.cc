@@ -1,0 +1,185 @@
+#include "options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#ifndef DIV_VERSION
+#define DIV_VERSION "unknown"
+#endif
+
+const char* suite_version() { return DIV_VERSION; }
+
+std::optional<std::string> parsed_options::value(const std::string& name) const {
+  const auto found = values_.find(name);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+namespace {
+
+void print_usage_line(std::FILE* stream, const program_info& info) {
+  std::fprintf(stream, "Usage: %s [OPTION]... %s\n", info.name, info.arguments);
+}
+
+void print_help(const program_info& info) {
+  print_usage_line(stdout, info);
+  std::printf("%s\n\nOptions:\n", info.summary);
+  const auto line = [](const std::string& form, const char* help) {
+    std::printf("  %-22s %s\n", form.c_str(), help);
+  };
+  for (const option_spec& spec : info.options) {
+    std::string form = std::string("--") + spec.name;
+    if (spec.value == option_value::optional) form += std::string("[=") + spec.value_name + "]";
+    if (spec.value == option_value::required) form += std::string("=") + spec.value_name;
+    line(form, spec.help);
+  }
+  line("--help", "print this help and exit");
+  line("--version", "print the version and exit");
+  line("--", "end the options: a file name may then begin with --");
+}
+
+const option_spec* find_spec(const program_info& info, const std::string& name) {
+  for (const option_spec& spec : info.options) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void report_bad_option(const program_info& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  print_usage_line(stderr, info);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", info.name);
+}
+
+int32_t parse_options(int argc, char** argv, const program_info& info, parsed_options& parsed) {
+  parsed.values_.clear();
+  parsed.rest_.clear();
+  parsed.rest_.push_back(argc > 0 ? argv[0] : nullptr);
+  int k = 1;
+  bool help = false;
+  bool version = false;
+  for (; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--") {
+      ++k;
+      break;
+    }
+    if (arg.size() < 3 || arg[0] != '-' || arg[1] != '-') break;
+    const size_t equals = arg.find('=');
+    const std::string name =
+        arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::optional<std::string> value;
+    if (equals != std::string::npos) value = arg.substr(equals + 1);
+    if (name == "help" || name == "version") {
+      if (value) {
+        report_bad_option(info, "option '--" + name + "' takes no value");
+        return options_failed;
+      }
+      (name == "help" ? help : version) = true;
+      continue;
+    }
+    const option_spec* spec = find_spec(info, name);
+    if (spec == nullptr) {
+      report_bad_option(info, "unknown option '--" + name + "'");
+      return options_failed;
+    }
+    if (spec->value == option_value::none && value) {
+      report_bad_option(info, "option '--" + name + "' takes no value");
+      return options_failed;
+    }
+    if (spec->value == option_value::required && !value) {
+      if (k + 1 >= argc) {
+        report_bad_option(info, "option '--" + name + "' needs a value (--" + name + "=" +
+                                    spec->value_name + ")");
+        return options_failed;
+      }
+      value = argv[++k];
+    }
+    parsed.values_[name] = value;
+  }
+  if (help) {
+    print_help(info);
+    return options_answered;
+  }
+  if (version) {
+    std::printf("%s %s\n", info.name, suite_version());
+    return options_answered;
+  }
+  for (; k < argc; ++k) parsed.rest_.push_back(argv[k]);
+  parsed.rest_.push_back(nullptr);  // argv()[argc()], as for main's own arguments
+  return options_ok;
+}
+
+std::optional<uint64_t> parse_size(const std::string& text) {
+  size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) {
+    ++digits;
+  }
+  if (digits == 0 || text.size() > digits + 1) return std::nullopt;
+  int shift = 0;
+  if (text.size() == digits + 1) {
+    switch (std::toupper(static_cast<unsigned char>(text[digits]))) {
+      case 'K':
+        shift = 10;
+        break;
+      case 'M':
+        shift = 20;
+        break;
+      case 'G':
+        shift = 30;
+        break;
+      case 'T':
+        shift = 40;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  uint64_t number = 0;
+  for (size_t k = 0; k < digits; ++k) {
+    const auto digit = static_cast<uint64_t>(text[k] - '0');
+    if (number > (UINT64_MAX - digit) / 10) return std::nullopt;
+    number = number * 10 + digit;
+  }
+  if (number == 0 || number > (UINT64_MAX >> shift)) return std::nullopt;
+  return number << shift;
+}
+
+std::optional<int64_t> parse_count(const std::string& text, int64_t low, int64_t high) {
+  size_t k = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative || (!text.empty() && text[0] == '+')) k = 1;
+  if (k == text.size()) return std::nullopt;
+  uint64_t magnitude = 0;
+  for (; k < text.size(); ++k) {
+    if (std::isdigit(static_cast<unsigned char>(text[k])) == 0) return std::nullopt;
+    const auto digit = static_cast<uint64_t>(text[k] - '0');
+    if (magnitude > (UINT64_MAX - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (negative) {
+    if (magnitude > uint64_t{1} << 63) return std::nullopt;
+    const int64_t number =
+        magnitude == uint64_t{1} << 63 ? INT64_MIN : -static_cast<int64_t>(magnitude);
+    if (number < low || number > high) return std::nullopt;
+    return number;
+  }
+  if (magnitude > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+  const auto number = static_cast<int64_t>(magnitude);
+  if (number < low || number > high) return std::nullopt;
+  return number;
+}
+
+std::string format_size(uint64_t bytes) {
+  static const char suffixes[] = {'T', 'G', 'M', 'K'};
+  for (int k = 0; k < 4; ++k) {
+    const int shift = 40 - 10 * k;
+    if (bytes != 0 && bytes % (uint64_t{1} << shift) == 0) {
+      return std::to_string(bytes >> shift) + suffixes[k];
+    }
+  }
+  return std::to_string(bytes);
+}
