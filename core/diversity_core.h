@@ -172,6 +172,9 @@ void wait_for_enter();
 // then the status; 1 when standard output could not be written.
 int end_run(bool interactive, int status);
 
+// With more elements than the engine's masks hold: a message, and true.
+bool refuse_beyond_engine(int32_t dimension);
+
 // Runs a program's driver; a failed allocation ends it with a message and
 // status 1 instead of a crash, and so does a calculation stopped by its
 // memory limit.

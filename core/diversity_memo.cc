@@ -60,7 +60,7 @@ struct entry {
 struct shard {
   std::vector<entry> entries;
   std::vector<uint16_t> pair;   // scan start until expanded, then the closest pair
-  std::vector<uint32_t> slots;  // open addressing on the mask: entry + 1, 0 is empty
+  std::vector<uint32_t> slots;  // open addressing on the mask; 0 is empty
   size_t done = 0;              // entries [0, done) hold their value
 };
 
@@ -124,6 +124,21 @@ size_t slot_of(uint64_t hash, size_t slot_count) {
   return static_cast<size_t>(hash) & (slot_count - 1);
 }
 
+// A slot holds entry + 1 in its low bits and six more bits of the hash above
+// them, so that a probe past another subset rarely has to read its entry.
+constexpr int entry_bits = 26;
+constexpr size_t max_shard_entries = size_t{1} << entry_bits;
+constexpr uint32_t tag_mask = ~((uint32_t{1} << entry_bits) - 1);
+
+// Bits 32 to 37: neither the shard (the top bits) nor the slot (the low ones).
+uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 6) & tag_mask; }
+
+uint32_t slot_value(uint64_t hash, size_t entry) {
+  return tag_of(hash) | static_cast<uint32_t>(entry + 1);
+}
+
+size_t entry_of(uint32_t slot) { return (slot & ~tag_mask) - 1; }
+
 // Doubles the table (16 slots at first), which stays at most 3/4 full.
 void grow_slots(memory_budget& budget, shard& s) {
   const size_t count = std::max<size_t>(16, s.slots.size() * 2);
@@ -136,9 +151,10 @@ void grow_slots(memory_budget& budget, shard& s) {
     throw;
   }
   for (size_t e = 0; e < s.entries.size(); ++e) {
-    size_t k = slot_of(hash_of(s.entries[e].mask), count);
+    const uint64_t hash = hash_of(s.entries[e].mask);
+    size_t k = slot_of(hash, count);
     while (slots[k] != 0) k = (k + 1) & (count - 1);
-    slots[k] = static_cast<uint32_t>(e + 1);
+    slots[k] = slot_value(hash, e);
   }
   release_charged(budget, s.slots);
   s.slots.swap(slots);
@@ -148,8 +164,10 @@ void grow_slots(memory_budget& budget, shard& s) {
 size_t find(const shard& s, element_set mask, uint64_t hash) {
   if (s.slots.empty()) return SIZE_MAX;
   const size_t wrap = s.slots.size() - 1;
+  const uint32_t tag = tag_of(hash);
   for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
-    const size_t e = s.slots[k] - 1;
+    if ((s.slots[k] & tag_mask) != tag) continue;
+    const size_t e = entry_of(s.slots[k]);
     if (s.entries[e].mask == mask) return e;
   }
   return SIZE_MAX;
@@ -161,9 +179,13 @@ void find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t has
   if (4 * (s.entries.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
   const size_t wrap = s.slots.size() - 1;
   size_t k = slot_of(hash, s.slots.size());
+  const uint32_t tag = tag_of(hash);
   while (s.slots[k] != 0) {
-    if (s.entries[s.slots[k] - 1].mask == mask) return;
+    if ((s.slots[k] & tag_mask) == tag && s.entries[entry_of(s.slots[k])].mask == mask) return;
     k = (k + 1) & wrap;
+  }
+  if (s.entries.size() + 1 >= max_shard_entries) {
+    throw std::length_error("more subsets of one size than a table holds");
   }
   if (s.entries.size() == s.entries.capacity()) {
     // A quarter more at a time: the slack stays small beside the entries.
@@ -171,7 +193,7 @@ void find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t has
     reserve_charged(budget, s.entries, capacity);
     reserve_charged(budget, s.pair, capacity);
   }
-  s.slots[k] = static_cast<uint32_t>(s.entries.size() + 1);
+  s.slots[k] = slot_value(hash, s.entries.size());
   s.entries.push_back(entry{mask, 0.0});
   s.pair.push_back(start);
 }
@@ -183,7 +205,7 @@ void prefetch_slot(const shard& s, uint64_t hash) {
 void prefetch_entry(const shard& s, uint64_t hash) {
   if (s.slots.empty()) return;
   const uint32_t slot = s.slots[slot_of(hash, s.slots.size())];
-  if (slot != 0) prefetch_for_read(&s.entries[slot - 1]);
+  if (slot != 0) prefetch_for_read(&s.entries[entry_of(slot)]);
 }
 
 // The new entries of a level, cut into pieces a thread takes one by one.
@@ -346,8 +368,9 @@ size_t diversity_memo::expand(int m) {
       shard* target;
       uint16_t start;
     };
-    // Each insertion probes a random slot: its slot is prefetched when it is
-    // queued and the insertion made a few children later.
+    // Each insertion probes a random slot, then a random entry: the slot is
+    // prefetched when the child is queued, its entry halfway, and the
+    // insertion made when the queue has moved on by its length.
     constexpr size_t ahead = 16;
     pending queue[ahead];
     size_t queued = 0;
@@ -368,6 +391,10 @@ size_t diversity_memo::expand(int m) {
           if (queued >= ahead) find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
           slot = pending{child, hash, &below.shards[target], static_cast<uint16_t>(p + 1)};
           prefetch_slot(*slot.target, hash);
+          if (queued >= ahead / 2) {
+            const pending& half = queue[(queued - ahead / 2) % ahead];
+            prefetch_entry(*half.target, half.hash);
+          }
           ++queued;
         }
       }
