@@ -1,5 +1,6 @@
 #include "svg_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -132,6 +133,8 @@ double text_width(const std::string& utf8, double font_size) {
 }
 
 std::string svg_begin(double width, double height, const std::string& title) {
+  // A long title widens the document rather than being cut off.
+  width = std::max(width, text_width(to_utf8(title), 15) + 32);
   const std::string w = svg_number(width);
   const std::string h = svg_number(height);
   const std::string t = xml_text(title);
