@@ -168,4 +168,11 @@ void check_case(const std::string& binary, const e2e_case& c) {
       EXPECT_FALSE(actual.has_value()) << name << " should not exist";
     }
   }
+  for (const auto& [name, pieces] : c.holds) {
+    const std::optional<std::string> actual = dir.read(name);
+    ASSERT_TRUE(actual.has_value()) << name << " was not written";
+    for (const std::string& piece : pieces) {
+      EXPECT_NE(actual->find(piece), std::string::npos) << name << " lacks " << piece;
+    }
+  }
 }
