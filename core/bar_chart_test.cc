@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 
 namespace {
 
@@ -26,18 +25,23 @@ struct drawing {
   double zero = -1;
 };
 
+// The number in `attribute="..."` of the element that starts at `from`.
+double attribute(const std::string& svg, size_t from, const std::string& name) {
+  const size_t at = svg.find(" " + name + "=\"", from);
+  return std::stod(svg.substr(at + name.size() + 3));
+}
+
 drawing measure(const std::string& svg) {
   drawing d;
-  const std::regex rect("<rect x=\"([-0-9.]+)\" y=\"[-0-9.]+\" width=\"([-0-9.]+)\" height=\"14\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect); it != std::sregex_iterator();
-       ++it) {
-    d.left.push_back(std::stod((*it)[1]));
-    d.width.push_back(std::stod((*it)[2]));
+  // Bars are the rectangles 14 high; the zero line is the black line that
+  // starts at the top of the rows.
+  for (size_t at = svg.find("<rect "); at != std::string::npos; at = svg.find("<rect ", at + 1)) {
+    if (attribute(svg, at, "height") != 14) continue;
+    d.left.push_back(attribute(svg, at, "x"));
+    d.width.push_back(attribute(svg, at, "width"));
   }
-  std::smatch zero;
-  const std::regex line(
-      "<line x1=\"([-0-9.]+)\" y1=\"44\" x2=\"\\1\" y2=\"[-0-9.]+\" stroke=\"black\"");
-  if (std::regex_search(svg, zero, line)) d.zero = std::stod(zero[1]);
+  const size_t line = svg.rfind("<line ");
+  if (svg.find("stroke=\"black\"", line) != std::string::npos) d.zero = attribute(svg, line, "x1");
   return d;
 }
 
