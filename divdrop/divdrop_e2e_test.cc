@@ -121,7 +121,7 @@ TEST(divdrop, end_to_end) {
 }
 
 // A write that fails is a failure, not a saved report.
-TEST(divdrop, write_errors) {
+TEST(divdrop, write_errors_on_dev_full) {
   // clang-format off
   const std::vector<e2e_case> cases = {
       {"report on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,

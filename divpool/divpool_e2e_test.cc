@@ -256,7 +256,7 @@ TEST(divpool, runs_end_to_end) {
 }
 
 // A write that fails is a failure, not a saved report.
-TEST(divpool, write_errors) {
+TEST(divpool, write_errors_on_dev_full) {
   e2e_case full_report =
       row("report on a full disk", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
           "g_output.txt: " + full_device_text() + "\n", 1);

@@ -195,7 +195,7 @@ TEST(divtree, end_to_end) {
 }
 
 // A write that fails is a failure, not a saved report.
-TEST(divtree, write_errors) {
+TEST(divtree, write_errors_on_dev_full) {
   e2e_case full_report{"report on a full disk",
                        {"tri.txt"},
                        "",
