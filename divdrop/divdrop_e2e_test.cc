@@ -5,6 +5,8 @@
 
 namespace {
 
+const std::string binary = program_binary("DIVDROP_BINARY", DIVDROP_BINARY);
+
 const std::string abc = "3\nA\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
 
 const std::string abc_out =
@@ -55,6 +57,7 @@ std::string uniform_report(int n, const char* v, const char* vw, const char* dv,
 }
 
 TEST(divdrop, end_to_end) {
+  const std::string nan = nan_text();
   // clang-format off
   const std::vector<e2e_case> cases = {
       {"one argument", {"m.txt"}, "", {{"m.txt", abc}}, abc_out + saved, "", 0,
@@ -74,9 +77,9 @@ TEST(divdrop, end_to_end) {
        {{"m.txt", abc}, {"m_output.txt", earlier + earlier + earlier + earlier}},
        abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
       {"missing file", {"none.txt"}, "", {{"m_output.txt", earlier}}, "",
-       "none.txt: No such file or directory\n", 1, {{"m_output.txt", earlier}}},
+       "none.txt: " + missing_file_text() + "\n", 1, {{"m_output.txt", earlier}}},
       {"missing file, interactive", {}, "none.txt\n\n", {}, prompt + quit,
-       "none.txt: No such file or directory\n", 1, {{"m_output.txt", std::nullopt}}},
+       "none.txt: " + missing_file_text() + "\n", 1, {{"m_output.txt", std::nullopt}}},
       {"empty argument", {""}, "", {}, "Error: no input file name was given!\n", "", 1, {}},
       {"input ends before a name", {}, " \n", {},
        prompt + "Error: no input file name was given!\n" + quit, "", 1, {}},
@@ -104,22 +107,31 @@ TEST(divdrop, end_to_end) {
        uniform_out(30, "29.000000", "1.000000", "3.45") + saved, "", 0,
        {{"m_output.txt", uniform_report(30, "29.000000", "28.000000", "1.000000", "3.45")}}},
       {"all distances zero", {"m.txt"}, "", {{"m.txt", uniform(3, "0")}},
-       uniform_out(3, "0.000000", "0.000000", "-nan") + saved, "", 0,
-       {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", "-nan")}}},
+       uniform_out(3, "0.000000", "0.000000", nan.c_str()) + saved, "", 0,
+       {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", nan.c_str())}}},
       {"a set whose diversity is -1 is a result", {"m.txt"}, "",
        {{"m.txt", uniform(3, "-0.5")}},
        uniform_out(3, "-1.000000", "-0.500000", "50.00") + saved, "", 0,
        {{"m_output.txt", uniform_report(3, "-1.000000", "-0.500000", "-0.500000", "50.00")}}},
       {"report cannot be opened", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
-       "m_output.txt: Is a directory\n", 1, {}, {"m_output.txt"}},
+       "m_output.txt: " + directory_text() + "\n", 1, {}, {"m_output.txt"}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// A write that fails is a failure, not a saved report.
+TEST(divdrop, write_errors_on_dev_full) {
+  // clang-format off
+  const std::vector<e2e_case> cases = {
       {"report on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
-       "m_output.txt: No space left on device\n", 1, {}, {}, {{"m_output.txt", "/dev/full"}}},
+       "m_output.txt: " + full_device_text() + "\n", 1, {}, {}, {{"m_output.txt", "/dev/full"}}},
       {"console on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, "",
-       "Error: the console output could not be written: No space left on device\n", 1,
+       "Error: the console output could not be written: " + full_device_text() + "\n", 1,
        {{"m_output.txt", abc_report}}, {}, {}, "/dev/full"},
   };
   // clang-format on
-  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 // Inputs far beyond what a matrix file normally holds: a message or a
@@ -146,7 +158,7 @@ TEST(divdrop, large_and_degenerate_inputs) {
        {{"m_output.txt", std::nullopt}}},
   };
   // clang-format on
-  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 }  // namespace
