@@ -220,10 +220,17 @@ void prefetch_slot(const shard& s, uint64_t hash) {
   if (!s.slots.empty()) prefetch_for_read(&s.slots[slot_of(hash, s.slots.size())]);
 }
 
+// The entry the probe for `hash` will compare, when its slot is in the cache.
 void prefetch_entry(const shard& s, uint64_t hash) {
   if (s.slots.empty()) return;
-  const uint32_t slot = s.slots[slot_of(hash, s.slots.size())];
-  if (slot != 0) prefetch_for_read(&s.entries[entry_of(slot)]);
+  const size_t wrap = s.slots.size() - 1;
+  const uint32_t tag = tag_of(hash);
+  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
+    if ((s.slots[k] & tag_mask) == tag) {
+      prefetch_for_read(&s.entries[entry_of(s.slots[k])]);
+      return;
+    }
+  }
 }
 
 // The new entries of a level, cut into pieces a thread takes one by one.
@@ -389,6 +396,18 @@ size_t diversity_memo::expand(int m) {
     s.children.resize(2 * (s.entries.size() - s.done));
   }
   on_threads(threads, [&](int t) {
+    // Most levels end up about as large as the one above: each table is
+    // sized for that at once instead of growing on the way.
+    const size_t expected = total / shard_count;
+    for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
+      shard& target = below.shards[d];
+      const size_t want = target.entries.size() + expected;
+      if (4 * want <= 3 * target.slots.size()) continue;
+      size_t count = 16;
+      while (4 * want > 3 * count) count *= 2;
+      build_slots(budget_, target, count);
+    }
+
     struct pending {
       element_set mask;
       uint64_t hash;
