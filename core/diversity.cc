@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "diversity_core.h"
+#include "portable.h"
 
 double larger_of(double a, double b) { return a > b ? a : b; }
 
@@ -30,7 +31,7 @@ uint32_t slot_of(element_set mask, int bits) {
                                (64 - bits));
 }
 
-int popcount(element_set mask) { return __builtin_popcount(mask); }
+int popcount(element_set mask) { return popcount32(mask); }
 
 }  // namespace
 
@@ -68,12 +69,12 @@ void diversity_memo::grow_slots(level& lvl, size_t entries) {
 }
 
 void diversity_memo::prefetch(const level& lvl, element_set mask) {
-  __builtin_prefetch(&lvl.slots[slot_of(mask, lvl.slot_bits)]);
+  prefetch_for_read(&lvl.slots[slot_of(mask, lvl.slot_bits)]);
 }
 
 void diversity_memo::prefetch_entry(const level& lvl, element_set mask) {
   const uint32_t slot = lvl.slots[slot_of(mask, lvl.slot_bits)];
-  if (slot != 0) __builtin_prefetch(&lvl.mask[slot - 1]);
+  if (slot != 0) prefetch_for_read(&lvl.mask[slot - 1]);
 }
 
 uint32_t diversity_memo::find_or_add(level& lvl, element_set mask, uint16_t start) {

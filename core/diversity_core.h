@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "portable.h"
+
 // ---------------------------------------------------------------------------
 // Distance matrix file
 
@@ -209,7 +211,7 @@ class report_file {
   // error text after the name on the error stream and returns 1.
   int32_t open(const char* name, const char* mode);
 
-  __attribute__((format(printf, 2, 3))) void print(const char* format, ...);
+  DIV_PRINTF_FORMAT(2, 3) void print(const char* format, ...);
 
   // Closes the file; returns 1 after reporting the first write or close error.
   int32_t close();

@@ -26,7 +26,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);
-  print_time_estimate(static_cast<int>(t1 - t0), table.count);
+  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count);
   flush_console();
 
   std::time_t t2 = t1;
@@ -41,7 +41,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
                 table.dv_percent[row]);
     flush_console();
   }
-  std::printf("calculation time: %d s.\n", static_cast<int>(t2 - t0));
+  std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
   flush_console();
   return v;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "portable.h"
+
 void alloc_path_table(path_table& table, const pair_list& list) {
   const auto rows = static_cast<int32_t>(element_count(list.count) - 1);
   const auto size = static_cast<size_t>(rows);
@@ -61,7 +63,7 @@ class path_search {
       largest = std::max(largest, std::fabs(list.distance[k]));
       integers = integers && list.distance[k] == std::floor(list.distance[k]);
     }
-    const auto n = static_cast<double>(__builtin_popcount(memo_.full_set()));
+    const auto n = static_cast<double>(popcount32(memo_.full_set()));
     magnitude_ = n * largest;
     integer_distances_ = integers;
     margin_unit_ = std::ldexp(n + 2.0, -50);
@@ -72,7 +74,7 @@ class path_search {
 
   void run(int32_t level) {
     const element_set all = memo_.full_set();
-    step(all, __builtin_popcount(all), 0, level);
+    step(all, popcount32(all), 0, level);
   }
 
  private:

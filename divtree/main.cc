@@ -43,7 +43,7 @@ int run(int argc, char** argv, bool interactive) {
   std::printf("diversity: %lf\n", total);
   std::printf("location of the leaves in the tree:\n");
   for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
-  std::printf("\ncalculation time (in seconds): %.0lf\n", static_cast<double>(end - start));
+  std::printf("\ncalculation time (in seconds): %.0lf\n", std::difftime(end, start));
   flush_console();
 
   if (write_path_report(best, total, leaves, names) != 0) return end_run(interactive, 1);
