@@ -5,13 +5,9 @@
 #include <limits>
 
 #include "diversity_core.h"
+#include "text_input.h"
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 // Values are stored as they are read, never n * n of them up front: a header
 // that promises more rows than the file holds costs no more than the file.

@@ -3,37 +3,16 @@
 #include "groups.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <memory>
 #include <string>
 
-namespace {
+#include "text_input.h"
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
+namespace {
 
 // Counts beyond this are stored as they are read, not reserved up front:
 // a file that promises a billion groups costs no more than the file.
 constexpr size_t initial_reserve = 4096;
-
-bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
-
-// One token as "%s" reads it: white space skipped, then every character up
-// to the next white space, of any length. The character that ends it stays.
-std::string read_token(std::FILE* file) {
-  int c = std::fgetc(file);
-  while (is_space(c)) c = std::fgetc(file);
-  std::string token;
-  while (c != EOF && !is_space(c)) {
-    token.push_back(static_cast<char>(c));
-    c = std::fgetc(file);
-  }
-  if (c != EOF) std::ungetc(c, file);
-  return token;
-}
 
 }  // namespace
 

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-namespace {
+#include "text_input.h"
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+namespace {
 
 // Element 5 repeats the name of element 0.
 element_names test_names() {
@@ -107,7 +104,7 @@ TEST(read_groups, reads_the_file_or_reports_its_first_defect) {
   const element_names names = test_names();
   for (const groups_case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<std::FILE, file_closer> file(std::tmpfile());
+    file_handle file(std::tmpfile());
     ASSERT_TRUE(file);
     std::fputs(c.text.c_str(), file.get());
     std::rewind(file.get());
