@@ -87,6 +87,11 @@ pair_list build_pair_list(const distance_matrix& matrix);
 
 void free_pair_list(pair_list& list);
 
+// The list of the same set without the members, in the same order. Its
+// count is (r*r - r)/2 for the r elements that remain, so the members must
+// be distinct elements of the set; none gives a copy of the whole list.
+pair_list drop_members(const pair_list& list, const std::vector<int32_t>& members);
+
 // The list of the same set without element x (a member of the set).
 pair_list drop_element(const pair_list& list, int32_t x);
 
