@@ -197,6 +197,12 @@ struct contribution_table {
 // Sets `count` and zero-fills the four arrays.
 void size_contribution_table(contribution_table& table, int32_t rows);
 
+// Fills row `row` for item `index` (an element or a group) whose removal
+// leaves V(S-i) = v_without: dV = V(S) - V(S-i) and dV / V(S) * 100, divided
+// before it is multiplied.
+void fill_contribution_row(contribution_table& table, int32_t row, int32_t index, double v_set,
+                           double v_without);
+
 void free_result_table(path_table& table);
 void free_result_table(contribution_table& table);
 

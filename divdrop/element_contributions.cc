@@ -32,10 +32,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   std::time_t t2 = t1;
   for (int32_t i = 0; i < table.count; ++i) {
     const auto row = static_cast<size_t>(i);
-    table.index[row] = i;
-    table.v_without[row] = memo.value(whole & ~element_bit(i));
-    table.dv[row] = v - table.v_without[row];
-    table.dv_percent[row] = table.dv[row] / v * 100.0;
+    fill_contribution_row(table, i, i, v, memo.value(whole & ~element_bit(i)));
     t2 = std::time(nullptr);
     std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
                 table.dv_percent[row]);

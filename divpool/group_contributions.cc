@@ -50,10 +50,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
       flush_console();
       return std::nullopt;
     }
-    table.index[row] = g;
-    table.v_without[row] = values.value_of(reduced);
-    table.dv[row] = v - table.v_without[row];
-    table.dv_percent[row] = table.dv[row] / v * 100.0;
+    fill_contribution_row(table, g, g, v, values.value_of(reduced));
     free_pair_list(reduced);
     std::printf(estimated ? "Marginal diversity of group %d: %lf ou %.2lf p.c.\n"
                           : "Marginal diversity of group %d: %lf or %.2lf p.c.\n",
