@@ -56,6 +56,12 @@ int end_run(bool interactive, int status) {
   return status;
 }
 
+bool refuse_oversized_set(int32_t dimension) {
+  if (dimension <= max_dimension) return false;
+  std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
+  return true;
+}
+
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
   // Storage that cannot be had, or sizes no container can hold, end the run
   // cleanly; the driver's records are released on the way out.

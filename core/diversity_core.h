@@ -258,6 +258,14 @@ void wait_for_enter();
 // then the status; 1 when standard output could not be written.
 int end_run(bool interactive, int status);
 
+// The largest set divtree and divdrop compute exactly: subsets are 32-bit
+// masks, and the work doubles with every element.
+constexpr int32_t max_dimension = 30;
+
+// True after "Error: the matrix dimension exceeds 30!" when the set of
+// `dimension` elements is larger than that; such a run still ends with 0.
+bool refuse_oversized_set(int32_t dimension);
+
 // Runs a program's driver; a failed allocation ends it with a message and
 // status 1 instead of a crash.
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv);

@@ -17,10 +17,7 @@ int run(int argc, char** argv, bool interactive) {
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
-  if (matrix.dimension > max_dimension) {
-    std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
-    return end_run(interactive, 0);
-  }
+  if (refuse_oversized_set(matrix.dimension)) return end_run(interactive, 0);
   pair_list list = build_pair_list(matrix);
   free_matrix(matrix);
   if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
