@@ -64,11 +64,16 @@ bool refuse_oversized_set(int32_t dimension) {
 
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
   // Storage that cannot be had, or sizes no container can hold, end the run
-  // cleanly; the driver's records are released on the way out.
+  // cleanly; the driver's records are released on the way out. A broken
+  // precondition of the engine is a fault of the program, not of the input,
+  // but it too ends with a message rather than an abort.
   try {
     return driver(argc, argv, interactive);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
+  } catch (const std::logic_error& fault) {
+    std::printf("Error: internal error: %s\n", fault.what());
+    return end_run(interactive, 1);
   }
   std::printf("Error: not enough memory to complete the calculation!\n");
   return end_run(interactive, 1);

@@ -266,6 +266,7 @@ constexpr int32_t max_dimension = 30;
 // `dimension` elements is larger than that; such a run still ends with 0.
 bool refuse_oversized_set(int32_t dimension);
 
-// Runs a program's driver; a failed allocation ends it with a message and
-// status 1 instead of a crash.
+// Runs a program's driver; a failed allocation or a broken precondition of
+// the engine (a std::logic_error) ends it with a message and status 1
+// instead of a crash.
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv);
