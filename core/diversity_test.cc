@@ -24,6 +24,17 @@ TEST(larger_of, prefers_the_first_only_when_greater) {
   EXPECT_FALSE(std::signbit(larger_of(-0.0, 0.0)));
 }
 
+TEST(diversity, takes_the_larger_in_the_order_of_the_recursion) {
+  // The closest pair (0, 1) leaves V({1, 2}) = 0 and V({0, 2}) = -0: the
+  // larger of the two, in that order, is -0, and -0 + -0 stays -0.
+  const pair_list list = list_of(3, {-0.0, -0.0, 0.0});
+  ASSERT_TRUE(std::signbit(reference::plain_diversity(list)));
+  EXPECT_TRUE(std::signbit(diversity(list)));
+  diversity_memo memo(list);
+  EXPECT_TRUE(std::signbit(memo.value(memo.full_set())));
+  EXPECT_FALSE(std::signbit(memo.value(memo.full_set() & ~element_bit(0))));
+}
+
 // Every value of one shared memo (V(S) and every V(S-i), in the order
 // divdrop asks for them) must carry the bits of the plain recursion.
 TEST(diversity_memo, matches_the_plain_recursion_bit_for_bit) {

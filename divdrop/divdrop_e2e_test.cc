@@ -106,6 +106,19 @@ TEST(divdrop, end_to_end) {
       {"all distances zero", {"m.txt"}, "", {{"m.txt", uniform(3, "0")}},
        uniform_out(3, "0.000000", "0.000000", "-nan") + saved, "", 0,
        {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", "-nan")}}},
+      {"the larger of 0 and -0 is the second: V is -0", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 -0 -0\nB -0 0 0\nC -0 0 0\n"}},
+       "\nDiversity of set: -0.000000 \n"
+       "Marginal diversity of A: -0.000000 or -nan percent\n"
+       "Marginal diversity of B: 0.000000 or -nan percent\n"
+       "Marginal diversity of C: 0.000000 or -nan percent\n"
+       "calculation time: 0 s.\n" + saved, "", 0,
+       {{"m_output.txt",
+         "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n"
+         "V(S)  \t-0.000000\n"
+         "A\t0.000000\t-0.000000\t-nan\n"
+         "B\t-0.000000\t0.000000\t-nan\n"
+         "C\t-0.000000\t0.000000\t-nan\n"}}},
       {"a set whose diversity is -1 is a result", {"m.txt"}, "",
        {{"m.txt", uniform(3, "-0.5")}},
        uniform_out(3, "-1.000000", "-0.500000", "50.00") + saved, "", 0,
