@@ -1,10 +1,13 @@
 // Reading text as the C library's formatted input reads it in the C locale:
-// the "%s" token and its white space, for files, standard input and the
-// command line alike, and the file handle every reader opens.
+// the "%s" token, the "%d" integer and their white space, for files,
+// standard input and the command line alike, and the file handle every
+// reader opens.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Closes the file when the handle goes out of scope.
@@ -23,3 +26,26 @@ std::string read_token(std::FILE* file);
 
 // The same from a string, as sscanf's "%s" would store it.
 std::string first_token(const char* text);
+
+// Skips white space, as a white-space directive of a format does ("\n" and
+// "\t" alike); the first other character stays unread.
+void skip_white_space(std::FILE* file);
+
+// One integer as "%d" and "%lld" take it: white space skipped, an optional
+// sign, then every digit that follows, however many. Returns the sign and
+// the digits as written, or "" when no digit came (a sign read stays read).
+// The character after the last one taken stays unread.
+std::string read_numeral(std::FILE* file);
+
+// The same from the start of a string, as sscanf would take it.
+std::string first_numeral(const char* text);
+
+// The value of a numeral from read_numeral, or nothing when it lies outside
+// [low, high]. Any number of digits is judged by its true value: nothing
+// wraps or saturates into the range.
+std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, int64_t high);
+
+// An int32_t read as "%d" reads one. False when no integer came, and when
+// the integer lies outside the 32-bit range, which "%d" cannot store.
+bool read_int32(std::FILE* file, int32_t& value);
+bool parse_int32(const char* text, int32_t& value);

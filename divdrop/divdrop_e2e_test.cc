@@ -144,6 +144,10 @@ TEST(divdrop, large_and_degenerate_inputs) {
   const std::vector<e2e_case> cases = {
       {"a dimension in the billions", {"m.txt"}, "", {{"m.txt", "5000000000\nA 0 1\n"}},
        "Error: not enough memory for a matrix of dimension 5000000000!\n", "", 1, {}},
+      {"a dimension beyond 64 bits is quoted as written", {"m.txt"}, "",
+       {{"m.txt", "000099999999999999999999\nA 0 1\n"}},
+       "Error: not enough memory for a matrix of dimension 000099999999999999999999!\n", "", 1,
+       {}},
       {"a header that promises more rows than the file holds", {"m.txt"}, "",
        {{"m.txt", "1000000000\nA 0 1\nB 1 0\n"}},
        "Problems by reading the matrix: line 1 column 3!\n", "", 1, {}},

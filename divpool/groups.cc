@@ -1,5 +1,6 @@
-// Reading "groups.txt" with the C library's formatted input, so that the
-// sizes accept exactly what fscanf's "%d" accepts.
+// Reading "groups.txt" as the C library's formatted input reads it: the
+// counts accept what fscanf's "%d" accepts, except values beyond 32 bits,
+// which it cannot store.
 #include "groups.h"
 
 #include <algorithm>
@@ -27,24 +28,28 @@ int32_t find_element(const char* name, int32_t n, const element_names& names) {
 }
 
 int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n) {
-  int count = 0;
-  if (std::fscanf(file, "%d\n", &count) != 1 || count < 1) {
+  // Each count is read as "%d\n" or "%d\t" would: the number, then any
+  // white space after it.
+  int32_t count = 0;
+  if (!read_int32(file, count) || count < 1) {
     std::printf("The group number is not correct!\n");
     return 1;
   }
+  skip_white_space(file);
   groups.count = count;
   groups.sizes.clear();
   groups.members.clear();
   groups.sizes.reserve(std::min(static_cast<size_t>(count), initial_reserve));
   for (int g = 0; g < count; ++g) {
     const bool last = g + 1 == count;
-    int size = 0;
+    int32_t size = 0;
     // A negative size would make the reduced pair list's length negative.
-    if (std::fscanf(file, last ? "%d\n" : "%d\t", &size) != 1 || size < 0) {
+    if (!read_int32(file, size) || size < 0) {
       std::printf(last ? "The size of the last group is not correct!\n"
                        : "The size of one of the groups is not correct!\n");
       return 1;
     }
+    skip_white_space(file);
     groups.sizes.push_back(size);
   }
 
