@@ -109,6 +109,19 @@ TEST(divdrop, end_to_end) {
       {"all distances zero", {"m.txt"}, "", {{"m.txt", uniform(3, "0")}},
        uniform_out(3, "0.000000", "0.000000", nan.c_str()) + saved, "", 0,
        {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", nan.c_str())}}},
+      {"the larger of 0 and -0 is the second: V is -0", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 -0 -0\nB -0 0 0\nC -0 0 0\n"}},
+       "\nDiversity of set: -0.000000 \n"
+       "Marginal diversity of A: -0.000000 or " + nan + " percent\n"
+       "Marginal diversity of B: 0.000000 or " + nan + " percent\n"
+       "Marginal diversity of C: 0.000000 or " + nan + " percent\n"
+       "calculation time: 0 s.\n" + saved, "", 0,
+       {{"m_output.txt",
+         "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n"
+         "V(S)  \t-0.000000\n"
+         "A\t0.000000\t-0.000000\t" + nan + "\n"
+         "B\t-0.000000\t0.000000\t" + nan + "\n"
+         "C\t-0.000000\t0.000000\t" + nan + "\n"}}},
       {"a set whose diversity is -1 is a result", {"m.txt"}, "",
        {{"m.txt", uniform(3, "-0.5")}},
        uniform_out(3, "-1.000000", "-0.500000", "50.00") + saved, "", 0,
@@ -143,6 +156,10 @@ TEST(divdrop, large_and_degenerate_inputs) {
   const std::vector<e2e_case> cases = {
       {"a dimension in the billions", {"m.txt"}, "", {{"m.txt", "5000000000\nA 0 1\n"}},
        "Error: not enough memory for a matrix of dimension 5000000000!\n", "", 1, {}},
+      {"a dimension beyond 64 bits is quoted as written", {"m.txt"}, "",
+       {{"m.txt", "000099999999999999999999\nA 0 1\n"}},
+       "Error: not enough memory for a matrix of dimension 000099999999999999999999!\n", "", 1,
+       {}},
       {"a header that promises more rows than the file holds", {"m.txt"}, "",
        {{"m.txt", "1000000000\nA 0 1\nB 1 0\n"}},
        "Problems by reading the matrix: line 1 column 3!\n", "", 1, {}},

@@ -285,6 +285,42 @@ TEST(divpool, large_groups_files) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+// Counts beyond 32 bits, which "%d" could not store, are refused with the
+// message of their place. A count of 2^31 - 1 is read: the paths count is
+// shown accepted by a run that then stops at the missing groups file.
+TEST(divpool, refuses_counts_beyond_32_bits) {
+  const std::string no_groups = "groups.txt: No such file or directory\n";
+  std::vector<e2e_case> cases = {
+      row("2^31 - 1 paths as the argument", {"m.txt", "2147483647"}, "", {{"m.txt", m31}}, "",
+          no_groups, 1),
+      row("2^31 - 1 paths typed", {"m.txt"}, "2147483647\n", {{"m.txt", m31}}, enter_count,
+          no_groups, 1),
+      groups_failure("2^31 - 1 groups", "2147483647\n1\t1\nA\nB\n",
+                     "The size of one of the groups is not correct!\n"),
+      groups_failure("a size of 2^31 - 1", "2\n2147483647\t1\nA\nB\n", " was not found!\n"),
+      groups_failure("a last size of 2^31 - 1", "2\n1\t2147483647\nA\nB\n", " was not found!\n"),
+  };
+  for (const std::string count :
+       {"2147483648", "4294967297", "-2147483649", "12345678901234567890"}) {
+    cases.push_back(row(count + " paths as the argument", {"m.txt", count}, "",
+                        {{"m.txt", m31}, {"groups.txt", g_equal}},
+                        "Second argument is not correct!\n", "", 1,
+                        {{"g_output.txt", std::nullopt}}));
+    cases.push_back(
+        row(count + " paths typed", {}, "m.txt\n" + count + "\n\n",
+            {{"m.txt", m31}, {"groups.txt", g_equal}},
+            enter_name + enter_count + "Error: an integer was expected!\n" + press_enter, "", 1,
+            {{"g_output.txt", std::nullopt}}));
+    cases.push_back(groups_failure(count + " groups", count + "\n1\t1\nA\nB\n",
+                                   "The group number is not correct!\n"));
+    cases.push_back(groups_failure("a size of " + count, "2\n" + count + "\t1\nA\nB\n",
+                                   "The size of one of the groups is not correct!\n"));
+    cases.push_back(groups_failure("a last size of " + count, "2\n1\t" + count + "\nA\nB\n",
+                                   "The size of the last group is not correct!\n"));
+  }
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
 // Random values: only the shape of the results is fixed, and each report
 // row must agree with V(S) and the console.
 TEST(divpool, estimates_a_random_set) {
