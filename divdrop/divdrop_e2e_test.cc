@@ -179,7 +179,7 @@ TEST(divdrop, large_and_degenerate_inputs) {
 }
 
 // --svg: the bar chart beside the report, only when asked for.
-TEST(divdrop, chart_file) {
+std::vector<e2e_case> chart_file_cases() {
   const std::string svg = "m_output.svg";
   const std::string chart_saved = "The chart was saved to the file m_output.svg\n";
   const std::vector<std::string> abc_chart = {
@@ -237,7 +237,20 @@ TEST(divdrop, chart_file) {
           "m_output.svg: " + full_device_text() + "\n", 1, {{"m_output.txt", abc_report}}),
   };
   cases.back().links = {{svg, "/dev/full"}};
-  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+  return cases;
+}
+
+TEST(divdrop, chart_file) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (!writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+  }
+}
+
+// Apart, so that a system without /dev/full skips these rows alone.
+TEST(divdrop, chart_file_on_dev_full) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+  }
 }
 
 }  // namespace

@@ -368,7 +368,7 @@ TEST(divpool, estimates_a_random_set) {
 
 // --svg: the bar chart beside the report, only when asked for; estimates
 // say so in its title.
-TEST(divpool, chart_file) {
+std::vector<e2e_case> chart_file_cases() {
   const std::string svg = "g_output.svg";
   const std::string chart_saved = "The chart was saved to the file g_output.svg\n";
   const file_list m4_files = {{"m.txt", m4}, {"groups.txt", g4}};
@@ -407,7 +407,20 @@ TEST(divpool, chart_file) {
           "g_output.svg: " + full_device_text() + "\n", 1, {{"g_output.txt", g4_report}}),
   };
   cases.back().links = {{svg, "/dev/full"}};
-  for (const e2e_case& c : cases) check_case(binary, c);
+  return cases;
+}
+
+TEST(divpool, chart_file) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (!writes_to_full_device(c)) check_case(binary, c);
+  }
+}
+
+// Apart, so that a system without /dev/full skips these rows alone.
+TEST(divpool, chart_file_on_dev_full) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (writes_to_full_device(c)) check_case(binary, c);
+  }
 }
 
 }  // namespace

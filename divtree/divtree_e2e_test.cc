@@ -236,7 +236,7 @@ TEST(divtree, thirty_random_elements_end_quickly) {
 }
 
 // --newick and --svg: the tree files beside the report, only when asked for.
-TEST(divtree, tree_files) {
+std::vector<e2e_case> tree_file_cases() {
   const std::string nwk = "divtree_output.nwk";
   const std::string svg = "divtree_output.svg";
   const std::string nwk_saved = "The tree was saved to the file divtree_output.nwk\n";
@@ -318,7 +318,20 @@ TEST(divtree, tree_files) {
           {{nwk, three_tree}});
   interactive.input = "tri.txt\n\n";
   cases.push_back(interactive);
-  for (const e2e_case& c : cases) check_case(binary, c);
+  return cases;
+}
+
+TEST(divtree, tree_files) {
+  for (const e2e_case& c : tree_file_cases()) {
+    if (!writes_to_full_device(c)) check_case(binary, c);
+  }
+}
+
+// Apart, so that a system without /dev/full skips these rows alone.
+TEST(divtree, tree_files_on_dev_full) {
+  for (const e2e_case& c : tree_file_cases()) {
+    if (writes_to_full_device(c)) check_case(binary, c);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,9 @@ struct e2e_case {
   std::vector<std::pair<std::string, std::vector<std::string>>> holds;
 };
 
+// True when the case writes standard output or a file to /dev/full.
+bool writes_to_full_device(const e2e_case& c);
+
 // Runs one case and reports every difference as a test failure; a case that
 // writes to /dev/full is skipped where there is none.
 void check_case(const std::string& binary, const e2e_case& c);
