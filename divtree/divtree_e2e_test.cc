@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "e2e.h"
@@ -231,8 +232,10 @@ TEST(divtree, thirty_random_elements_end_quickly) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
-  // The exhaustive search would walk 2^28 paths for minutes.
-  EXPECT_LT(elapsed.count(), 10.0);
+  // The exhaustive search would walk 2^28 paths for minutes, and for hours
+  // under a wrapper such as valgrind, which also runs the threads one by one.
+  const bool wrapped = std::getenv("DIV_TEST_WRAPPER") != nullptr;
+  EXPECT_LT(elapsed.count(), wrapped ? 120.0 : 10.0);
 }
 
 // --newick and --svg: the tree files beside the report, only when asked for.
