@@ -80,6 +80,13 @@ int end_run(bool interactive, int status) {
   return status;
 }
 
+bool refuse_beyond_engine(int32_t dimension) {
+  if (dimension <= max_engine_elements) return false;
+  std::printf("Error: --exact computes sets of up to %d elements; this matrix has %d!\n",
+              max_engine_elements, dimension);
+  return true;
+}
+
 int run_guarded(bool interactive, const std::function<int()>& body) {
   // Storage that cannot be had, or sizes no container can hold, end the run
   // cleanly; the driver's records are released on the way out.

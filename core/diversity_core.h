@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "diversity_memo.h"
 #include "options.h"
+#include "portable.h"
 
 // ---------------------------------------------------------------------------
 // Distance matrix file
@@ -92,84 +94,6 @@ void free_pair_list(pair_list& list);
 pair_list drop_element(const pair_list& list, int32_t x);
 
 // ---------------------------------------------------------------------------
-// Diversity
-
-double larger_of(double a, double b);
-
-// V of the set the list describes (at least one pair, element indices below
-// 32). Bit for bit the value of the plain closest-pair recursion.
-double diversity(const pair_list& list);
-
-// Subsets of the list's elements, as bit masks.
-using element_set = uint32_t;
-
-constexpr element_set element_bit(int32_t element) { return element_set{1} << element; }
-
-// The elements that appear in a list (indices below 32).
-element_set elements_of(const pair_list& list);
-
-// V of any subset of one sorted list's set, remembered across calls.
-//
-// V is a pure function of the subset, so a value computed once is the value
-// of every later request. The closest pair of a subset is the first entry of
-// the one sorted list whose two elements are both present: a filtered copy
-// keeps the order, so that entry is the subset's own entry 0. A child's
-// entry can only lie after its parent's, since every earlier entry already
-// misses an element of the parent. Values are filled bottom up, level by
-// level (a level is a subset size), with the same operations in the same
-// order as the recursion: larger_of(V(without first), V(without second)) + d.
-class diversity_memo {
- public:
-  // REQUIRES: every element index of `list` is below 32.
-  explicit diversity_memo(const pair_list& list);
-
-  // REQUIRES: `subset` holds at least two elements of the list's set.
-  double value(element_set subset);
-
-  // Index of the closest pair of `subset` in the list: the first entry at or
-  // after `from` whose two elements are both in it. REQUIRES: no entry
-  // before `from` has both, and `subset` has two elements of the set.
-  size_t closest_pair(element_set subset, size_t from) const;
-  int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
-  int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
-  double pair_distance(size_t pair) const { return pair_distance_[pair]; }
-
-  element_set full_set() const { return full_set_; }
-  // Distinct subsets whose value is known.
-  size_t subset_count() const;
-
- private:
-  struct level {
-    std::vector<element_set> mask;
-    std::vector<uint16_t> pair;  // scan start until expanded, then the closest pair
-    std::vector<uint32_t> without_first;
-    std::vector<uint32_t> without_second;
-    std::vector<double> value;
-    std::vector<uint32_t> slots;  // open addressing on the mask: entry + 1, 0 is empty
-    int slot_bits = 0;
-    size_t done = 0;  // entries [0, done) hold their value
-  };
-
-  // Makes the values of the subsets known, in one pass over the levels.
-  void evaluate(const element_set* subsets, size_t count);
-  uint32_t find_or_add(level& lvl, element_set mask, uint16_t start);
-  static constexpr uint32_t absent = UINT32_MAX;
-  static uint32_t find(const level& lvl, element_set mask);
-  // Rehashes into a table that holds `entries` below a load of 0.7.
-  static void grow_slots(level& lvl, size_t entries);
-  static void reserve(level& lvl, size_t entries);
-  static void prefetch(const level& lvl, element_set mask);
-  static void prefetch_entry(const level& lvl, element_set mask);
-
-  std::vector<element_set> pair_mask_;
-  std::vector<double> pair_distance_;
-  std::vector<int32_t> pair_first_;
-  std::vector<int32_t> pair_second_;
-  element_set full_set_ = 0;
-  std::vector<level> levels_;  // indexed by subset size
-};
-
-// ---------------------------------------------------------------------------
 // Result records
 
 // One elimination path of divtree: count = n - 1 rows.
@@ -212,7 +136,7 @@ class report_file {
   // error text after the name on the error stream and returns 1.
   int32_t open(const char* name, const char* mode);
 
-  __attribute__((format(printf, 2, 3))) void print(const char* format, ...);
+  DIV_PRINTF_FORMAT(2, 3) void print(const char* format, ...);
 
   // Closes the file; returns 1 after reporting the first write or close error.
   int32_t close();
@@ -247,6 +171,9 @@ void wait_for_enter();
 // The one way out of every program: the final prompt in interactive mode,
 // then the status; 1 when standard output could not be written.
 int end_run(bool interactive, int status);
+
+// With more elements than the engine's masks hold: a message, and true.
+bool refuse_beyond_engine(int32_t dimension);
 
 // Runs a program's driver; a failed allocation ends it with a message and
 // status 1 instead of a crash, and so does a calculation stopped by its

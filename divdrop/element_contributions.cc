@@ -13,7 +13,8 @@ void print_time_estimate(int elapsed, int32_t elements) {
 }
 
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
-                                            const element_names& names) {
+                                            const element_names& names,
+                                            const engine_settings& settings) {
   if (list.count < 3) {
     std::printf(
         "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
@@ -21,13 +22,20 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   }
   const std::time_t t0 = std::time(nullptr);
   // One memo for V(S) and every V(S-i): most subsets below them are shared.
-  diversity_memo memo(list);
+  diversity_memo memo(list, settings);
   const element_set whole = memo.full_set();
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);
   print_time_estimate(static_cast<int>(t1 - t0), table.count);
   flush_console();
+
+  // Asked at once, the sets without one element share each level's work
+  // among the threads.
+  std::vector<element_set> without(static_cast<size_t>(table.count));
+  for (int32_t i = 0; i < table.count; ++i)
+    without[static_cast<size_t>(i)] = whole & ~element_bit(i);
+  memo.evaluate(without.data(), without.size());
 
   std::time_t t2 = t1;
   for (int32_t i = 0; i < table.count; ++i) {

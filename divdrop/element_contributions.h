@@ -5,7 +5,7 @@
 
 #include "diversity_core.h"
 
-// The largest set divdrop computes exactly.
+// The largest set divdrop computes without --exact.
 constexpr int32_t max_dimension = 30;
 
 // One row per element of the list's set.
@@ -20,7 +20,8 @@ void print_time_estimate(int elapsed, int32_t elements);
 // after its message when the set has fewer than three elements; V(S) itself
 // may be any value, -1.0 included.
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
-                                            const element_names& names);
+                                            const element_names& names,
+                                            const engine_settings& settings = {});
 
 // Writes "m_output.txt". Returns 1 after reporting an open or write error.
 int32_t write_element_report(const contribution_table& table, double v_set,

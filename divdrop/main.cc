@@ -4,7 +4,20 @@
 
 namespace {
 
-int run(int argc, char** argv, bool interactive) {
+const program_info divdrop_info = [] {
+  program_info info{
+      "divdrop",
+      "[MATRIX_FILE]",
+      "Every element's marginal diversity: V(S), V(S-i) and the loss dV(i).",
+      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"}}};
+  for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
+  return info;
+}();
+
+int run(int argc, char** argv, bool interactive, const parsed_options& options) {
+  engine_settings settings = default_engine_settings();
+  if (read_engine_settings(divdrop_info, options, settings) != 0) return 1;
+  const bool exact = options.has("exact");
   std::string file_name;
   if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
     return end_run(interactive, 1);
@@ -12,7 +25,8 @@ int run(int argc, char** argv, bool interactive) {
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
-  if (matrix.dimension > max_dimension) {
+  if (exact && refuse_beyond_engine(matrix.dimension)) return end_run(interactive, 1);
+  if (!exact && matrix.dimension > max_dimension) {
     std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
     return end_run(interactive, 0);
   }
@@ -21,7 +35,7 @@ int run(int argc, char** argv, bool interactive) {
 
   contribution_table table;
   alloc_contribution_table(table, list);
-  const std::optional<double> v_set = element_contributions(table, list, names);
+  const std::optional<double> v_set = element_contributions(table, list, names, settings);
   if (!v_set) return end_run(interactive, 1);
   free_pair_list(list);
 
@@ -32,4 +46,4 @@ int run(int argc, char** argv, bool interactive) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_guarded(argc < 2, run, argc, argv); }
+int main(int argc, char** argv) { return run_program(divdrop_info, argc, argv, run); }

@@ -38,10 +38,10 @@ namespace {
 class value_source {
  public:
   value_source(const pair_list& list, bool estimated, int32_t simulation_count,
-               const coin_source& coin)
+               const coin_source& coin, const engine_settings& settings)
       : estimated_(estimated), simulation_count_(simulation_count), coin_(coin) {
     // One memo serves V(S) and every V(S-g): their subsets overlap heavily.
-    if (!estimated_) memo_.emplace(list);
+    if (!estimated_) memo_.emplace(list, settings);
   }
 
   double value_of(const pair_list& list) {
@@ -60,10 +60,11 @@ class value_source {
 
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
-                                          int32_t estimate_threshold, const coin_source& coin) {
+                                          int32_t estimate_threshold, const coin_source& coin,
+                                          const engine_settings& settings) {
   const int64_t n = element_count(list.count);
   const bool estimated = n >= estimate_threshold;
-  value_source values(list, estimated, simulation_count, coin);
+  value_source values(list, estimated, simulation_count, coin, settings);
   const double v = values.value_of(list);
   std::printf("Diversity of ensemble: %lf\n", v);
   flush_console();
@@ -92,8 +93,10 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
 
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
-                                          int32_t estimate_threshold) {
-  return group_contributions(list, groups, table, simulation_count, estimate_threshold, coin_flip);
+                                          int32_t estimate_threshold,
+                                          const engine_settings& settings) {
+  return group_contributions(list, groups, table, simulation_count, estimate_threshold, coin_flip,
+                             settings);
 }
 
 int32_t write_group_report(const contribution_table& table, double v_set) {

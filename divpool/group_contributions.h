@@ -17,16 +17,18 @@ pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members,
 // Prints V(S) and, for every group removed from the whole set on its own,
 // dV(g) and its percentage, each line as soon as it is known; fills one row
 // per group and returns V(S). Sets of fewer than estimate_threshold elements
-// are computed exactly (at most 32), larger ones as the best of
+// are computed exactly (at most 64) with `settings`, larger ones as the best of
 // simulation_count random paths per value. Returns nothing after its message
 // when a group leaves fewer than two elements; V(S) itself may be any value,
 // -1.0 included.
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
-                                          int32_t estimate_threshold);
+                                          int32_t estimate_threshold,
+                                          const engine_settings& settings = {});
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
-                                          int32_t estimate_threshold, const coin_source& coin);
+                                          int32_t estimate_threshold, const coin_source& coin,
+                                          const engine_settings& settings = {});
 
 // Writes "g_output.txt". Returns 1 after reporting an open or write error.
 int32_t write_group_report(const contribution_table& table, double v_set);

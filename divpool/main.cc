@@ -10,7 +10,21 @@ namespace {
 // its work with every element.
 constexpr int32_t estimate_threshold = 31;
 
-int run(int argc, char** argv, bool interactive) {
+const program_info divpool_info = [] {
+  program_info info{"divpool",
+                    "[MATRIX_FILE [RANDOM_PATHS]]",
+                    "Every group's marginal diversity, the groups read from groups.txt.",
+                    {{"exact", option_value::none, "",
+                      "compute every value exactly, for sets of up to 64 elements; no random "
+                      "paths"}}};
+  for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
+  return info;
+}();
+
+int run(int argc, char** argv, bool interactive, const parsed_options& options) {
+  engine_settings settings = default_engine_settings();
+  if (read_engine_settings(divpool_info, options, settings) != 0) return 1;
+  const bool exact = options.has("exact");
   std::string file_name;
   if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
     return end_run(interactive, 1);
@@ -19,8 +33,12 @@ int run(int argc, char** argv, bool interactive) {
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
 
+  if (exact && refuse_beyond_engine(matrix.dimension)) return end_run(interactive, 1);
+  // Exact values never need the number of random paths.
+  const int32_t threshold = exact ? max_engine_elements + 1 : estimate_threshold;
+
   int simulation_count = 0;  // looked at only when the values are estimated
-  if (matrix.dimension >= estimate_threshold) {
+  if (matrix.dimension >= threshold) {
     if (argc >= 3) {
       if (std::sscanf(argv[2], "%d", &simulation_count) != 1) {
         std::printf("Second argument is not correct!\n");
@@ -43,7 +61,7 @@ int run(int argc, char** argv, bool interactive) {
 
   contribution_table table;
   const std::optional<double> v_set =
-      group_contributions(list, groups, table, simulation_count, estimate_threshold);
+      group_contributions(list, groups, table, simulation_count, threshold, settings);
   if (!v_set) return end_run(interactive, 1);
   free_pair_list(list);
 
@@ -54,4 +72,4 @@ int run(int argc, char** argv, bool interactive) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_guarded(argc < 2, run, argc, argv); }
+int main(int argc, char** argv) { return run_program(divpool_info, argc, argv, run); }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "portable.h"
+
 void alloc_path_table(path_table& table, const pair_list& list) {
   const auto rows = static_cast<int32_t>(element_count(list.count) - 1);
   const auto size = static_cast<size_t>(rows);
@@ -53,15 +55,15 @@ constexpr double exact_below = 4503599627370496.0;  // 2^52
 
 class path_search {
  public:
-  path_search(const pair_list& list, path_table& best, path_table& current)
-      : memo_(list), best_(best), current_(current) {
+  path_search(const pair_list& list, diversity_memo& memo, path_table& best, path_table& current)
+      : memo_(memo), best_(best), current_(current) {
     double largest = 0.0;
     bool integers = true;
     for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
       largest = std::max(largest, std::fabs(list.distance[k]));
       integers = integers && list.distance[k] == std::floor(list.distance[k]);
     }
-    const auto n = static_cast<double>(__builtin_popcount(memo_.full_set()));
+    const auto n = static_cast<double>(popcount64(memo_.full_set()));
     magnitude_ = n * largest;
     integer_distances_ = integers;
     margin_unit_ = std::ldexp(n + 2.0, -50);
@@ -70,9 +72,13 @@ class path_search {
     memo_.value(memo_.full_set());
   }
 
+  ~path_search() { memo_.budget().release(charged_); }
+  path_search(const path_search&) = delete;
+  path_search& operator=(const path_search&) = delete;
+
   void run(int32_t level) {
     const element_set all = memo_.full_set();
-    step(all, __builtin_popcount(all), 0, level);
+    step(all, popcount64(all), 0, level);
   }
 
  private:
@@ -148,10 +154,19 @@ class path_search {
     step(set & ~element_bit(i), size - 1, p + 1, level + 1);
     write_row(level, i, j, d, total);
     step(set & ~element_bit(j), size - 1, p + 1, level + 1);
-    if (remember) completed_.insert(state);
+    if (remember) remember_completed(state);
   }
 
-  diversity_memo memo_;
+  // The states remembered count against the calculation's memory limit.
+  void remember_completed(const search_state& state) {
+    // A node of the set with its key, and its bucket.
+    constexpr uint64_t state_bytes = 64;
+    memo_.budget().charge(state_bytes);
+    charged_ += state_bytes;
+    completed_.insert(state);
+  }
+
+  diversity_memo& memo_;
   path_table& best_;
   path_table& current_;
   double magnitude_ = 0.0;    // n times the largest |distance|
@@ -159,11 +174,18 @@ class path_search {
   bool integer_distances_ = false;
   bool found_ = false;  // a complete path is in `best`
   std::unordered_set<search_state, state_hash> completed_;
+  uint64_t charged_ = 0;
 };
 
 }  // namespace
 
-void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level) {
-  path_search search(list, best, current);
+void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
+                      path_table& current, int32_t level) {
+  path_search search(list, memo, best, current);
   search.run(level);
+}
+
+void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level) {
+  diversity_memo memo(list);
+  search_best_path(list, memo, best, current, level);
 }

@@ -4,7 +4,7 @@
 
 #include "diversity_core.h"
 
-// The largest set divtree searches; subsets are 32-bit masks.
+// The largest set divtree searches without --exact.
 constexpr int32_t max_dimension = 30;
 
 // Sizes `table` for one path of the list's set (one row per step) and
@@ -16,5 +16,11 @@ void alloc_path_table(path_table& table, const pair_list& list);
 // `current` is the working table; rows below `level` of it hold the steps
 // taken before `list`'s set was reached (none when `level` is 0). The first
 // path met always enters `best`; a later one replaces it only when its total
-// is strictly greater. REQUIRES: at least one pair, element indices below 32.
+// is strictly greater. REQUIRES: at least one pair, element indices below 64.
 void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level);
+
+// The same on a memo of the list's set, which may know V of the whole set
+// already. Throws memory_limit_exceeded before the memo and the search's own
+// tables would pass the memo's limit.
+void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
+                      path_table& current, int32_t level);

@@ -1,6 +1,7 @@
 // divtree: the best elimination path of a set, its diversity and the order
 // of the leaves of its tree.
 #include <ctime>
+#include <optional>
 
 #include "best_path.h"
 #include "diversity_core.h"
@@ -9,7 +10,20 @@
 
 namespace {
 
-int run(int argc, char** argv, bool interactive) {
+const program_info divtree_info = [] {
+  program_info info{
+      "divtree",
+      "[MATRIX_FILE]",
+      "The best elimination path of a set, its diversity and its leaf order.",
+      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"}}};
+  for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
+  return info;
+}();
+
+int run(int argc, char** argv, bool interactive, const parsed_options& options) {
+  engine_settings settings = default_engine_settings();
+  if (read_engine_settings(divtree_info, options, settings) != 0) return 1;
+  const bool exact = options.has("exact");
   std::string file_name;
   if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
     return end_run(interactive, 1);
@@ -17,22 +31,31 @@ int run(int argc, char** argv, bool interactive) {
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
-  if (matrix.dimension > max_dimension) {
+  if (exact && refuse_beyond_engine(matrix.dimension)) return end_run(interactive, 1);
+  if (!exact && matrix.dimension > max_dimension) {
     std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
     return end_run(interactive, 0);
   }
   pair_list list = build_pair_list(matrix);
   free_matrix(matrix);
-  if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
 
   path_table best;
   path_table current;
   alloc_path_table(best, list);
   alloc_path_table(current, list);
-  // The time covers the search alone.
+  // The time covers the search alone. The values it needs are known before
+  // the report is begun, so a calculation stopped by the memory limit leaves
+  // an earlier report as it was.
   const std::time_t start = std::time(nullptr);
-  search_best_path(list, best, current, 0);
+  std::optional<diversity_memo> memo;
+  if (list.count > 0) {
+    memo.emplace(list, settings);
+    memo->value(memo->full_set());
+  }
+  if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
+  if (memo) search_best_path(list, *memo, best, current, 0);
   const std::time_t end = std::time(nullptr);
+  memo.reset();
   free_pair_list(list);
 
   pair_node root;
@@ -55,4 +78,4 @@ int run(int argc, char** argv, bool interactive) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_guarded(argc < 2, run, argc, argv); }
+int main(int argc, char** argv) { return run_program(divtree_info, argc, argv, run); }

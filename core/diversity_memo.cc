@@ -1,0 +1,463 @@
+// The closest-pair recursion, evaluated once per distinct subset, level by
+// level, with the work of each level shared among threads.
+#include "diversity_memo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "diversity_core.h"
+#include "portable.h"
+#include "progress.h"
+
+double larger_of(double a, double b) { return a > b ? a : b; }
+
+element_set elements_of(const pair_list& list) {
+  element_set set = 0;
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    if (list.first[k] < 0 || list.first[k] >= max_engine_elements || list.second[k] < 0 ||
+        list.second[k] >= max_engine_elements) {
+      throw std::invalid_argument("element index beyond the 64 a subset mask holds");
+    }
+    set |= element_bit(list.first[k]) | element_bit(list.second[k]);
+  }
+  return set;
+}
+
+double diversity(const pair_list& list) {
+  diversity_memo memo(list);
+  return memo.value(memo.full_set());
+}
+
+namespace {
+
+int popcount(element_set mask) { return popcount64(mask); }
+
+// Each level is cut into shards by the top bits of a subset's hash. One
+// thread fills a shard, in the order of the level above, so the layout is
+// the same whatever the number of threads.
+constexpr int shard_bits = 8;
+constexpr size_t shard_count = size_t{1} << shard_bits;
+
+uint64_t hash_of(element_set mask) {
+  uint64_t h = mask ^ (mask >> 33);
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+size_t shard_of(uint64_t hash) { return static_cast<size_t>(hash >> (64 - shard_bits)); }
+
+struct entry {
+  element_set mask;
+  double value;
+};
+
+struct shard {
+  std::vector<entry> entries;
+  std::vector<uint16_t> pair;   // scan start until expanded, then the closest pair
+  std::vector<uint32_t> slots;  // open addressing on the mask; 0 is empty
+  size_t done = 0;              // entries [0, done) hold their value
+};
+
+// Work smaller than this is not worth a thread.
+constexpr size_t parallel_threshold = size_t{1} << 14;
+constexpr size_t chunk_size = 4096;
+
+// Runs body(t) for t in [0, threads); the first exception thrown is
+// rethrown once all have ended.
+template <class Body>
+void on_threads(int threads, const Body& body) {
+  if (threads <= 1) {
+    body(0);
+    return;
+  }
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  const auto guarded = [&](int t) {
+    try {
+      body(t);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failure_lock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) workers.emplace_back(guarded, t);
+  guarded(0);
+  for (std::thread& worker : workers) worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Grows a vector's capacity to `capacity`, charging the budget first: for a
+// moment both the old and the new block are held.
+template <class T>
+void reserve_charged(memory_budget& budget, std::vector<T>& v, size_t capacity) {
+  if (capacity <= v.capacity()) return;
+  budget.charge(capacity * sizeof(T));
+  std::vector<T> bigger;
+  try {
+    bigger.reserve(capacity);
+  } catch (...) {
+    budget.release(capacity * sizeof(T));
+    throw;
+  }
+  bigger.insert(bigger.end(), v.begin(), v.end());
+  budget.release(v.capacity() * sizeof(T));
+  v.swap(bigger);
+  // A library may round the block up; the budget holds what was taken.
+  if (v.capacity() > capacity) budget.charge((v.capacity() - capacity) * sizeof(T));
+}
+
+template <class T>
+void release_charged(memory_budget& budget, std::vector<T>& v) {
+  budget.release(v.capacity() * sizeof(T));
+  std::vector<T>().swap(v);
+}
+
+size_t slot_of(uint64_t hash, size_t slot_count) {
+  return static_cast<size_t>(hash) & (slot_count - 1);
+}
+
+// A slot holds entry + 1 in its low bits and six more bits of the hash above
+// them, so that a probe past another subset rarely has to read its entry.
+constexpr int entry_bits = 26;
+constexpr size_t max_shard_entries = size_t{1} << entry_bits;
+constexpr uint32_t tag_mask = ~((uint32_t{1} << entry_bits) - 1);
+
+// Bits 32 to 37: neither the shard (the top bits) nor the slot (the low ones).
+uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 6) & tag_mask; }
+
+uint32_t slot_value(uint64_t hash, size_t entry) {
+  return tag_of(hash) | static_cast<uint32_t>(entry + 1);
+}
+
+size_t entry_of(uint32_t slot) { return (slot & ~tag_mask) - 1; }
+
+// Doubles the table (16 slots at first), which stays at most 3/4 full.
+void grow_slots(memory_budget& budget, shard& s) {
+  const size_t count = std::max<size_t>(16, s.slots.size() * 2);
+  budget.charge(count * sizeof(uint32_t));
+  std::vector<uint32_t> slots;
+  try {
+    slots.assign(count, 0);
+  } catch (...) {
+    budget.release(count * sizeof(uint32_t));
+    throw;
+  }
+  for (size_t e = 0; e < s.entries.size(); ++e) {
+    const uint64_t hash = hash_of(s.entries[e].mask);
+    size_t k = slot_of(hash, count);
+    while (slots[k] != 0) k = (k + 1) & (count - 1);
+    slots[k] = slot_value(hash, e);
+  }
+  release_charged(budget, s.slots);
+  s.slots.swap(slots);
+}
+
+// Index of `mask` in the shard; SIZE_MAX when absent.
+size_t find(const shard& s, element_set mask, uint64_t hash) {
+  if (s.slots.empty()) return SIZE_MAX;
+  const size_t wrap = s.slots.size() - 1;
+  const uint32_t tag = tag_of(hash);
+  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
+    if ((s.slots[k] & tag_mask) != tag) continue;
+    const size_t e = entry_of(s.slots[k]);
+    if (s.entries[e].mask == mask) return e;
+  }
+  return SIZE_MAX;
+}
+
+// Adds `mask` unless it is there; a new entry scans for its closest pair
+// from `start`.
+void find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash, uint16_t start) {
+  if (4 * (s.entries.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
+  const size_t wrap = s.slots.size() - 1;
+  size_t k = slot_of(hash, s.slots.size());
+  const uint32_t tag = tag_of(hash);
+  while (s.slots[k] != 0) {
+    if ((s.slots[k] & tag_mask) == tag && s.entries[entry_of(s.slots[k])].mask == mask) return;
+    k = (k + 1) & wrap;
+  }
+  if (s.entries.size() + 1 >= max_shard_entries) {
+    throw std::length_error("more subsets of one size than a table holds");
+  }
+  if (s.entries.size() == s.entries.capacity()) {
+    // A quarter more at a time: the slack stays small beside the entries.
+    const size_t capacity = s.entries.capacity() + s.entries.capacity() / 4 + 16;
+    reserve_charged(budget, s.entries, capacity);
+    reserve_charged(budget, s.pair, capacity);
+  }
+  s.slots[k] = slot_value(hash, s.entries.size());
+  s.entries.push_back(entry{mask, 0.0});
+  s.pair.push_back(start);
+}
+
+void prefetch_slot(const shard& s, uint64_t hash) {
+  if (!s.slots.empty()) prefetch_for_read(&s.slots[slot_of(hash, s.slots.size())]);
+}
+
+void prefetch_entry(const shard& s, uint64_t hash) {
+  if (s.slots.empty()) return;
+  const uint32_t slot = s.slots[slot_of(hash, s.slots.size())];
+  if (slot != 0) prefetch_for_read(&s.entries[entry_of(slot)]);
+}
+
+// The new entries of a level, cut into pieces a thread takes one by one.
+struct piece {
+  size_t shard;
+  size_t begin;
+  size_t end;
+};
+
+template <class Shards>
+std::vector<piece> new_pieces(const Shards& shards, size_t& total) {
+  std::vector<piece> pieces;
+  total = 0;
+  for (size_t s = 0; s < shard_count; ++s) {
+    const size_t from = shards[s].done;
+    const size_t to = shards[s].entries.size();
+    total += to - from;
+    for (size_t b = from; b < to; b += chunk_size) {
+      pieces.push_back(piece{s, b, std::min(to, b + chunk_size)});
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+struct diversity_memo::level {
+  shard shards[shard_count];
+};
+
+diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
+    : budget_(settings.memory_limit),
+      threads_(std::max(1, settings.threads)),
+      progress_(settings.progress),
+      full_set_(elements_of(list)) {
+  const auto count = static_cast<size_t>(list.count);
+  if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
+  budget_.charge(count * (sizeof(element_set) + sizeof(double) + 2 * sizeof(int32_t)));
+  pair_mask_.resize(count);
+  pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
+  pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
+  pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
+  for (size_t k = 0; k < count; ++k) {
+    pair_mask_[k] = element_bit(list.first[k]) | element_bit(list.second[k]);
+  }
+  levels_.resize(static_cast<size_t>(popcount(full_set_)) + 1);
+}
+
+diversity_memo::~diversity_memo() = default;
+
+diversity_memo::level& diversity_memo::level_of(int size) {
+  std::unique_ptr<level>& lvl = levels_[static_cast<size_t>(size)];
+  if (!lvl) {
+    budget_.charge(sizeof(level));
+    lvl = std::make_unique<level>();
+  }
+  return *lvl;
+}
+
+size_t diversity_memo::subset_count() const {
+  size_t total = 0;
+  for (const auto& lvl : levels_) {
+    if (!lvl) continue;
+    for (const shard& s : lvl->shards) total += s.done;
+  }
+  return total;
+}
+
+void diversity_memo::forget() {
+  for (auto& lvl : levels_) {
+    if (!lvl) continue;
+    for (shard& s : lvl->shards) {
+      release_charged(budget_, s.entries);
+      release_charged(budget_, s.pair);
+      release_charged(budget_, s.slots);
+    }
+    budget_.release(sizeof(level));
+    lvl.reset();
+  }
+}
+
+size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
+  size_t p = from;
+  while (p < pair_mask_.size() && (pair_mask_[p] & subset) != pair_mask_[p]) ++p;
+  if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
+  return p;
+}
+
+double diversity_memo::value(element_set subset) {
+  const int m = popcount(subset);
+  if (m >= 2 && (subset & ~full_set_) == 0 && levels_[static_cast<size_t>(m)]) {
+    const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash_of(subset))];
+    const size_t e = find(s, subset, hash_of(subset));
+    if (e < s.done) return s.entries[e].value;
+  }
+  evaluate(&subset, 1);
+  const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash_of(subset))];
+  return s.entries[find(s, subset, hash_of(subset))].value;
+}
+
+void diversity_memo::evaluate(const element_set* subsets, size_t count) {
+  int top = 0;
+  for (size_t r = 0; r < count; ++r) {
+    const int m = popcount(subsets[r]);
+    if (m < 2 || (subsets[r] & ~full_set_) != 0) {
+      throw std::invalid_argument("diversity of a subset that is not a set of two or more");
+    }
+    top = std::max(top, m);
+  }
+  // Half-made levels would break the invariant: a calculation stopped by the
+  // memory limit forgets everything.
+  try {
+    progress_line progress(progress_);
+    for (size_t r = 0; r < count; ++r) {
+      const uint64_t hash = hash_of(subsets[r]);
+      find_or_add(budget_, level_of(popcount(subsets[r])).shards[shard_of(hash)], subsets[r], hash,
+                  0);
+    }
+    size_t held = 0;
+    for (int m = top; m >= 2; --m) {
+      held += expand(m);
+      progress.show(m, held, budget_.used(), budget_.limit());
+    }
+    for (int m = 2; m <= top; ++m) {
+      fill(m);
+      progress.show(m, held, budget_.used(), budget_.limit());
+    }
+  } catch (...) {
+    forget();
+    throw;
+  }
+}
+
+size_t diversity_memo::expand(int m) {
+  if (!levels_[static_cast<size_t>(m)]) return 0;
+  level& lvl = *levels_[static_cast<size_t>(m)];
+  size_t total = 0;
+  const std::vector<piece> pieces = new_pieces(lvl.shards, total);
+  if (total == 0) return 0;
+  const int threads = total >= parallel_threshold ? threads_ : 1;
+
+  std::atomic<size_t> next{0};
+  on_threads(threads, [&](int) {
+    for (size_t k = next++; k < pieces.size(); k = next++) {
+      shard& s = lvl.shards[pieces[k].shard];
+      for (size_t e = pieces[k].begin; e < pieces[k].end; ++e) {
+        s.pair[e] = static_cast<uint16_t>(closest_pair(s.entries[e].mask, s.pair[e]));
+      }
+    }
+  });
+  if (m == 2) return total;
+
+  // Thread t owns the shards below whose number is t modulo the threads and
+  // adds their children in the order of this level, whatever the threads.
+  level& below = level_of(m - 1);
+  on_threads(threads, [&](int t) {
+    struct pending {
+      element_set mask;
+      uint64_t hash;
+      shard* target;
+      uint16_t start;
+    };
+    // Each insertion probes a random slot, then a random entry: the slot is
+    // prefetched when the child is queued, its entry halfway, and the
+    // insertion made when the queue has moved on by its length.
+    constexpr size_t ahead = 16;
+    pending queue[ahead];
+    size_t queued = 0;
+    const auto owner = static_cast<size_t>(threads);
+    const auto mine = static_cast<size_t>(t);
+    for (size_t from = 0; from < shard_count; ++from) {
+      const shard& s = lvl.shards[from];
+      for (size_t e = s.done; e < s.entries.size(); ++e) {
+        const size_t p = s.pair[e];
+        const element_set mask = s.entries[e].mask;
+        const element_set children[2] = {mask & ~element_bit(pair_first_[p]),
+                                         mask & ~element_bit(pair_second_[p])};
+        for (const element_set child : children) {
+          const uint64_t hash = hash_of(child);
+          const size_t target = shard_of(hash);
+          if (target % owner != mine) continue;
+          pending& slot = queue[queued % ahead];
+          if (queued >= ahead) find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
+          slot = pending{child, hash, &below.shards[target], static_cast<uint16_t>(p + 1)};
+          prefetch_slot(*slot.target, hash);
+          if (queued >= ahead / 2) {
+            const pending& half = queue[(queued - ahead / 2) % ahead];
+            prefetch_entry(*half.target, half.hash);
+          }
+          ++queued;
+        }
+      }
+    }
+    for (size_t k = queued > ahead ? queued - ahead : 0; k < queued; ++k) {
+      const pending& slot = queue[k % ahead];
+      find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
+    }
+  });
+  return total;
+}
+
+void diversity_memo::fill(int m) {
+  if (!levels_[static_cast<size_t>(m)]) return;
+  level& lvl = *levels_[static_cast<size_t>(m)];
+  size_t total = 0;
+  const std::vector<piece> pieces = new_pieces(lvl.shards, total);
+  const int threads = total >= parallel_threshold ? threads_ : 1;
+  const level* below = m > 2 ? levels_[static_cast<size_t>(m - 1)].get() : nullptr;
+
+  std::atomic<size_t> next{0};
+  on_threads(threads, [&](int) {
+    for (size_t k = next++; k < pieces.size(); k = next++) {
+      shard& s = lvl.shards[pieces[k].shard];
+      const size_t end = pieces[k].end;
+      if (below == nullptr) {
+        for (size_t e = pieces[k].begin; e < end; ++e) {
+          s.entries[e].value = pair_distance_[s.pair[e]];
+        }
+        continue;
+      }
+      const auto child = [&](size_t e, bool second) {
+        const size_t p = s.pair[e];
+        return s.entries[e].mask & ~element_bit(second ? pair_second_[p] : pair_first_[p]);
+      };
+      const auto value_below = [&](element_set mask) {
+        const uint64_t hash = hash_of(mask);
+        const shard& t = below->shards[shard_of(hash)];
+        const size_t e = find(t, mask, hash);
+        if (e >= t.done) throw std::logic_error("a child subset was not evaluated");
+        return t.entries[e].value;
+      };
+      // The slots of children a little ahead, and their entries a little less
+      // far ahead, so the misses overlap instead of queueing.
+      constexpr size_t slot_ahead = 16;
+      constexpr size_t entry_ahead = 8;
+      for (size_t e = pieces[k].begin; e < end; ++e) {
+        for (const bool second : {false, true}) {
+          if (e + slot_ahead < end) {
+            const uint64_t hash = hash_of(child(e + slot_ahead, second));
+            prefetch_slot(below->shards[shard_of(hash)], hash);
+          }
+          if (e + entry_ahead < end) {
+            const uint64_t hash = hash_of(child(e + entry_ahead, second));
+            prefetch_entry(below->shards[shard_of(hash)], hash);
+          }
+        }
+        // The recursion's own order: the larger of the two values below, then
+        // this level's closest distance.
+        s.entries[e].value = larger_of(value_below(child(e, false)), value_below(child(e, true))) +
+                             pair_distance_[s.pair[e]];
+      }
+    }
+  });
+  for (shard& s : lvl.shards) s.done = s.entries.size();
+}

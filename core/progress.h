@@ -1,0 +1,27 @@
+// A line on the error stream that shows how far a long calculation has got,
+// redrawn in place and erased at the end. Only on a terminal: scripts and
+// logs see nothing of it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+class progress_line {
+ public:
+  explicit progress_line(bool enabled);
+  ~progress_line();
+  progress_line(const progress_line&) = delete;
+  progress_line& operator=(const progress_line&) = delete;
+
+  // Shown once the calculation has run a second, then at most four times a
+  // second.
+  void show(int level, size_t subsets, uint64_t memory, uint64_t limit);
+
+ private:
+  using clock = std::chrono::steady_clock;
+  bool enabled_;
+  clock::time_point start_;
+  clock::time_point last_;
+  int width_ = 0;  // of the line drawn, 0 when none is
+};
