@@ -45,10 +45,6 @@ class running_moments {
   double squares_ = 0.0;
 };
 
-// Bytes the engine holds per known subset: the entry and its share of the
-// hash table and of the room reserved ahead.
-constexpr uint64_t bytes_per_subset = 48;
-
 void size_result(risk_result& result, const std::vector<double>& loss) {
   const size_t n = loss.size();
   result.loss = loss;
@@ -61,25 +57,21 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 }  // namespace
 
 scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : list_(list), settings_(settings), memo_(std::make_unique<diversity_memo>(list)) {}
+    : memory_limit_(settings.memory_limit), memo_(list, settings) {}
 
 void scenario_values::evaluate(const std::vector<element_set>& subsets) {
+  pending_.clear();
   for (element_set subset : subsets) {
-    if (popcount(subset) >= 2) memo_->value(subset);
+    if (popcount(subset) >= 2) pending_.push_back(subset);
   }
-  if (memory_used() > settings_.memory_limit) throw memory_limit_exceeded(settings_.memory_limit);
+  memo_.evaluate(pending_.data(), pending_.size());
 }
 
 double scenario_values::value(element_set subset) {
-  return popcount(subset) < 2 ? 0.0 : memo_->value(subset);
+  return popcount(subset) < 2 ? 0.0 : memo_.value(subset);
 }
 
-void scenario_values::forget() {
-  memo_.reset();
-  memo_ = std::make_unique<diversity_memo>(list_);
-}
-
-uint64_t scenario_values::memory_used() const { return memo_->subset_count() * bytes_per_subset; }
+void scenario_values::forget() { memo_.forget(); }
 
 std::vector<int32_t> risk_result::ranking() const {
   std::vector<int32_t> order(loss.size());

@@ -4,15 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "diversity_core.h"
 #include "engine_settings.h"
-
-// The most elements a subset mask holds.
-constexpr int32_t max_risk_elements = static_cast<int32_t>(8 * sizeof(element_set));
 
 // V of any subset of one set, 0 for fewer than two elements, from one engine
 // shared by every scenario. During sampling it is a cache: forget() drops
@@ -25,14 +21,14 @@ class scenario_values {
   void evaluate(const std::vector<element_set>& subsets);
   double value(element_set subset);
   void forget();
-  uint64_t memory_used() const;
-  uint64_t memory_limit() const { return settings_.memory_limit; }
-  size_t subset_count() const { return memo_->subset_count(); }
+  uint64_t memory_used() const { return memo_.memory_used(); }
+  uint64_t memory_limit() const { return memory_limit_; }
+  size_t subset_count() const { return memo_.subset_count(); }
 
  private:
-  const pair_list& list_;
-  engine_settings settings_;
-  std::unique_ptr<diversity_memo> memo_;
+  uint64_t memory_limit_;
+  diversity_memo memo_;
+  std::vector<element_set> pending_;  // the subsets of two or more
 };
 
 // Per element, in element order; for an estimate every figure is a mean

@@ -81,8 +81,8 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
-  if (matrix.dimension > max_risk_elements) {
-    std::printf("Error: the matrix dimension exceeds %d!\n", max_risk_elements);
+  if (matrix.dimension > max_engine_elements) {
+    std::printf("Error: the matrix dimension exceeds %d!\n", max_engine_elements);
     return end_run(interactive, 1);
   }
   std::vector<double> loss;
