@@ -108,8 +108,13 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
   };
 
   // Scenarios go in batches: the low bits of the scenario number vary within
-  // a batch, the high bits are fixed. Bit j is the fate of at_risk[j].
-  const size_t low_bits = std::min<size_t>(k, 12);
+  // a batch, the high bits are fixed. Bit j is the fate of at_risk[j]. Each
+  // call of the engine has a cost of its own, whatever it is asked: a batch
+  // holds about a million subsets.
+  size_t low_bits = std::min<size_t>(k, 20);
+  while (low_bits > 0 && (size_t{1} << low_bits) * (1 + certain.size()) > (size_t{1} << 20)) {
+    --low_bits;
+  }
   const size_t batch = size_t{1} << low_bits;
   std::vector<double> low_probability(batch);
   std::vector<element_set> low_mask(batch);
@@ -200,7 +205,7 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
 namespace {
 
 // Samples per batch handed to the engine at once.
-constexpr uint64_t samples_per_batch = 64;
+constexpr uint64_t samples_per_batch = 256;
 
 }  // namespace
 
@@ -238,6 +243,7 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
 
   std::vector<element_set> masks;
   std::vector<element_set> one;
+  uint64_t growth = 0;  // bytes the last whole batch added to the engine
   for (uint64_t done = 0; done < samples;) {
     const uint64_t count = std::min(samples_per_batch, samples - done);
     masks.clear();
@@ -249,12 +255,17 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
       masks.push_back(q);
       for (size_t i = 0; i < n; ++i) masks.push_back(q ^ (element_set{1} << i));
     }
-    // The engine is a cache here: emptied before it nears its limit, and
-    // when a batch would pass it, refilled one sample at a time.
-    if (values.memory_used() > values.memory_limit() / 2) values.forget();
+    // The engine is a cache here: emptied when the batch would take it past
+    // its limit by what the last batch added, and when a batch passes it all
+    // the same, refilled one sample at a time.
+    if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
+      values.forget();
+    }
+    const uint64_t before = values.memory_used();
     bool whole_batch = true;
     try {
       values.evaluate(masks);
+      growth = values.memory_used() - std::min(values.memory_used(), before);
     } catch (const memory_limit_exceeded&) {
       values.forget();
       whole_batch = false;
