@@ -1,6 +1,5 @@
 // The console frame around every run: the input file name, the final
 // prompt and the exit status.
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -8,31 +7,9 @@
 
 #include "diversity_core.h"
 #include "engine_settings.h"
+#include "text_input.h"
 
 namespace {
-
-bool is_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// What "%s" would store from `text`: white space skipped, then one word.
-std::string first_word(const char* text) {
-  while (*text != '\0' && is_space(static_cast<unsigned char>(*text))) ++text;
-  const char* end = text;
-  while (*end != '\0' && !is_space(static_cast<unsigned char>(*end))) ++end;
-  return std::string(text, end);
-}
-
-// The same from standard input; the character that ends the word stays unread.
-std::string read_word() {
-  int c = std::getchar();
-  while (is_space(c)) c = std::getchar();
-  std::string word;
-  while (c != EOF && !is_space(c)) {
-    word.push_back(static_cast<char>(c));
-    c = std::getchar();
-  }
-  if (c != EOF) std::ungetc(c, stdin);
-  return word;
-}
 
 // The first error met while writing the console, kept for the final report.
 int console_error = 0;
@@ -47,11 +24,11 @@ void flush_console() {
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name) {
   const bool from_arguments = rule == name_rule::only_argument ? argc == 2 : argc >= 2;
   if (from_arguments) {
-    name = first_word(argv[1]);
+    name = first_token(argv[1]);
   } else {
     std::printf("Enter the name of inputfile:\n");
     flush_console();
-    name = read_word();
+    name = read_token(stdin);
   }
   if (name.empty()) {
     std::printf("Error: no input file name was given!\n");
@@ -87,9 +64,17 @@ bool refuse_beyond_engine(int32_t dimension) {
   return true;
 }
 
+bool refuse_oversized_set(int32_t dimension) {
+  if (dimension <= max_dimension) return false;
+  std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
+  return true;
+}
+
 int run_guarded(bool interactive, const std::function<int()>& body) {
   // Storage that cannot be had, or sizes no container can hold, end the run
-  // cleanly; the driver's records are released on the way out.
+  // cleanly; the driver's records are released on the way out. A broken
+  // precondition of the engine is a fault of the program, not of the input,
+  // but it too ends with a message rather than an abort.
   try {
     return body();
   } catch (const memory_limit_exceeded& stop) {
@@ -97,6 +82,9 @@ int run_guarded(bool interactive, const std::function<int()>& body) {
     return end_run(interactive, 1);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
+  } catch (const std::logic_error& fault) {
+    std::printf("Error: internal error: %s\n", fault.what());
+    return end_run(interactive, 1);
   }
   std::printf("Error: not enough memory to complete the calculation!\n");
   return end_run(interactive, 1);

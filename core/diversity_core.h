@@ -90,6 +90,11 @@ pair_list build_pair_list(const distance_matrix& matrix);
 
 void free_pair_list(pair_list& list);
 
+// The list of the same set without the members, in the same order. Its
+// count is (r*r - r)/2 for the r elements that remain, so the members must
+// be distinct elements of the set; none gives a copy of the whole list.
+pair_list drop_members(const pair_list& list, const std::vector<int32_t>& members);
+
 // The list of the same set without element x (a member of the set).
 pair_list drop_element(const pair_list& list, int32_t x);
 
@@ -116,6 +121,12 @@ struct contribution_table {
 
 // Sets `count` and zero-fills the four arrays.
 void size_contribution_table(contribution_table& table, int32_t rows);
+
+// Fills row `row` for item `index` (an element or a group) whose removal
+// leaves V(S-i) = v_without: dV = V(S) - V(S-i) and dV / V(S) * 100, divided
+// before it is multiplied.
+void fill_contribution_row(contribution_table& table, int32_t row, int32_t index, double v_set,
+                           double v_without);
 
 void free_result_table(path_table& table);
 void free_result_table(contribution_table& table);
@@ -172,12 +183,20 @@ void wait_for_enter();
 // then the status; 1 when standard output could not be written.
 int end_run(bool interactive, int status);
 
+// The largest set divtree and divdrop compute without --exact: the plain
+// recursion doubles its work with every element.
+constexpr int32_t max_dimension = 30;
+
+// True after "Error: the matrix dimension exceeds 30!" when the set of
+// `dimension` elements is larger than that; such a run still ends with 0.
+bool refuse_oversized_set(int32_t dimension);
+
 // With more elements than the engine's masks hold: a message, and true.
 bool refuse_beyond_engine(int32_t dimension);
 
-// Runs a program's driver; a failed allocation ends it with a message and
-// status 1 instead of a crash, and so does a calculation stopped by its
-// memory limit.
+// Runs a program's driver; a failed allocation or a broken precondition of
+// the engine (a std::logic_error) ends it with a message and status 1
+// instead of a crash, and so does a calculation stopped by its memory limit.
 int run_guarded(bool interactive, const std::function<int()>& body);
 int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv);
 

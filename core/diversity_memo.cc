@@ -61,7 +61,10 @@ struct shard {
   std::vector<entry> entries;
   std::vector<uint16_t> pair;   // scan start until expanded, then the closest pair
   std::vector<uint32_t> slots;  // open addressing on the mask; 0 is empty
-  size_t done = 0;              // entries [0, done) hold their value
+  // While new entries wait for their values: for new entry done + k, the
+  // entries of its two children in their shards one level down, at 2k, 2k + 1.
+  std::vector<uint32_t> children;
+  size_t done = 0;  // entries [0, done) hold their value
 };
 
 // Work smaller than this is not worth a thread.
@@ -139,9 +142,8 @@ uint32_t slot_value(uint64_t hash, size_t entry) {
 
 size_t entry_of(uint32_t slot) { return (slot & ~tag_mask) - 1; }
 
-// Doubles the table (16 slots at first), which stays at most 3/4 full.
-void grow_slots(memory_budget& budget, shard& s) {
-  const size_t count = std::max<size_t>(16, s.slots.size() * 2);
+// Builds the table anew with `count` slots, a power of two.
+void build_slots(memory_budget& budget, shard& s, size_t count) {
   budget.charge(count * sizeof(uint32_t));
   std::vector<uint32_t> slots;
   try {
@@ -160,6 +162,18 @@ void grow_slots(memory_budget& budget, shard& s) {
   s.slots.swap(slots);
 }
 
+// Doubles the table (16 slots at first), which stays at most 3/4 full.
+void grow_slots(memory_budget& budget, shard& s) {
+  build_slots(budget, s, std::max<size_t>(16, s.slots.size() * 2));
+}
+
+// The smallest table at most 3/4 full.
+void rebuild_slots(memory_budget& budget, shard& s) {
+  size_t count = 16;
+  while (4 * s.entries.size() > 3 * count) count *= 2;
+  build_slots(budget, s, count);
+}
+
 // Index of `mask` in the shard; SIZE_MAX when absent.
 size_t find(const shard& s, element_set mask, uint64_t hash) {
   if (s.slots.empty()) return SIZE_MAX;
@@ -173,15 +187,18 @@ size_t find(const shard& s, element_set mask, uint64_t hash) {
   return SIZE_MAX;
 }
 
-// Adds `mask` unless it is there; a new entry scans for its closest pair
-// from `start`.
-void find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash, uint16_t start) {
+// The entry of `mask`, added unless it is there; a new entry scans for its
+// closest pair from `start`.
+uint32_t find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash,
+                     uint16_t start) {
   if (4 * (s.entries.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
   const size_t wrap = s.slots.size() - 1;
   size_t k = slot_of(hash, s.slots.size());
   const uint32_t tag = tag_of(hash);
   while (s.slots[k] != 0) {
-    if ((s.slots[k] & tag_mask) == tag && s.entries[entry_of(s.slots[k])].mask == mask) return;
+    if ((s.slots[k] & tag_mask) == tag && s.entries[entry_of(s.slots[k])].mask == mask) {
+      return static_cast<uint32_t>(entry_of(s.slots[k]));
+    }
     k = (k + 1) & wrap;
   }
   if (s.entries.size() + 1 >= max_shard_entries) {
@@ -196,16 +213,24 @@ void find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t has
   s.slots[k] = slot_value(hash, s.entries.size());
   s.entries.push_back(entry{mask, 0.0});
   s.pair.push_back(start);
+  return static_cast<uint32_t>(s.entries.size() - 1);
 }
 
 void prefetch_slot(const shard& s, uint64_t hash) {
   if (!s.slots.empty()) prefetch_for_read(&s.slots[slot_of(hash, s.slots.size())]);
 }
 
+// The entry the probe for `hash` will compare, when its slot is in the cache.
 void prefetch_entry(const shard& s, uint64_t hash) {
   if (s.slots.empty()) return;
-  const uint32_t slot = s.slots[slot_of(hash, s.slots.size())];
-  if (slot != 0) prefetch_for_read(&s.entries[entry_of(slot)]);
+  const size_t wrap = s.slots.size() - 1;
+  const uint32_t tag = tag_of(hash);
+  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
+    if ((s.slots[k] & tag_mask) == tag) {
+      prefetch_for_read(&s.entries[entry_of(s.slots[k])]);
+      return;
+    }
+  }
 }
 
 // The new entries of a level, cut into pieces a thread takes one by one.
@@ -234,6 +259,7 @@ std::vector<piece> new_pieces(const Shards& shards, size_t& total) {
 
 struct diversity_memo::level {
   shard shards[shard_count];
+  bool unindexed = false;  // the tables were dropped once filled, to be built anew
 };
 
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
@@ -281,6 +307,7 @@ void diversity_memo::forget() {
       release_charged(budget_, s.entries);
       release_charged(budget_, s.pair);
       release_charged(budget_, s.slots);
+      release_charged(budget_, s.children);
     }
     budget_.release(sizeof(level));
     lvl.reset();
@@ -333,6 +360,7 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
       fill(m);
       progress.show(m, held, budget_.used(), budget_.limit());
     }
+    for (int m = 2; m <= top; ++m) index(m);
   } catch (...) {
     forget();
     throw;
@@ -361,11 +389,30 @@ size_t diversity_memo::expand(int m) {
   // Thread t owns the shards below whose number is t modulo the threads and
   // adds their children in the order of this level, whatever the threads.
   level& below = level_of(m - 1);
+  size_t below_before = 0;
+  for (const shard& d : below.shards) below_before += d.entries.size();
+  for (shard& s : lvl.shards) {
+    reserve_charged(budget_, s.children, 2 * (s.entries.size() - s.done));
+    s.children.resize(2 * (s.entries.size() - s.done));
+  }
   on_threads(threads, [&](int t) {
+    // Most levels end up about as large as the one above: each table is
+    // sized for that at once instead of growing on the way.
+    const size_t expected = total / shard_count;
+    for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
+      shard& target = below.shards[d];
+      const size_t want = target.entries.size() + expected;
+      if (4 * want <= 3 * target.slots.size()) continue;
+      size_t count = 16;
+      while (4 * want > 3 * count) count *= 2;
+      build_slots(budget_, target, count);
+    }
+
     struct pending {
       element_set mask;
       uint64_t hash;
       shard* target;
+      uint32_t* child;
       uint16_t start;
     };
     // Each insertion probes a random slot, then a random entry: the slot is
@@ -377,19 +424,23 @@ size_t diversity_memo::expand(int m) {
     const auto owner = static_cast<size_t>(threads);
     const auto mine = static_cast<size_t>(t);
     for (size_t from = 0; from < shard_count; ++from) {
-      const shard& s = lvl.shards[from];
+      shard& s = lvl.shards[from];
       for (size_t e = s.done; e < s.entries.size(); ++e) {
         const size_t p = s.pair[e];
         const element_set mask = s.entries[e].mask;
         const element_set children[2] = {mask & ~element_bit(pair_first_[p]),
                                          mask & ~element_bit(pair_second_[p])};
-        for (const element_set child : children) {
+        for (size_t side = 0; side < 2; ++side) {
+          const element_set child = children[side];
           const uint64_t hash = hash_of(child);
           const size_t target = shard_of(hash);
           if (target % owner != mine) continue;
           pending& slot = queue[queued % ahead];
-          if (queued >= ahead) find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
-          slot = pending{child, hash, &below.shards[target], static_cast<uint16_t>(p + 1)};
+          if (queued >= ahead) {
+            *slot.child = find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
+          }
+          slot = pending{child, hash, &below.shards[target], &s.children[2 * (e - s.done) + side],
+                         static_cast<uint16_t>(p + 1)};
           prefetch_slot(*slot.target, hash);
           if (queued >= ahead / 2) {
             const pending& half = queue[(queued - ahead / 2) % ahead];
@@ -401,10 +452,33 @@ size_t diversity_memo::expand(int m) {
     }
     for (size_t k = queued > ahead ? queued - ahead : 0; k < queued; ++k) {
       const pending& slot = queue[k % ahead];
-      find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
+      *slot.child = find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
     }
   });
+  // Nothing more is added one level down in this pass. A level that is
+  // mostly new gives back its tables until the values are in, and has them
+  // built anew, at their smallest, at the end.
+  size_t below_after = 0;
+  for (const shard& d : below.shards) below_after += d.entries.size();
+  if (below_after - below_before >= below_before) {
+    for (shard& d : below.shards) release_charged(budget_, d.slots);
+    below.unindexed = true;
+  }
   return total;
+}
+
+void diversity_memo::index(int m) {
+  if (!levels_[static_cast<size_t>(m)] || !levels_[static_cast<size_t>(m)]->unindexed) return;
+  level& lvl = *levels_[static_cast<size_t>(m)];
+  size_t total = 0;
+  for (const shard& s : lvl.shards) total += s.entries.size();
+  const int threads = total >= parallel_threshold ? threads_ : 1;
+  on_threads(threads, [&](int t) {
+    for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
+      if (!lvl.shards[d].entries.empty()) rebuild_slots(budget_, lvl.shards[d]);
+    }
+  });
+  lvl.unindexed = false;
 }
 
 void diversity_memo::fill(int m) {
@@ -426,38 +500,28 @@ void diversity_memo::fill(int m) {
         }
         continue;
       }
-      const auto child = [&](size_t e, bool second) {
+      const size_t base = s.done;
+      // The entry of a new entry's child, in its shard one level down.
+      const auto child = [&](size_t e, size_t side) -> const entry& {
         const size_t p = s.pair[e];
-        return s.entries[e].mask & ~element_bit(second ? pair_second_[p] : pair_first_[p]);
+        const element_set mask =
+            s.entries[e].mask & ~element_bit(side != 0 ? pair_second_[p] : pair_first_[p]);
+        return below->shards[shard_of(hash_of(mask))].entries[s.children[2 * (e - base) + side]];
       };
-      const auto value_below = [&](element_set mask) {
-        const uint64_t hash = hash_of(mask);
-        const shard& t = below->shards[shard_of(hash)];
-        const size_t e = find(t, mask, hash);
-        if (e >= t.done) throw std::logic_error("a child subset was not evaluated");
-        return t.entries[e].value;
-      };
-      // The slots of children a little ahead, and their entries a little less
-      // far ahead, so the misses overlap instead of queueing.
-      constexpr size_t slot_ahead = 16;
-      constexpr size_t entry_ahead = 8;
+      // Children a little ahead are fetched while this one is added.
+      constexpr size_t ahead = 8;
       for (size_t e = pieces[k].begin; e < end; ++e) {
-        for (const bool second : {false, true}) {
-          if (e + slot_ahead < end) {
-            const uint64_t hash = hash_of(child(e + slot_ahead, second));
-            prefetch_slot(below->shards[shard_of(hash)], hash);
-          }
-          if (e + entry_ahead < end) {
-            const uint64_t hash = hash_of(child(e + entry_ahead, second));
-            prefetch_entry(below->shards[shard_of(hash)], hash);
-          }
+        if (e + ahead < end) {
+          prefetch_for_read(&child(e + ahead, 0));
+          prefetch_for_read(&child(e + ahead, 1));
         }
         // The recursion's own order: the larger of the two values below, then
         // this level's closest distance.
-        s.entries[e].value = larger_of(value_below(child(e, false)), value_below(child(e, true))) +
-                             pair_distance_[s.pair[e]];
+        s.entries[e].value =
+            larger_of(child(e, 0).value, child(e, 1).value) + pair_distance_[s.pair[e]];
       }
     }
   });
+  for (shard& s : lvl.shards) release_charged(budget_, s.children);
   for (shard& s : lvl.shards) s.done = s.entries.size();
 }

@@ -87,6 +87,8 @@ class diversity_memo {
   size_t expand(int size);
   // Values of the new subsets of one size, from the size below.
   void fill(int size);
+  // Builds the tables of a size that gave them back.
+  void index(int size);
 
   memory_budget budget_;
   int threads_;

@@ -52,10 +52,10 @@ engine_settings default_engine_settings() {
 std::vector<option_spec> engine_option_specs() {
   return {
       {"memory", option_value::required, "SIZE",
-       "most memory the calculation may use (K, M, G: powers of 1024); default half of the "
-       "physical memory"},
+       "most memory the calculation may use, with K, M or G;\n"
+       "                         default half of the physical memory"},
       {"threads", option_value::required, "N",
-       "threads the calculation may use; default the machine's hardware threads"},
+       "threads the calculation may use; default the hardware's"},
   };
 }
 

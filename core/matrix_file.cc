@@ -5,13 +5,9 @@
 #include <limits>
 
 #include "diversity_core.h"
+#include "text_input.h"
 
 namespace {
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 // Values are stored as they are read, never n * n of them up front: a header
 // that promises more rows than the file holds costs no more than the file.
@@ -39,17 +35,26 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, eleme
     std::perror(file_name.c_str());
     return 1;
   }
-  // Read wide: a dimension beyond the range of int is refused as the number
-  // it is, not as whatever a narrowing conversion would make of it.
-  long long dimension = 0;
-  if (std::fscanf(file.get(), "%lld\n", &dimension) != 1) {
+  // Read as "%lld\n" would, but judged by its true value: a dimension beyond
+  // the range of int, or of 64 bits, is refused as the number it is, not as
+  // whatever a narrowing or capping conversion would make of it.
+  const std::string numeral = read_numeral(file.get());
+  if (numeral.empty()) {
     std::printf("Error: the matrix dimension is not correct!\n");
     return 1;
   }
-  if (dimension < 2) {
+  skip_white_space(file.get());
+  const std::optional<int64_t> read = numeral_value(numeral, INT64_MIN, INT64_MAX);
+  if (read ? *read < 2 : numeral[0] == '-') {
     std::printf("Error: the matrix dimension is less then 2\n");
     return 1;
   }
+  if (!read) {
+    const size_t sign = numeral[0] == '+' ? 1 : 0;
+    std::printf("Error: not enough memory for a matrix of dimension %s!\n", numeral.c_str() + sign);
+    return 1;
+  }
+  const long long dimension = *read;
   if (dimension > std::numeric_limits<int32_t>::max() ||
       static_cast<uint64_t>(dimension) * static_cast<uint64_t>(dimension) >
           matrix.values.max_size()) {

@@ -84,14 +84,29 @@ void free_pair_list(pair_list& list) {
   list.count = 0;
 }
 
-pair_list drop_element(const pair_list& list, int32_t x) {
-  const int64_t m = element_count(list.count);
+pair_list drop_members(const pair_list& list, const std::vector<int32_t>& members) {
+  const int64_t n = element_count(list.count);
+  const auto size = static_cast<int64_t>(members.size());
+  const int64_t r = std::max<int64_t>(n - size, 0);  // more members than the set leaves none
   pair_list kept;
-  alloc_pair_list(kept, (m - 1) * (m - 2) / 2);
+  alloc_pair_list(kept, (r * r - r) / 2);
+
+  // One flag per element instead of a scan of the members for every pair.
+  int32_t largest = -1;
+  for (const int32_t member : members) largest = std::max(largest, member);
+  std::vector<uint8_t> dropped(static_cast<size_t>(largest + 1), 0);
+  for (const int32_t member : members) {
+    if (member >= 0) dropped[static_cast<size_t>(member)] = 1;
+  }
+  const auto is_dropped = [&dropped](int32_t e) {
+    return static_cast<size_t>(e) < dropped.size() && dropped[static_cast<size_t>(e)] != 0;
+  };
+
   size_t next = 0;
   for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
-    if (list.first[k] == x || list.second[k] == x) continue;
-    if (next == kept.first.size()) break;  // x was not a member: keep the size promised
+    if (is_dropped(list.first[k]) || is_dropped(list.second[k])) continue;
+    // Members that were not distinct elements of the set: keep the size promised.
+    if (next == kept.first.size()) break;
     kept.first[next] = list.first[k];
     kept.second[next] = list.second[k];
     kept.distance[next] = list.distance[k];
@@ -99,3 +114,5 @@ pair_list drop_element(const pair_list& list, int32_t x) {
   }
   return kept;
 }
+
+pair_list drop_element(const pair_list& list, int32_t x) { return drop_members(list, {x}); }

@@ -74,6 +74,21 @@ TEST(drop_element, keeps_the_order_and_the_size) {
   EXPECT_EQ(drop_element(two, 0).count, 0);
 }
 
+TEST(drop_members, is_the_literal_filter_one_member_after_another) {
+  std::mt19937_64 random(20261221);
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::integer_ties, 9, random));
+  for (const std::vector<int32_t>& members :
+       {std::vector<int32_t>{}, {4}, {8, 0}, {3, 7, 1, 5}, {0, 1, 2, 3, 4, 5, 6}}) {
+    SCOPED_TRACE(members.size());
+    pair_list expected = list;
+    for (const int32_t member : members) expected = reference::copy_without(expected, member);
+    expect_same_list(drop_members(list, members), expected);
+  }
+  // Nothing remains of a set that loses all or more than all of its members.
+  EXPECT_EQ(drop_members(list, {0, 1, 2, 3, 4, 5, 6, 7}).count, 0);
+  EXPECT_EQ(drop_members(list, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}).count, 0);
+}
+
 TEST(element_count, inverts_the_pair_count) {
   for (int64_t m = 1; m < 100000; m += 7) EXPECT_EQ(element_count(m * (m - 1) / 2), m);
   EXPECT_EQ(element_count(int64_t{3000000} * 2999999 / 2), 3000000);

@@ -5,6 +5,8 @@
 
 namespace {
 
+const std::string binary = program_binary("DIVDROP_BINARY", DIVDROP_BINARY);
+
 const std::string abc = "3\nA\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
 
 const std::string abc_out =
@@ -55,6 +57,7 @@ std::string uniform_report(int n, const char* v, const char* vw, const char* dv,
 }
 
 TEST(divdrop, end_to_end) {
+  const std::string nan = nan_text();
   // clang-format off
   const std::vector<e2e_case> cases = {
       {"one argument", {"m.txt"}, "", {{"m.txt", abc}}, abc_out + saved, "", 0,
@@ -74,9 +77,9 @@ TEST(divdrop, end_to_end) {
        {{"m.txt", abc}, {"m_output.txt", earlier + earlier + earlier + earlier}},
        abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
       {"missing file", {"none.txt"}, "", {{"m_output.txt", earlier}}, "",
-       "none.txt: No such file or directory\n", 1, {{"m_output.txt", earlier}}},
+       "none.txt: " + missing_file_text() + "\n", 1, {{"m_output.txt", earlier}}},
       {"missing file, interactive", {}, "none.txt\n\n", {}, prompt + quit,
-       "none.txt: No such file or directory\n", 1, {{"m_output.txt", std::nullopt}}},
+       "none.txt: " + missing_file_text() + "\n", 1, {{"m_output.txt", std::nullopt}}},
       {"empty argument", {""}, "", {}, "Error: no input file name was given!\n", "", 1, {}},
       {"input ends before a name", {}, " \n", {},
        prompt + "Error: no input file name was given!\n" + quit, "", 1, {}},
@@ -104,22 +107,44 @@ TEST(divdrop, end_to_end) {
        uniform_out(30, "29.000000", "1.000000", "3.45") + saved, "", 0,
        {{"m_output.txt", uniform_report(30, "29.000000", "28.000000", "1.000000", "3.45")}}},
       {"all distances zero", {"m.txt"}, "", {{"m.txt", uniform(3, "0")}},
-       uniform_out(3, "0.000000", "0.000000", "-nan") + saved, "", 0,
-       {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", "-nan")}}},
+       uniform_out(3, "0.000000", "0.000000", nan.c_str()) + saved, "", 0,
+       {{"m_output.txt", uniform_report(3, "0.000000", "0.000000", "0.000000", nan.c_str())}}},
+      {"the larger of 0 and -0 is the second: V is -0", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 -0 -0\nB -0 0 0\nC -0 0 0\n"}},
+       "\nDiversity of set: -0.000000 \n"
+       "Marginal diversity of A: -0.000000 or " + nan + " percent\n"
+       "Marginal diversity of B: 0.000000 or " + nan + " percent\n"
+       "Marginal diversity of C: 0.000000 or " + nan + " percent\n"
+       "calculation time: 0 s.\n" + saved, "", 0,
+       {{"m_output.txt",
+         "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n"
+         "V(S)  \t-0.000000\n"
+         "A\t0.000000\t-0.000000\t" + nan + "\n"
+         "B\t-0.000000\t0.000000\t" + nan + "\n"
+         "C\t-0.000000\t0.000000\t" + nan + "\n"}}},
       {"a set whose diversity is -1 is a result", {"m.txt"}, "",
        {{"m.txt", uniform(3, "-0.5")}},
        uniform_out(3, "-1.000000", "-0.500000", "50.00") + saved, "", 0,
        {{"m_output.txt", uniform_report(3, "-1.000000", "-0.500000", "-0.500000", "50.00")}}},
       {"report cannot be opened", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
-       "m_output.txt: Is a directory\n", 1, {}, {"m_output.txt"}},
+       "m_output.txt: " + directory_text() + "\n", 1, {}, {"m_output.txt"}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// A write that fails is a failure, not a saved report.
+TEST(divdrop, write_errors_on_dev_full) {
+  // clang-format off
+  const std::vector<e2e_case> cases = {
       {"report on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
-       "m_output.txt: No space left on device\n", 1, {}, {}, {{"m_output.txt", "/dev/full"}}},
+       "m_output.txt: " + full_device_text() + "\n", 1, {}, {}, {{"m_output.txt", "/dev/full"}}},
       {"console on a full disk", {"m.txt"}, "", {{"m.txt", abc}}, "",
-       "Error: the console output could not be written: No space left on device\n", 1,
+       "Error: the console output could not be written: " + full_device_text() + "\n", 1,
        {{"m_output.txt", abc_report}}, {}, {}, "/dev/full"},
   };
   // clang-format on
-  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 // Inputs far beyond what a matrix file normally holds: a message or a
@@ -131,6 +156,10 @@ TEST(divdrop, large_and_degenerate_inputs) {
   const std::vector<e2e_case> cases = {
       {"a dimension in the billions", {"m.txt"}, "", {{"m.txt", "5000000000\nA 0 1\n"}},
        "Error: not enough memory for a matrix of dimension 5000000000!\n", "", 1, {}},
+      {"a dimension beyond 64 bits is quoted as written", {"m.txt"}, "",
+       {{"m.txt", "000099999999999999999999\nA 0 1\n"}},
+       "Error: not enough memory for a matrix of dimension 000099999999999999999999!\n", "", 1,
+       {}},
       {"a header that promises more rows than the file holds", {"m.txt"}, "",
        {{"m.txt", "1000000000\nA 0 1\nB 1 0\n"}},
        "Problems by reading the matrix: line 1 column 3!\n", "", 1, {}},
@@ -146,7 +175,7 @@ TEST(divdrop, large_and_degenerate_inputs) {
        {{"m_output.txt", std::nullopt}}},
   };
   // clang-format on
-  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 }  // namespace

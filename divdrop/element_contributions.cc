@@ -27,7 +27,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);
-  print_time_estimate(static_cast<int>(t1 - t0), table.count);
+  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count);
   flush_console();
 
   // Asked at once, the sets without one element share each level's work
@@ -40,16 +40,13 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   std::time_t t2 = t1;
   for (int32_t i = 0; i < table.count; ++i) {
     const auto row = static_cast<size_t>(i);
-    table.index[row] = i;
-    table.v_without[row] = memo.value(whole & ~element_bit(i));
-    table.dv[row] = v - table.v_without[row];
-    table.dv_percent[row] = table.dv[row] / v * 100.0;
+    fill_contribution_row(table, i, i, v, memo.value(whole & ~element_bit(i)));
     t2 = std::time(nullptr);
     std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
                 table.dv_percent[row]);
     flush_console();
   }
-  std::printf("calculation time: %d s.\n", static_cast<int>(t2 - t0));
+  std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
   flush_console();
   return v;
 }

@@ -5,9 +5,6 @@
 
 #include "diversity_core.h"
 
-// The largest set divdrop computes without --exact.
-constexpr int32_t max_dimension = 30;
-
 // One row per element of the list's set.
 void alloc_contribution_table(contribution_table& table, const pair_list& list);
 

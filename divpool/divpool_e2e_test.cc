@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string binary = DIVPOOL_BINARY;
+const std::string binary = program_binary("DIVPOOL_BINARY", DIVPOOL_BINARY);
 
 // V = 1 + max(V(BCD) = 2 + 5, V(ACD) = 3 + 6) = 10.
 const std::string m4 =
@@ -82,14 +82,6 @@ const std::string g31_report = header +
                                "1       \t29.000000\t1.000000\t3.33\n"
                                "2       \t28.000000\t2.000000\t6.67\n"
                                "3       \t30.000000\t0.000000\t0.00\n";
-
-// 0/0 as this platform's printf shows it.
-std::string nan_text() {
-  volatile double zero = 0.0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2lf", zero / zero * 100.0);
-  return text;
-}
 
 std::string no_paths_out() {
   const std::string nan = nan_text();
@@ -205,9 +197,9 @@ TEST(divpool, runs_end_to_end) {
 
       // The matrix and the number of paths.
       row("no matrix file", {"none.txt"}, "", {{"groups.txt", g4}}, "",
-          "none.txt: No such file or directory\n", 1, {{"g_output.txt", std::nullopt}}),
+          "none.txt: " + missing_file_text() + "\n", 1, {{"g_output.txt", std::nullopt}}),
       row("interactive, no matrix file", {}, "none.txt\n\n", {}, enter_name + press_enter,
-          "none.txt: No such file or directory\n", 1),
+          "none.txt: " + missing_file_text() + "\n", 1),
       row("a rejected matrix", {"m.txt"}, "", {{"m.txt", "four\n"}, {"groups.txt", g4}},
           "Error: the matrix dimension is not correct!\n", "", 1, {{"g_output.txt", std::nullopt}}),
       row("31 elements, a second argument that is not a number", {"m.txt", "x12"}, "",
@@ -221,11 +213,11 @@ TEST(divpool, runs_end_to_end) {
           {{"m.txt", m31}, {"groups.txt", g_equal}},
           enter_count + "Error: an integer was expected!\n", "", 1),
       row("the number is asked before the groups are read", {"m.txt"}, "5\n", {{"m.txt", m31}},
-          enter_count, "groups.txt: No such file or directory\n", 1),
+          enter_count, "groups.txt: " + missing_file_text() + "\n", 1),
 
       // The groups file.
       row("no groups file", {"m.txt"}, "", {{"m.txt", m4}}, "",
-          "groups.txt: No such file or directory\n", 1, {{"g_output.txt", std::nullopt}}),
+          "groups.txt: " + missing_file_text() + "\n", 1, {{"g_output.txt", std::nullopt}}),
       groups_failure("an empty groups file", "", "The group number is not correct!\n"),
       groups_failure("a group count of 0", "0\n1\nA\n", "The group number is not correct!\n"),
       groups_failure("a group count below 0", "-1\n", "The group number is not correct!\n"),
@@ -257,37 +249,75 @@ TEST(divpool, runs_end_to_end) {
           "Impossible to compute the marginal diversity for the group 1\n",
           "", 1, {{"g_output.txt", std::nullopt}}),
       row("the report cannot be opened", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
-          "g_output.txt: Is a directory\n", 1, {}, {"g_output.txt"}),
+          "g_output.txt: " + directory_text() + "\n", 1, {}, {"g_output.txt"}),
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
-// Faults that must not look like success, and groups files far larger
-// than their sets.
-TEST(divpool, write_errors_and_large_groups_files) {
-  std::string million_names;
-  for (int i = 0; i < 250000; ++i) million_names += "A B C D\n";
+// A write that fails is a failure, not a saved report.
+TEST(divpool, write_errors_on_dev_full) {
   e2e_case full_report =
       row("report on a full disk", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out,
-          "g_output.txt: No space left on device\n", 1);
+          "g_output.txt: " + full_device_text() + "\n", 1);
   full_report.links = {{"g_output.txt", "/dev/full"}};
   e2e_case full_console =
       row("console on a full disk", {"m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, "",
-          "Error: the console output could not be written: No space left on "
-          "device\n",
-          1, {{"g_output.txt", g4_report}});
+          "Error: the console output could not be written: " + full_device_text() + "\n", 1,
+          {{"g_output.txt", g4_report}});
   full_console.stdout_path = "/dev/full";
+  for (const e2e_case& c : {full_report, full_console}) check_case(binary, c);
+}
+
+// Groups files far larger than their sets: a message, never a crash or
+// unbounded memory.
+TEST(divpool, large_groups_files) {
+  std::string million_names;
+  for (int i = 0; i < 250000; ++i) million_names += "A B C D\n";
   // clang-format off
   const std::vector<e2e_case> cases = {
-      full_report,
-      full_console,
       groups_failure("a group of a million members", "1\n1000000\n" + million_names,
                      "The name A stands twice in group 1!\n"),
       groups_failure("a billion groups promised", "1000000000\n1\t2\n",
                      "The size of one of the groups is not correct!\n"),
   };
   // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// Counts beyond 32 bits, which "%d" could not store, are refused with the
+// message of their place. A count of 2^31 - 1 is read: the paths count is
+// shown accepted by a run that then stops at the missing groups file.
+TEST(divpool, refuses_counts_beyond_32_bits) {
+  const std::string no_groups = "groups.txt: No such file or directory\n";
+  std::vector<e2e_case> cases = {
+      row("2^31 - 1 paths as the argument", {"m.txt", "2147483647"}, "", {{"m.txt", m31}}, "",
+          no_groups, 1),
+      row("2^31 - 1 paths typed", {"m.txt"}, "2147483647\n", {{"m.txt", m31}}, enter_count,
+          no_groups, 1),
+      groups_failure("2^31 - 1 groups", "2147483647\n1\t1\nA\nB\n",
+                     "The size of one of the groups is not correct!\n"),
+      groups_failure("a size of 2^31 - 1", "2\n2147483647\t1\nA\nB\n", " was not found!\n"),
+      groups_failure("a last size of 2^31 - 1", "2\n1\t2147483647\nA\nB\n", " was not found!\n"),
+  };
+  for (const std::string count :
+       {"2147483648", "4294967297", "-2147483649", "12345678901234567890"}) {
+    cases.push_back(row(count + " paths as the argument", {"m.txt", count}, "",
+                        {{"m.txt", m31}, {"groups.txt", g_equal}},
+                        "Second argument is not correct!\n", "", 1,
+                        {{"g_output.txt", std::nullopt}}));
+    cases.push_back(
+        row(count + " paths typed", {}, "m.txt\n" + count + "\n\n",
+            {{"m.txt", m31}, {"groups.txt", g_equal}},
+            enter_name + enter_count + "Error: an integer was expected!\n" + press_enter, "", 1,
+            {{"g_output.txt", std::nullopt}}));
+    cases.push_back(groups_failure(count + " groups", count + "\n1\t1\nA\nB\n",
+                                   "The group number is not correct!\n"));
+    cases.push_back(groups_failure("a size of " + count, "2\n" + count + "\t1\nA\nB\n",
+                                   "The size of one of the groups is not correct!\n"));
+    cases.push_back(groups_failure("a last size of " + count, "2\n1\t" + count + "\nA\nB\n",
+                                   "The size of the last group is not correct!\n"));
+  }
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 

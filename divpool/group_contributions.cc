@@ -1,35 +1,8 @@
 #include "group_contributions.h"
 
-#include <algorithm>
-
 pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size) {
-  const int64_t n = element_count(list.count);
-  const int64_t r = std::max<int64_t>(n - size, 0);  // a group larger than the set leaves none
-  pair_list kept;
-  alloc_pair_list(kept, (r * r - r) / 2);
-
-  // One flag per element instead of a scan of the members for every pair.
-  int32_t largest = -1;
-  for (int32_t k = 0; k < size; ++k) largest = std::max(largest, members[static_cast<size_t>(k)]);
-  std::vector<uint8_t> dropped(static_cast<size_t>(largest + 1), 0);
-  for (int32_t k = 0; k < size; ++k) {
-    const int32_t member = members[static_cast<size_t>(k)];
-    if (member >= 0) dropped[static_cast<size_t>(member)] = 1;
-  }
-  const auto is_dropped = [&dropped](int32_t e) {
-    return static_cast<size_t>(e) < dropped.size() && dropped[static_cast<size_t>(e)] != 0;
-  };
-
-  size_t next = 0;
-  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
-    if (is_dropped(list.first[k]) || is_dropped(list.second[k])) continue;
-    if (next == kept.first.size()) break;  // members were not distinct: keep the size promised
-    kept.first[next] = list.first[k];
-    kept.second[next] = list.second[k];
-    kept.distance[next] = list.distance[k];
-    ++next;
-  }
-  return kept;
+  if (static_cast<size_t>(size) == members.size()) return drop_members(list, members);
+  return drop_members(list, std::vector<int32_t>(members.begin(), members.begin() + size));
 }
 
 namespace {
@@ -78,10 +51,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
       flush_console();
       return std::nullopt;
     }
-    table.index[row] = g;
-    table.v_without[row] = values.value_of(reduced);
-    table.dv[row] = v - table.v_without[row];
-    table.dv_percent[row] = table.dv[row] / v * 100.0;
+    fill_contribution_row(table, g, g, v, values.value_of(reduced));
     free_pair_list(reduced);
     std::printf(estimated ? "Marginal diversity of group %d: %lf ou %.2lf p.c.\n"
                           : "Marginal diversity of group %d: %lf or %.2lf p.c.\n",

@@ -8,10 +8,8 @@
 #include "groups.h"
 #include "random_path.h"
 
-// The list of the same set without the k members of a group, in the same
-// order. Its count is (r*r - r)/2 for the r = n - k elements that remain, so
-// the members must be distinct elements of the set. A group of size 0 gives
-// a copy of the whole list.
+// drop_members for the first `size` (0 <= size <= members.size()) members of
+// a group. A group of size 0 gives a copy of the whole list.
 pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size);
 
 // Prints V(S) and, for every group removed from the whole set on its own,

@@ -1,39 +1,19 @@
-// Reading "groups.txt" with the C library's formatted input, so that the
-// sizes accept exactly what fscanf's "%d" accepts.
+// Reading "groups.txt" as the C library's formatted input reads it: the
+// counts accept what fscanf's "%d" accepts, except values beyond 32 bits,
+// which it cannot store.
 #include "groups.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <memory>
 #include <string>
 
-namespace {
+#include "text_input.h"
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
+namespace {
 
 // Counts beyond this are stored as they are read, not reserved up front:
 // a file that promises a billion groups costs no more than the file.
 constexpr size_t initial_reserve = 4096;
-
-bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
-
-// One token as "%s" reads it: white space skipped, then every character up
-// to the next white space, of any length. The character that ends it stays.
-std::string read_token(std::FILE* file) {
-  int c = std::fgetc(file);
-  while (is_space(c)) c = std::fgetc(file);
-  std::string token;
-  while (c != EOF && !is_space(c)) {
-    token.push_back(static_cast<char>(c));
-    c = std::fgetc(file);
-  }
-  if (c != EOF) std::ungetc(c, file);
-  return token;
-}
 
 }  // namespace
 
@@ -48,24 +28,28 @@ int32_t find_element(const char* name, int32_t n, const element_names& names) {
 }
 
 int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n) {
-  int count = 0;
-  if (std::fscanf(file, "%d\n", &count) != 1 || count < 1) {
+  // Each count is read as "%d\n" or "%d\t" would: the number, then any
+  // white space after it.
+  int32_t count = 0;
+  if (!read_int32(file, count) || count < 1) {
     std::printf("The group number is not correct!\n");
     return 1;
   }
+  skip_white_space(file);
   groups.count = count;
   groups.sizes.clear();
   groups.members.clear();
   groups.sizes.reserve(std::min(static_cast<size_t>(count), initial_reserve));
   for (int g = 0; g < count; ++g) {
     const bool last = g + 1 == count;
-    int size = 0;
+    int32_t size = 0;
     // A negative size would make the reduced pair list's length negative.
-    if (std::fscanf(file, last ? "%d\n" : "%d\t", &size) != 1 || size < 0) {
+    if (!read_int32(file, size) || size < 0) {
       std::printf(last ? "The size of the last group is not correct!\n"
                        : "The size of one of the groups is not correct!\n");
       return 1;
     }
+    skip_white_space(file);
     groups.sizes.push_back(size);
   }
 

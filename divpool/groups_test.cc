@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-namespace {
+#include "text_input.h"
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+namespace {
 
 // Element 5 repeats the name of element 0.
 element_names test_names() {
@@ -107,7 +104,7 @@ TEST(read_groups, reads_the_file_or_reports_its_first_defect) {
   const element_names names = test_names();
   for (const groups_case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<std::FILE, file_closer> file(std::tmpfile());
+    file_handle file(std::tmpfile());
     ASSERT_TRUE(file);
     std::fputs(c.text.c_str(), file.get());
     std::rewind(file.get());
@@ -123,6 +120,52 @@ TEST(read_groups, reads_the_file_or_reports_its_first_defect) {
       for (size_t g = 0; g < c.members.size(); ++g) {
         EXPECT_EQ(groups.sizes[g], static_cast<int32_t>(c.members[g].size()));
       }
+    }
+  }
+}
+
+// Every count is refused beyond 32 bits, where "%d" could not store it,
+// with the message of its place; 2^31 - 1 is read and the file runs out
+// later. (Read as "%d", 2^32 + 1 groups would have been one group.)
+TEST(read_groups, refuses_counts_beyond_32_bits) {
+  struct place {
+    std::string before;
+    std::string after;
+    std::string refused;
+    std::string accepted;  // what follows when the count is 2^31 - 1
+  };
+  // clang-format off
+  const std::vector<place> places = {
+      {"", "\n1\t1\nA\nB\n", "The group number is not correct!\n",
+       "The size of one of the groups is not correct!\n"},
+      {"2\n", "\t1\nA\nB\n", "The size of one of the groups is not correct!\n",
+       " was not found!\n"},
+      {"2\n1\t", "\nA\nB\n", "The size of the last group is not correct!\n",
+       " was not found!\n"},
+  };
+  const std::vector<std::pair<std::string, bool>> counts = {
+      {"2147483647", true},
+      {"+2147483647", true},
+      {"2147483648", false},
+      {"4294967297", false},
+      {"-2147483649", false},
+      {"12345678901234567890", false},
+      {"-12345678901234567890", false},
+  };
+  // clang-format on
+  const element_names names = test_names();
+  for (const place& p : places) {
+    for (const auto& [count, accepted] : counts) {
+      const std::string text = p.before + count + p.after;
+      SCOPED_TRACE(text);
+      file_handle file(std::tmpfile());
+      ASSERT_TRUE(file);
+      std::fputs(text.c_str(), file.get());
+      std::rewind(file.get());
+      group_list groups;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(read_groups(file.get(), names, groups, names.size()), 1);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), accepted ? p.accepted : p.refused);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "diversity_core.h"
 #include "group_contributions.h"
 #include "groups.h"
+#include "text_input.h"
 
 namespace {
 
@@ -37,17 +38,17 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   // Exact values never need the number of random paths.
   const int32_t threshold = exact ? max_engine_elements + 1 : estimate_threshold;
 
-  int simulation_count = 0;  // looked at only when the values are estimated
+  int32_t simulation_count = 0;  // looked at only when the values are estimated
   if (matrix.dimension >= threshold) {
     if (argc >= 3) {
-      if (std::sscanf(argv[2], "%d", &simulation_count) != 1) {
+      if (!parse_int32(argv[2], simulation_count)) {
         std::printf("Second argument is not correct!\n");
         return end_run(interactive, 1);
       }
     } else {
       std::printf("Enter the number of simulations:\n");
       flush_console();
-      if (std::scanf("%d", &simulation_count) != 1) {
+      if (!read_int32(stdin, simulation_count)) {
         std::printf("Error: an integer was expected!\n");
         return end_run(interactive, 1);
       }

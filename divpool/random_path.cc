@@ -13,11 +13,13 @@ std::mt19937 generator;
 
 }  // namespace
 
+void seed_coin(uint32_t seed) {
+  generator.seed(seed);
+  seed_pending = false;
+}
+
 int32_t coin_flip() {
-  if (seed_pending) {
-    generator.seed(static_cast<std::mt19937::result_type>(std::time(nullptr)));
-    seed_pending = false;
-  }
+  if (seed_pending) seed_coin(static_cast<uint32_t>(std::time(nullptr)));
   const auto draw = static_cast<int32_t>(generator() >> 17);  // 0 to 32767
   return draw >= 16384 ? 1 : 0;
 }

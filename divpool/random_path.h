@@ -18,6 +18,10 @@ using coin_source = std::function<int32_t()>;
 // runs started in the same second toss alike.
 int32_t coin_flip();
 
+// Seeds coin_flip's generator as its first toss would from the clock, so
+// that a run's tosses can be replayed.
+void seed_coin(uint32_t seed);
+
 // The total of one random path over a list of at least one pair: the
 // distances met, summed from the end of the path backwards, exactly as the
 // closest-pair recursion sums them. A list of one pair tosses no coin; a set

@@ -158,4 +158,22 @@ TEST(coin_flip, is_fair) {
   EXPECT_NEAR(ones, tosses / 2, 500);
 }
 
+// A bias too small for a count to see shows against a replay: the toss is
+// the top bit of the generator's 15-bit draw, for every draw.
+TEST(coin_flip, is_the_top_bit_of_each_draw) {
+  const uint32_t seed = 20261221;
+  seed_coin(seed);
+  std::mt19937 replay(seed);
+  bool met_16383 = false;
+  bool met_16384 = false;
+  for (int t = 0; t < (1 << 20); ++t) {
+    const auto draw = static_cast<uint32_t>(replay() >> 17);
+    met_16383 = met_16383 || draw == 16383;
+    met_16384 = met_16384 || draw == 16384;
+    ASSERT_EQ(coin_flip(), static_cast<int32_t>(draw / 16384)) << "toss " << t << ", draw " << draw;
+  }
+  // The draws on either side of the middle were among them.
+  EXPECT_TRUE(met_16383 && met_16384);
+}
+
 }  // namespace

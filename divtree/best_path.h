@@ -4,9 +4,6 @@
 
 #include "diversity_core.h"
 
-// The largest set divtree searches without --exact.
-constexpr int32_t max_dimension = 30;
-
 // Sizes `table` for one path of the list's set (one row per step) and
 // zero-fills the four arrays.
 void alloc_path_table(path_table& table, const pair_list& list);

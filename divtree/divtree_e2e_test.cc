@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string binary = DIVTREE_BINARY;
+const std::string binary = program_binary("DIVTREE_BINARY", DIVTREE_BINARY);
 const std::string report = "divtree_output.txt";
 const std::string prompt = "Enter the name of inputfile:\n";
 const std::string final_prompt = "Press enter to quit...";
@@ -177,15 +177,15 @@ TEST(divtree, end_to_end) {
        "Error: the matrix dimension exceeds 30!\n", "", 0, {{report, "old\n"}}, {}, {}},
       {"thirty-one elements, no report", {"m.txt"}, "", {{"m.txt", equal_matrix(31)}},
        "Error: the matrix dimension exceeds 30!\n", "", 0, {{report, std::nullopt}}, {}, {}},
-      {"missing file", {"absent.txt"}, "", {}, "", "absent.txt: No such file or directory\n", 1,
+      {"missing file", {"absent.txt"}, "", {}, "", "absent.txt: " + missing_file_text() + "\n", 1,
        {{report, std::nullopt}}, {}, {}},
       // Section 1 cannot be written: no search, no console results.
       {"report unopenable", {"tri.txt"}, "", {{"tri.txt", three}}, "",
-       "divtree_output.txt: Is a directory\n", 1, {}, {report}, {}},
+       "divtree_output.txt: " + directory_text() + "\n", 1, {}, {report}, {}},
       {"interactive", {}, "tri.txt\n\n", {{"tri.txt", three}}, prompt + three_out + final_prompt,
        "", 0, {{report, three_report}}, {}, {}},
       {"interactive, missing file", {}, "absent.txt\n\n", {}, prompt + final_prompt,
-       "absent.txt: No such file or directory\n", 1, {{report, std::nullopt}}, {}, {}},
+       "absent.txt: " + missing_file_text() + "\n", 1, {{report, std::nullopt}}, {}, {}},
       // Two arguments are both ignored; not interactive, so no final prompt.
       {"two arguments", {"other.txt", "x"}, "tri.txt\n", {{"tri.txt", three}},
        prompt + three_out, "", 0, {{report, three_report}}, {}, {}},
@@ -195,24 +195,24 @@ TEST(divtree, end_to_end) {
 }
 
 // A write that fails is a failure, not a saved report.
-TEST(divtree, write_errors) {
+TEST(divtree, write_errors_on_dev_full) {
   e2e_case full_report{"report on a full disk",
                        {"tri.txt"},
                        "",
                        {{"tri.txt", three}},
                        "",
-                       "divtree_output.txt: No space left on device\n",
+                       "divtree_output.txt: " + full_device_text() + "\n",
                        1};
   full_report.links = {{report, "/dev/full"}};
-  e2e_case full_console{"console on a full disk",
-                        {"tri.txt"},
-                        "",
-                        {{"tri.txt", three}},
-                        "",
-                        "Error: the console output could not be written: No space left on "
-                        "device\n",
-                        1,
-                        {{report, three_report}}};
+  e2e_case full_console{
+      "console on a full disk",
+      {"tri.txt"},
+      "",
+      {{"tri.txt", three}},
+      "",
+      "Error: the console output could not be written: " + full_device_text() + "\n",
+      1,
+      {{report, three_report}}};
   full_console.stdout_path = "/dev/full";
   for (const e2e_case& c : {full_report, full_console}) check_case(binary, c);
 }

@@ -31,10 +31,8 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
-  if (exact && refuse_beyond_engine(matrix.dimension)) return end_run(interactive, 1);
-  if (!exact && matrix.dimension > max_dimension) {
-    std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
-    return end_run(interactive, 0);
+  if (exact ? refuse_beyond_engine(matrix.dimension) : refuse_oversized_set(matrix.dimension)) {
+    return end_run(interactive, exact ? 1 : 0);
   }
   pair_list list = build_pair_list(matrix);
   free_matrix(matrix);
@@ -66,7 +64,7 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   std::printf("diversity: %lf\n", total);
   std::printf("location of the leaves in the tree:\n");
   for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
-  std::printf("\ncalculation time (in seconds): %.0lf\n", static_cast<double>(end - start));
+  std::printf("\ncalculation time (in seconds): %.0lf\n", std::difftime(end, start));
   flush_console();
 
   if (write_path_report(best, total, leaves, names) != 0) return end_run(interactive, 1);

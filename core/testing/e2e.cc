@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -55,7 +56,8 @@ std::vector<std::string> wrapper_words() {
 }
 
 // A computation shorter than a second that spans a change of the clock's
-// second is timed as 1 s: both readings are right, whichever the run met.
+// second is timed as 1 s: the caller accepts this reading only when the
+// wall clock changed its second during the run.
 std::string as_if_within_one_second(std::string out) {
   const std::pair<std::string, std::string> readings[] = {
       {"calculation time: 1 s.\n", "calculation time: 0 s.\n"},
@@ -67,7 +69,69 @@ std::string as_if_within_one_second(std::string out) {
   return out;
 }
 
+program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& input, const std::string& directory,
+                            int timeout_seconds, const std::string& stdout_path);
+
+// One answer of the platform probe, run as the programs are.
+program_run probe(const std::string& what) {
+  const char* named = std::getenv("DIV_PLATFORM_PROBE");
+#ifdef DIV_PLATFORM_PROBE
+  const std::string binary = named != nullptr && *named != '\0' ? named : DIV_PLATFORM_PROBE;
+#else
+  if (named == nullptr || *named == '\0') throw std::runtime_error("no platform probe was built");
+  const std::string binary = named;
+#endif
+  temp_dir dir;
+  mkdir(dir.file("d").c_str(), 0700);
+  program_run run = run_unconverted(binary, {what}, "", dir.path(), 300, "");
+  if (run.status != 0) {
+    throw std::runtime_error("the platform probe failed on " + what + ": " + run.err);
+  }
+  return run;
+}
+
+// Text written in text mode, with the platform's line ends as "\n".
+std::string as_read_in_text_mode(std::string text) {
+  static const std::string line_end = probe("line_end").out;
+  if (line_end == "\n" || line_end.empty()) return text;
+  std::string read;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(line_end, at);
+    if (end == std::string::npos) return read + text.substr(at);
+    read += text.substr(at, end - at) + "\n";
+    at = end + line_end.size();
+  }
+}
+
 }  // namespace
+
+std::string program_binary(const char* variable, const char* built) {
+  const char* named = std::getenv(variable);
+  return named != nullptr && *named != '\0' ? named : built;
+}
+
+std::string nan_text() {
+  static const std::string text = probe("nan").out;
+  return text;
+}
+
+std::string missing_file_text() {
+  static const std::string text = probe("missing").out;
+  return text;
+}
+
+std::string directory_text() {
+  static const std::string text = probe("directory").out;
+  return text;
+}
+
+std::string full_device_text() {
+  static const std::string text = probe("full_device").out;
+  return text;
+}
+
+bool has_full_device() { return !full_device_text().empty() && access("/dev/full", W_OK) == 0; }
 
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
@@ -89,12 +153,23 @@ void temp_dir::write(const std::string& name, const std::string& content) const 
 std::optional<std::string> temp_dir::read(const std::string& name) const {
   struct stat info {};
   if (stat(file(name).c_str(), &info) != 0) return std::nullopt;
-  return slurp(file(name));
+  return as_read_in_text_mode(slurp(file(name)));
 }
 
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
                         const std::string& input, const std::string& directory, int timeout_seconds,
                         const std::string& stdout_path) {
+  program_run run = run_unconverted(binary, args, input, directory, timeout_seconds, stdout_path);
+  run.out = as_read_in_text_mode(run.out);
+  run.err = as_read_in_text_mode(run.err);
+  return run;
+}
+
+namespace {
+
+program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& input, const std::string& directory,
+                            int timeout_seconds, const std::string& stdout_path) {
   // The streams go through files kept outside the run's directory.
   temp_dir streams;
   streams.write("in", input);
@@ -143,16 +218,25 @@ program_run run_program(const std::string& binary, const std::vector<std::string
   return run;
 }
 
+}  // namespace
+
 void check_case(const std::string& binary, const e2e_case& c) {
   SCOPED_TRACE("case " + c.name);
+  bool writes_to_full_device = c.stdout_path == "/dev/full";
+  for (const auto& link : c.links) writes_to_full_device |= link.second == "/dev/full";
+  if (writes_to_full_device && !has_full_device()) {
+    GTEST_SKIP() << "no /dev/full for the programs under test: " << c.name;
+  }
   temp_dir dir;
   for (const auto& [name, content] : c.files) dir.write(name, content);
   for (const std::string& name : c.directories) mkdir(dir.file(name).c_str(), 0700);
   for (const auto& [name, target] : c.links) {
     ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
   }
+  const std::time_t started = std::time(nullptr);
   const program_run run = run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
-  if (run.out != c.out && as_if_within_one_second(run.out) == c.out) {
+  const bool spanned_a_second = std::time(nullptr) != started;
+  if (spanned_a_second && run.out != c.out && as_if_within_one_second(run.out) == c.out) {
     // the run straddled a second; nothing else differs
   } else {
     EXPECT_EQ(run.out, c.out);

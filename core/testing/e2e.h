@@ -25,16 +25,37 @@ class temp_dir {
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
   void write(const std::string& name, const std::string& content) const;
+  // A file the program wrote, its line ends read as "\n" whatever the
+  // platform writes in text mode.
   std::optional<std::string> read(const std::string& name) const;
 
  private:
   std::string path_;
 };
 
+// The program under test: `built`, the one built beside the tests, unless
+// the environment variable `variable` names another (say, the same program
+// built for Windows, run through DIV_TEST_WRAPPER).
+std::string program_binary(const char* variable, const char* built);
+
+// Where the programs' words are their C library's own, the texts the
+// platform probe (built with the programs' toolchain, see platform_probe.cc;
+// DIV_PLATFORM_PROBE names another) prints, so that the tests hold whichever
+// C library the programs use: on Windows, say, opening a directory is
+// "Permission denied" and 0/0 prints as "nan".
+std::string nan_text();           // "%.2lf" of 0/0 * 100
+std::string missing_file_text();  // opening a file that does not exist
+std::string directory_text();     // opening a directory for writing
+std::string full_device_text();   // writing to /dev/full
+// False where the programs' system has no /dev/full (Windows, also under
+// Wine): the rows that write to it are then skipped.
+bool has_full_device();
+
 // Starts `binary` with `args` in `directory`, feeding `input` on standard
 // input. Standard output goes to `stdout_path` when one is given (say
-// /dev/full), else it is captured. A command in DIV_TEST_WRAPPER (say, valgrind with its options)
-// is put in front of the binary.
+// /dev/full), else it is captured, its line ends read as "\n". A command in
+// DIV_TEST_WRAPPER (say, valgrind with its options, or wine) is put in
+// front of the binary.
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
                         const std::string& input, const std::string& directory,
                         int timeout_seconds = 300, const std::string& stdout_path = "");
@@ -54,5 +75,6 @@ struct e2e_case {
   std::string stdout_path;  // where standard output goes instead of being captured
 };
 
-// Runs one case and reports every difference as a test failure.
+// Runs one case and reports every difference as a test failure; a case that
+// writes to /dev/full is skipped where there is none.
 void check_case(const std::string& binary, const e2e_case& c);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "portable.h"
+
 namespace reference {
 
 namespace {
@@ -77,6 +79,23 @@ double plain_diversity(const pair_list& list) {
   const double vb = plain_diversity(b);
   const double va = plain_diversity(a);
   return larger_of(va, vb) + list.distance[0];
+}
+
+double hashed_diversity::value(uint64_t subset) {
+  const auto known = known_.find(subset);
+  if (known != known_.end()) return known->second;
+  size_t p = 0;
+  const auto has = [subset](int32_t e) { return (subset >> e & 1) != 0; };
+  while (!(has(list_.first[p]) && has(list_.second[p]))) ++p;
+  const double d = list_.distance[p];
+  double v = d;
+  if (popcount64(subset) > 2) {
+    const double without_second = value(subset & ~(uint64_t{1} << list_.second[p]));
+    const double without_first = value(subset & ~(uint64_t{1} << list_.first[p]));
+    v = larger_of(without_first, without_second) + d;
+  }
+  known_.emplace(subset, v);
+  return v;
 }
 
 }  // namespace reference

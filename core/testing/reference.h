@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "diversity_core.h"
 
@@ -19,6 +20,20 @@ pair_list copy_without(const pair_list& list, int32_t x);
 
 // The recursion as defined, without caching anything.
 double plain_diversity(const pair_list& list);
+
+// The recursion top down with a plain hash map of the subsets met, for sets
+// too large for plain_diversity: V of `subset` (two or more elements of the
+// list's set, up to 64).
+class hashed_diversity {
+ public:
+  explicit hashed_diversity(const pair_list& list) : list_(list) {}
+  double value(uint64_t subset);
+  size_t subset_count() const { return known_.size(); }
+
+ private:
+  const pair_list& list_;
+  std::unordered_map<uint64_t, double> known_;
+};
 
 }  // namespace reference
 

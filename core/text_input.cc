@@ -1,0 +1,142 @@
+#include "text_input.h"
+
+#include <cctype>
+
+namespace {
+
+// The two inputs the readers take, behind one pair of calls, so that each
+// rule is written once for both.
+class file_source {
+ public:
+  explicit file_source(std::FILE* file) : file_(file) {}
+  int get() { return std::fgetc(file_); }
+  void unget(int c) {
+    if (c != EOF) std::ungetc(c, file_);
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class text_source {
+ public:
+  explicit text_source(const char* text) : next_(text) {}
+  int get() { return *next_ == '\0' ? EOF : static_cast<unsigned char>(*next_++); }
+  void unget(int c) {
+    if (c != EOF) --next_;
+  }
+
+ private:
+  const char* next_;
+};
+
+template <class Source>
+std::string token_from(Source& source) {
+  int c = source.get();
+  while (is_white_space(c)) c = source.get();
+  std::string token;
+  while (c != EOF && !is_white_space(c)) {
+    token.push_back(static_cast<char>(c));
+    c = source.get();
+  }
+  source.unget(c);
+  return token;
+}
+
+template <class Source>
+void skip_white_space_of(Source& source) {
+  int c = source.get();
+  while (is_white_space(c)) c = source.get();
+  source.unget(c);
+}
+
+template <class Source>
+std::string numeral_from(Source& source) {
+  skip_white_space_of(source);
+  std::string numeral;
+  int c = source.get();
+  if (c == '+' || c == '-') {
+    numeral.push_back(static_cast<char>(c));
+    c = source.get();
+  }
+  const size_t sign_length = numeral.size();
+  while (c >= '0' && c <= '9') {
+    numeral.push_back(static_cast<char>(c));
+    c = source.get();
+  }
+  source.unget(c);
+  if (numeral.size() == sign_length) return std::string();
+  return numeral;
+}
+
+std::optional<int32_t> int32_of(const std::string& numeral) {
+  const std::optional<int64_t> value = numeral_value(numeral, INT32_MIN, INT32_MAX);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(*value);
+}
+
+}  // namespace
+
+bool is_white_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::string read_token(std::FILE* file) {
+  file_source source(file);
+  return token_from(source);
+}
+
+std::string first_token(const char* text) {
+  text_source source(text);
+  return token_from(source);
+}
+
+void skip_white_space(std::FILE* file) {
+  file_source source(file);
+  skip_white_space_of(source);
+}
+
+std::string read_numeral(std::FILE* file) {
+  file_source source(file);
+  return numeral_from(source);
+}
+
+std::string first_numeral(const char* text) {
+  text_source source(text);
+  return numeral_from(source);
+}
+
+std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, int64_t high) {
+  size_t k = 0;
+  const bool negative = !numeral.empty() && numeral[0] == '-';
+  if (!numeral.empty() && (numeral[0] == '-' || numeral[0] == '+')) k = 1;
+  if (k == numeral.size()) return std::nullopt;
+  // The magnitude, given up as soon as it passes 2^63, the largest an
+  // int64_t holds (as -2^63); checked before each step, so it never wraps.
+  constexpr uint64_t largest = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
+  for (; k < numeral.size(); ++k) {
+    const auto digit = static_cast<uint64_t>(numeral[k] - '0');
+    if (digit > 9 || magnitude > (largest - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  int64_t value = 0;
+  if (negative) {
+    value = magnitude == largest ? INT64_MIN : -static_cast<int64_t>(magnitude);
+  } else {
+    if (magnitude == largest) return std::nullopt;
+    value = static_cast<int64_t>(magnitude);
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+bool read_int32(std::FILE* file, int32_t& value) {
+  const std::optional<int32_t> read = int32_of(read_numeral(file));
+  if (read) value = *read;
+  return read.has_value();
+}
+
+bool parse_int32(const char* text, int32_t& value) {
+  const std::optional<int32_t> read = int32_of(first_numeral(text));
+  if (read) value = *read;
+  return read.has_value();
+}

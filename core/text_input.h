@@ -1,0 +1,51 @@
+// Reading text as the C library's formatted input reads it in the C locale:
+// the "%s" token, the "%d" integer and their white space, for files,
+// standard input and the command line alike, and the file handle every
+// reader opens.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Closes the file when the handle goes out of scope.
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// White space as "%s" and a white-space directive see it; EOF is none.
+bool is_white_space(int c);
+
+// One token as "%s" reads it: white space skipped, then every character up
+// to the next white space, of any length. The character that ends it stays
+// unread. Empty at the end of the input.
+std::string read_token(std::FILE* file);
+
+// The same from a string, as sscanf's "%s" would store it.
+std::string first_token(const char* text);
+
+// Skips white space, as a white-space directive of a format does ("\n" and
+// "\t" alike); the first other character stays unread.
+void skip_white_space(std::FILE* file);
+
+// One integer as "%d" and "%lld" take it: white space skipped, an optional
+// sign, then every digit that follows, however many. Returns the sign and
+// the digits as written, or "" when no digit came (a sign read stays read).
+// The character after the last one taken stays unread.
+std::string read_numeral(std::FILE* file);
+
+// The same from the start of a string, as sscanf would take it.
+std::string first_numeral(const char* text);
+
+// The value of a numeral from read_numeral, or nothing when it lies outside
+// [low, high]. Any number of digits is judged by its true value: nothing
+// wraps or saturates into the range.
+std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, int64_t high);
+
+// An int32_t read as "%d" reads one. False when no integer came, and when
+// the integer lies outside the 32-bit range, which "%d" cannot store.
+bool read_int32(std::FILE* file, int32_t& value);
+bool parse_int32(const char* text, int32_t& value);
