@@ -14,20 +14,20 @@ constexpr int64_t default_exact_limit = 24;
 
 const program_info& info() {
   static const program_info program = [] {
-    program_info p{"divrisk",
-                   "[MATRIX_FILE [RISK_FILE]]",
-                   "Expected diversity when each element is lost with its own probability, and\n"
-                   "each element's marginal diversity and conservation potential.\n"
-                   "The risk file defaults to risks.txt in the current directory.",
-                   {
-                       {"samples", option_value::required, "N",
-                        "estimate from N random scenarios instead of computing exactly "
-                        "(default 10000 when the exact calculation is out of reach)"},
-                       {"seed", option_value::required, "S",
-                        "seed of the random scenarios (default 20240611)"},
-                       {"exact-limit", option_value::required, "K",
-                        "exact up to 2^K scenarios, estimated beyond (default 24)"},
-                   }};
+    program_info p{
+        "divrisk",
+        "[MATRIX_FILE [RISK_FILE]]",
+        "Expected diversity when each element is lost with its own probability, and\n"
+        "each element's marginal diversity and conservation potential.\n"
+        "The risk file defaults to risks.txt in the current directory.",
+        {
+            {"samples", option_value::required, "N",
+             "estimate from N random scenarios, not exactly;\n"
+             "                         default 10000 when the exact sum is out of reach"},
+            {"seed", option_value::required, "S", "seed of the random scenarios; default 20240611"},
+            {"exact-limit", option_value::required, "K",
+             "exact up to 2^K scenarios, estimated beyond; default 24"},
+        }};
     for (const option_spec& spec : engine_option_specs()) p.options.push_back(spec);
     return p;
   }();
