@@ -170,6 +170,76 @@ TEST(divrisk, end_to_end) {
   for (const e2e_case& c : cases) check_case(DIVRISK_BINARY, c);
 }
 
+// 64 elements at distance 1, the first three at even odds: V(Q) = |Q| - 1
+// with 61 + Binomial(3, 1/2) survivors, so E = 61.5 and SD = sqrt(3/4); every
+// element, safe or not, adds 1 to the scenarios it is part of.
+TEST(divrisk, sixty_four_elements) {
+  const int n = 64;
+  std::string risk_text;
+  std::string lines;
+  std::string rows;
+  for (int i = 1; i <= n; ++i) {
+    const std::string name = "e" + std::to_string(i);
+    const bool at_risk = i <= 3;
+    risk_text += name + (at_risk ? " 0.5\n" : " 0\n");
+    lines += name + (at_risk ? ": z = 0.500000, D = 1.000000, CP = 0.500000 or 0.81 percent\n"
+                             : ": z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n");
+    rows += name + (at_risk ? "\t0.500000\t62.000000\t61.000000\t1.000000\t0.500000\t0.813008\n"
+                            : "\t0.000000\t61.500000\t60.500000\t1.000000\t0.000000\t0.000000\n");
+  }
+  const e2e_case c{"64 elements",
+                   {"m.txt", "r.txt"},
+                   "",
+                   {{"m.txt", uniform(n)}, {"r.txt", risk_text}},
+                   "\nExpected diversity: 61.500000\nStandard deviation: 0.866025\n"
+                   "Exact over 8 scenarios: 3 elements at risk\n"
+                   "Conservation potential, highest first (z: probability of loss, D: marginal "
+                   "diversity, CP: conservation potential):\n" +
+                       lines + saved,
+                   "",
+                   0,
+                   {{"r_output.txt",
+                     "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t"
+                     "potential\tpotential_percent\n" +
+                         rows}}};
+  check_case(DIVRISK_BINARY, c);
+}
+
+// An exact sum that would pass the memory limit gives way to an estimate,
+// whose cache fits in far less. d(i, j) = 37 (i + 1)(j + 1) mod 101.
+TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
+  const int n = 20;
+  std::string matrix = std::to_string(n) + "\n";
+  std::string risk_text;
+  for (int i = 0; i < n; ++i) {
+    matrix += "e" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j) {
+      matrix +=
+          " " + std::to_string(i == j ? 0 : (std::min(i, j) + 1) * (std::max(i, j) + 1) * 37 % 101);
+    }
+    matrix += "\n";
+    risk_text += "e" + std::to_string(i + 1) + " 0.5\n";
+  }
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  dir.write("risks.txt", risk_text);
+  const program_run run = run_program(DIVRISK_BINARY, {"--memory=4M", "m.txt"}, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, run.out.find("Conservation")),
+            "\nExpected diversity: 352.512100 (standard error 0.732599)\n"
+            "Standard deviation: 73.259866\n"
+            "Estimated from 10000 samples (seed 20240611): the exact calculation needs more memory "
+            "than its limit of 4M\n");
+  const std::optional<std::string> report = dir.read("r_output.txt");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->substr(0, report->find('\n')),
+            "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t"
+            "marginal_se\tpotential\tpotential_se\tpotential_percent");
+  const program_run exact = run_program(DIVRISK_BINARY, {"--memory=256M", "m.txt"}, "", dir.path());
+  EXPECT_NE(exact.out.find("Expected diversity: 352.490744\n"), std::string::npos) << exact.out;
+}
+
 TEST(divrisk, help_names_every_option) {
   const program_run run = run_program(DIVRISK_BINARY, {"--help"}, "", ".");
   EXPECT_EQ(run.status, 0);
