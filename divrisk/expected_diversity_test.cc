@@ -262,6 +262,36 @@ TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
   }
 }
 
+// Sums run in scenario order and samples in draw order, whatever the
+// threads of the engine.
+TEST(risk, the_same_bits_on_any_number_of_threads) {
+  std::mt19937_64 random(16);
+  const int32_t n = 20;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  std::vector<double> loss = random_losses(n, random, false);
+  for (size_t i = 0; i < 16; ++i) loss[i] = 0.05 + 0.9 * unit_draw(random());
+  std::vector<risk_result> exact;
+  std::vector<risk_result> estimate;
+  for (int threads : {1, 4}) {
+    engine_settings settings = unlimited();
+    settings.threads = threads;
+    scenario_values values(list, settings);
+    exact.push_back(exact_risk(values, loss));
+    estimate.push_back(estimated_risk(values, loss, 500, 9));
+  }
+  for (const std::vector<risk_result>* runs : {&exact, &estimate}) {
+    const risk_result& one = (*runs)[0];
+    const risk_result& four = (*runs)[1];
+    EXPECT_TRUE(same_bits(one.expected, four.expected));
+    EXPECT_TRUE(same_bits(one.deviation, four.deviation));
+    for (size_t i = 0; i < loss.size(); ++i) {
+      EXPECT_TRUE(same_bits(one.if_kept[i], four.if_kept[i])) << i;
+      EXPECT_TRUE(same_bits(one.if_lost[i], four.if_lost[i])) << i;
+      EXPECT_TRUE(same_bits(one.marginal_error[i], four.marginal_error[i])) << i;
+    }
+  }
+}
+
 TEST(unit_draw, spans_zero_to_below_one) {
   EXPECT_EQ(unit_draw(0), 0.0);
   EXPECT_EQ(unit_draw(UINT64_MAX), 1.0 - 0x1.0p-53);
