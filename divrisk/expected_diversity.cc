@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -96,6 +97,7 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
   const size_t n = loss.size();
   const std::vector<int32_t> at_risk = elements_at_risk(loss);
   const size_t k = at_risk.size();
+  if (k > 62) throw std::invalid_argument("more scenarios than a count holds");
   element_set present = 0;  // the elements that always survive
   std::vector<int32_t> certain;
   for (size_t i = 0; i < n; ++i) {

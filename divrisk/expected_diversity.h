@@ -57,7 +57,8 @@ struct risk_result {
 std::vector<int32_t> elements_at_risk(const std::vector<double>& loss);
 
 // Sums over every scenario, in scenario order, whatever the engine's
-// threads. Throws memory_limit_exceeded when the engine would pass its limit.
+// threads. REQUIRES: at most 62 elements at risk. Throws
+// memory_limit_exceeded when the engine would pass its limit.
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss);
 
 // `samples` scenarios (two or more) drawn from a generator seeded with
