@@ -132,8 +132,16 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
     low_mask[l] = mask;
   }
 
+  // The second moment is taken about V of the scenario where every element
+  // at risk survives, the likeliest one when the risks are small: E[V^2] - E^2
+  // would lose the variance of nearly constant values to cancellation.
+  element_set everyone = present;
+  for (int32_t i : at_risk) everyone |= element_set{1} << i;
+  values.evaluate({everyone});
+  const double centre = values.value(everyone);
   compensated_sum total;
-  compensated_sum squares;
+  compensated_sum centred;  // sum of p (v - centre)
+  compensated_sum squares;  // sum of p (v - centre)^2
   std::vector<compensated_sum> kept(k);
   std::vector<compensated_sum> lost(k);
   std::vector<compensated_sum> other(certain.size());  // with the certain element's fate turned
@@ -165,7 +173,8 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
       const double v = values.value(q);
       const double w = p * v;
       total.add(w);
-      squares.add(w * v);
+      centred.add(p * (v - centre));
+      squares.add(p * (v - centre) * (v - centre));
       batch_total.add(w);
       for (size_t j = 0; j < low_bits; ++j) ((l >> j) & 1 ? batch_kept[j] : batch_lost[j]).add(w);
       for (size_t c = 0; c < certain.size(); ++c) {
@@ -186,8 +195,9 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
   result.exact = true;
   result.scenarios = uint64_t{1} << k;
   result.expected = total.value();
-  // Cancellation may leave a variance of zero a little below it.
-  const double variance = squares.value() - result.expected * result.expected;
+  // Rounding may leave a variance of zero a little below it.
+  const double shift = centred.value();
+  const double variance = squares.value() - shift * shift;
   result.deviation = variance > 0.0 ? std::sqrt(variance) : 0.0;
   for (size_t j = 0; j < k; ++j) {
     const auto i = static_cast<size_t>(at_risk[j]);

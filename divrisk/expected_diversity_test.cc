@@ -61,6 +61,9 @@ TEST(exact_risk, small_cases_worked_by_hand) {
       {"one certain survivor", abc, {0.0, 0.5, 0.5}, 1.75, std::sqrt(5.25 - 1.75 * 1.75),
        {1.75, 2.5, 3.0}, {0.75, 1.0, 0.5}, {2, 1, 0}},
       {"every element lost", abc, {1, 1, 1}, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 1, 2}},
+      // V is 4, or 3 once in a million: a deviation E[V^2] - E^2 would lose.
+      {"nearly constant", abc, {1e-6, 0, 0}, 4 - 1e-6, std::sqrt(1e-6 * (1 - 1e-6)),
+       {4, 4 - 1e-6, 4 - 1e-6}, {3, 2 * (1 - 1e-6), 1 - 1e-6}, {0, 1, 2}},
   };
   // clang-format on
   for (const row& r : rows) {
