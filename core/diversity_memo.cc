@@ -52,15 +52,11 @@ uint64_t hash_of(element_set mask) {
 
 size_t shard_of(uint64_t hash) { return static_cast<size_t>(hash >> (64 - shard_bits)); }
 
-struct entry {
-  element_set mask;
-  double value;
-};
-
 struct shard {
-  std::vector<entry> entries;
-  std::vector<uint16_t> pair;   // scan start until expanded, then the closest pair
-  std::vector<uint32_t> slots;  // open addressing on the mask; 0 is empty
+  std::vector<element_set> masks;  // in the order they were added
+  std::vector<double> values;      // from the time the level's values are filled
+  std::vector<uint16_t> pair;      // scan start until expanded, then the closest pair
+  std::vector<uint32_t> slots;     // open addressing on the mask; 0 is empty
   // While new entries wait for their values: for new entry done + k, the
   // entries of its two children in their shards one level down, at 2k, 2k + 1.
   std::vector<uint32_t> children;
@@ -152,8 +148,8 @@ void build_slots(memory_budget& budget, shard& s, size_t count) {
     budget.release(count * sizeof(uint32_t));
     throw;
   }
-  for (size_t e = 0; e < s.entries.size(); ++e) {
-    const uint64_t hash = hash_of(s.entries[e].mask);
+  for (size_t e = 0; e < s.masks.size(); ++e) {
+    const uint64_t hash = hash_of(s.masks[e]);
     size_t k = slot_of(hash, count);
     while (slots[k] != 0) k = (k + 1) & (count - 1);
     slots[k] = slot_value(hash, e);
@@ -170,7 +166,7 @@ void grow_slots(memory_budget& budget, shard& s) {
 // The smallest table at most 3/4 full.
 void rebuild_slots(memory_budget& budget, shard& s) {
   size_t count = 16;
-  while (4 * s.entries.size() > 3 * count) count *= 2;
+  while (4 * s.masks.size() > 3 * count) count *= 2;
   build_slots(budget, s, count);
 }
 
@@ -182,7 +178,7 @@ size_t find(const shard& s, element_set mask, uint64_t hash) {
   for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
     if ((s.slots[k] & tag_mask) != tag) continue;
     const size_t e = entry_of(s.slots[k]);
-    if (s.entries[e].mask == mask) return e;
+    if (s.masks[e] == mask) return e;
   }
   return SIZE_MAX;
 }
@@ -191,29 +187,29 @@ size_t find(const shard& s, element_set mask, uint64_t hash) {
 // closest pair from `start`.
 uint32_t find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash,
                      uint16_t start) {
-  if (4 * (s.entries.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
+  if (4 * (s.masks.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
   const size_t wrap = s.slots.size() - 1;
   size_t k = slot_of(hash, s.slots.size());
   const uint32_t tag = tag_of(hash);
   while (s.slots[k] != 0) {
-    if ((s.slots[k] & tag_mask) == tag && s.entries[entry_of(s.slots[k])].mask == mask) {
+    if ((s.slots[k] & tag_mask) == tag && s.masks[entry_of(s.slots[k])] == mask) {
       return static_cast<uint32_t>(entry_of(s.slots[k]));
     }
     k = (k + 1) & wrap;
   }
-  if (s.entries.size() + 1 >= max_shard_entries) {
+  if (s.masks.size() + 1 >= max_shard_entries) {
     throw std::length_error("more subsets of one size than a table holds");
   }
-  if (s.entries.size() == s.entries.capacity()) {
+  if (s.masks.size() == s.masks.capacity()) {
     // A quarter more at a time: the slack stays small beside the entries.
-    const size_t capacity = s.entries.capacity() + s.entries.capacity() / 4 + 16;
-    reserve_charged(budget, s.entries, capacity);
+    const size_t capacity = s.masks.capacity() + s.masks.capacity() / 4 + 16;
+    reserve_charged(budget, s.masks, capacity);
     reserve_charged(budget, s.pair, capacity);
   }
-  s.slots[k] = slot_value(hash, s.entries.size());
-  s.entries.push_back(entry{mask, 0.0});
+  s.slots[k] = slot_value(hash, s.masks.size());
+  s.masks.push_back(mask);
   s.pair.push_back(start);
-  return static_cast<uint32_t>(s.entries.size() - 1);
+  return static_cast<uint32_t>(s.masks.size() - 1);
 }
 
 void prefetch_slot(const shard& s, uint64_t hash) {
@@ -227,7 +223,7 @@ void prefetch_entry(const shard& s, uint64_t hash) {
   const uint32_t tag = tag_of(hash);
   for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
     if ((s.slots[k] & tag_mask) == tag) {
-      prefetch_for_read(&s.entries[entry_of(s.slots[k])]);
+      prefetch_for_read(&s.masks[entry_of(s.slots[k])]);
       return;
     }
   }
@@ -246,7 +242,7 @@ std::vector<piece> new_pieces(const Shards& shards, size_t& total) {
   total = 0;
   for (size_t s = 0; s < shard_count; ++s) {
     const size_t from = shards[s].done;
-    const size_t to = shards[s].entries.size();
+    const size_t to = shards[s].masks.size();
     total += to - from;
     for (size_t b = from; b < to; b += chunk_size) {
       pieces.push_back(piece{s, b, std::min(to, b + chunk_size)});
@@ -304,7 +300,8 @@ void diversity_memo::forget() {
   for (auto& lvl : levels_) {
     if (!lvl) continue;
     for (shard& s : lvl->shards) {
-      release_charged(budget_, s.entries);
+      release_charged(budget_, s.masks);
+      release_charged(budget_, s.values);
       release_charged(budget_, s.pair);
       release_charged(budget_, s.slots);
       release_charged(budget_, s.children);
@@ -326,11 +323,11 @@ double diversity_memo::value(element_set subset) {
   if (m >= 2 && (subset & ~full_set_) == 0 && levels_[static_cast<size_t>(m)]) {
     const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash_of(subset))];
     const size_t e = find(s, subset, hash_of(subset));
-    if (e < s.done) return s.entries[e].value;
+    if (e < s.done) return s.values[e];
   }
   evaluate(&subset, 1);
   const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash_of(subset))];
-  return s.entries[find(s, subset, hash_of(subset))].value;
+  return s.values[find(s, subset, hash_of(subset))];
 }
 
 void diversity_memo::evaluate(const element_set* subsets, size_t count) {
@@ -380,7 +377,7 @@ size_t diversity_memo::expand(int m) {
     for (size_t k = next++; k < pieces.size(); k = next++) {
       shard& s = lvl.shards[pieces[k].shard];
       for (size_t e = pieces[k].begin; e < pieces[k].end; ++e) {
-        s.pair[e] = static_cast<uint16_t>(closest_pair(s.entries[e].mask, s.pair[e]));
+        s.pair[e] = static_cast<uint16_t>(closest_pair(s.masks[e], s.pair[e]));
       }
     }
   });
@@ -390,10 +387,10 @@ size_t diversity_memo::expand(int m) {
   // adds their children in the order of this level, whatever the threads.
   level& below = level_of(m - 1);
   size_t below_before = 0;
-  for (const shard& d : below.shards) below_before += d.entries.size();
+  for (const shard& d : below.shards) below_before += d.masks.size();
   for (shard& s : lvl.shards) {
-    reserve_charged(budget_, s.children, 2 * (s.entries.size() - s.done));
-    s.children.resize(2 * (s.entries.size() - s.done));
+    reserve_charged(budget_, s.children, 2 * (s.masks.size() - s.done));
+    s.children.resize(2 * (s.masks.size() - s.done));
   }
   on_threads(threads, [&](int t) {
     // Most levels end up about as large as the one above: each table is
@@ -401,7 +398,7 @@ size_t diversity_memo::expand(int m) {
     const size_t expected = total / shard_count;
     for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
       shard& target = below.shards[d];
-      const size_t want = target.entries.size() + expected;
+      const size_t want = target.masks.size() + expected;
       if (4 * want <= 3 * target.slots.size()) continue;
       size_t count = 16;
       while (4 * want > 3 * count) count *= 2;
@@ -425,9 +422,9 @@ size_t diversity_memo::expand(int m) {
     const auto mine = static_cast<size_t>(t);
     for (size_t from = 0; from < shard_count; ++from) {
       shard& s = lvl.shards[from];
-      for (size_t e = s.done; e < s.entries.size(); ++e) {
+      for (size_t e = s.done; e < s.masks.size(); ++e) {
         const size_t p = s.pair[e];
-        const element_set mask = s.entries[e].mask;
+        const element_set mask = s.masks[e];
         const element_set children[2] = {mask & ~element_bit(pair_first_[p]),
                                          mask & ~element_bit(pair_second_[p])};
         for (size_t side = 0; side < 2; ++side) {
@@ -459,7 +456,7 @@ size_t diversity_memo::expand(int m) {
   // mostly new gives back its tables until the values are in, and has them
   // built anew, at their smallest, at the end.
   size_t below_after = 0;
-  for (const shard& d : below.shards) below_after += d.entries.size();
+  for (const shard& d : below.shards) below_after += d.masks.size();
   if (below_after - below_before >= below_before) {
     for (shard& d : below.shards) release_charged(budget_, d.slots);
     below.unindexed = true;
@@ -471,11 +468,11 @@ void diversity_memo::index(int m) {
   if (!levels_[static_cast<size_t>(m)] || !levels_[static_cast<size_t>(m)]->unindexed) return;
   level& lvl = *levels_[static_cast<size_t>(m)];
   size_t total = 0;
-  for (const shard& s : lvl.shards) total += s.entries.size();
+  for (const shard& s : lvl.shards) total += s.masks.size();
   const int threads = total >= parallel_threshold ? threads_ : 1;
   on_threads(threads, [&](int t) {
     for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
-      if (!lvl.shards[d].entries.empty()) rebuild_slots(budget_, lvl.shards[d]);
+      if (!lvl.shards[d].masks.empty()) rebuild_slots(budget_, lvl.shards[d]);
     }
   });
   lvl.unindexed = false;
@@ -488,6 +485,10 @@ void diversity_memo::fill(int m) {
   const std::vector<piece> pieces = new_pieces(lvl.shards, total);
   const int threads = total >= parallel_threshold ? threads_ : 1;
   const level* below = m > 2 ? levels_[static_cast<size_t>(m - 1)].get() : nullptr;
+  for (shard& s : lvl.shards) {
+    reserve_charged(budget_, s.values, s.masks.size());
+    s.values.resize(s.masks.size());
+  }
 
   std::atomic<size_t> next{0};
   on_threads(threads, [&](int) {
@@ -496,17 +497,17 @@ void diversity_memo::fill(int m) {
       const size_t end = pieces[k].end;
       if (below == nullptr) {
         for (size_t e = pieces[k].begin; e < end; ++e) {
-          s.entries[e].value = pair_distance_[s.pair[e]];
+          s.values[e] = pair_distance_[s.pair[e]];
         }
         continue;
       }
       const size_t base = s.done;
-      // The entry of a new entry's child, in its shard one level down.
-      const auto child = [&](size_t e, size_t side) -> const entry& {
+      // The value of a new entry's child, in its shard one level down.
+      const auto child = [&](size_t e, size_t side) -> const double& {
         const size_t p = s.pair[e];
         const element_set mask =
-            s.entries[e].mask & ~element_bit(side != 0 ? pair_second_[p] : pair_first_[p]);
-        return below->shards[shard_of(hash_of(mask))].entries[s.children[2 * (e - base) + side]];
+            s.masks[e] & ~element_bit(side != 0 ? pair_second_[p] : pair_first_[p]);
+        return below->shards[shard_of(hash_of(mask))].values[s.children[2 * (e - base) + side]];
       };
       // Children a little ahead are fetched while this one is added.
       constexpr size_t ahead = 8;
@@ -517,11 +518,10 @@ void diversity_memo::fill(int m) {
         }
         // The recursion's own order: the larger of the two values below, then
         // this level's closest distance.
-        s.entries[e].value =
-            larger_of(child(e, 0).value, child(e, 1).value) + pair_distance_[s.pair[e]];
+        s.values[e] = larger_of(child(e, 0), child(e, 1)) + pair_distance_[s.pair[e]];
       }
     }
   });
   for (shard& s : lvl.shards) release_charged(budget_, s.children);
-  for (shard& s : lvl.shards) s.done = s.entries.size();
+  for (shard& s : lvl.shards) s.done = s.masks.size();
 }
