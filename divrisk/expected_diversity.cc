@@ -253,9 +253,16 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
     }
   };
 
+  // The engine is a cache here. Samples are drawn a block at a time and
+  // handed to it in chunks; before a chunk, the cache is emptied when the
+  // chunk would take it past its limit by what the last one added. A chunk
+  // that passes the limit all the same empties it and is tried again at half
+  // the size: one sample alone beyond the limit ends the run.
   std::vector<element_set> masks;
-  std::vector<element_set> one;
-  uint64_t growth = 0;  // bytes the last whole batch added to the engine
+  std::vector<element_set> chunk_masks;
+  uint64_t growth = 0;  // bytes the last chunk added to the engine
+  uint64_t chunk = samples_per_batch;
+  bool empty = true;  // nothing evaluated since the cache was last emptied
   for (uint64_t done = 0; done < samples;) {
     const uint64_t count = std::min(samples_per_batch, samples - done);
     masks.clear();
@@ -267,33 +274,31 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
       masks.push_back(q);
       for (size_t i = 0; i < n; ++i) masks.push_back(q ^ (element_set{1} << i));
     }
-    // The engine is a cache here: emptied when the batch would take it past
-    // its limit by what the last batch added, and when a batch passes it all
-    // the same, refilled one sample at a time.
-    if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
-      values.forget();
-    }
-    const uint64_t before = values.memory_used();
-    bool whole_batch = true;
-    try {
-      values.evaluate(masks);
-      growth = values.memory_used() - std::min(values.memory_used(), before);
-    } catch (const memory_limit_exceeded&) {
-      values.forget();
-      whole_batch = false;
-    }
-    for (uint64_t s = 0; s < count; ++s) {
-      const element_set* subsets = masks.data() + s * stride;
-      if (!whole_batch) {
-        one.assign(subsets, subsets + stride);
-        try {
-          values.evaluate(one);
-        } catch (const memory_limit_exceeded&) {
-          values.forget();
-          values.evaluate(one);  // one sample alone beyond the limit ends the run
-        }
+    for (uint64_t s = 0; s < count;) {
+      const uint64_t take = std::min(chunk, count - s);
+      chunk_masks.assign(masks.begin() + static_cast<std::ptrdiff_t>(s * stride),
+                         masks.begin() + static_cast<std::ptrdiff_t>((s + take) * stride));
+      if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
+        values.forget();
+        empty = true;
       }
-      add_sample(subsets);
+      const uint64_t before = values.memory_used();
+      try {
+        values.evaluate(chunk_masks);
+      } catch (const memory_limit_exceeded&) {
+        values.forget();
+        if (take == 1 && empty) throw;  // one sample alone is beyond the limit
+        empty = true;
+        chunk = std::max<uint64_t>(1, take / 2);
+        growth = 0;
+        continue;
+      }
+      empty = false;
+      growth = values.memory_used() - std::min(values.memory_used(), before);
+      for (uint64_t t = s; t < s + take; ++t) add_sample(masks.data() + t * stride);
+      // Chunks grow back while they take little of the room.
+      if (growth < values.memory_limit() / 8) chunk = std::min(samples_per_batch, 2 * chunk);
+      s += take;
     }
     done += count;
   }
