@@ -251,6 +251,11 @@ std::vector<piece> new_pieces(const Shards& shards, size_t& total) {
   return pieces;
 }
 
+// What the limit leaves to the rest of the run: the program and its
+// buffers, and the memory the allocator keeps of the blocks given back
+// (measured: 10 MiB at a limit of 256M, 300 MiB at 16G).
+uint64_t program_share(uint64_t limit) { return (uint64_t{16} << 20) + limit / 32; }
+
 }  // namespace
 
 struct diversity_memo::level {
@@ -259,7 +264,7 @@ struct diversity_memo::level {
 };
 
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
-    : budget_(settings.memory_limit),
+    : budget_(settings.memory_limit, program_share(settings.memory_limit)),
       threads_(std::max(1, settings.threads)),
       progress_(settings.progress),
       full_set_(elements_of(list)) {

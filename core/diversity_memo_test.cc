@@ -133,7 +133,8 @@ TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
   const double v = roomy.value(roomy.full_set());
   const uint64_t needed = roomy.memory_used();
 
-  diversity_memo tight(list, with_threads(2, needed / 2));
+  // Of any limit, 16 MiB and a little more are left to the program itself.
+  diversity_memo tight(list, with_threads(2, (uint64_t{16} << 20) + needed / 2));
   const uint64_t empty = tight.memory_used();
   EXPECT_THROW(tight.value(tight.full_set()), memory_limit_exceeded);
   // What was half made is forgotten, and smaller sets still fit.

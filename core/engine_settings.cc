@@ -89,7 +89,7 @@ memory_limit_exceeded::memory_limit_exceeded(uint64_t limit)
 
 void memory_budget::charge(uint64_t bytes) {
   const uint64_t before = used_.fetch_add(bytes, std::memory_order_relaxed);
-  if (before + bytes > limit_ || before + bytes < before) {
+  if (before + bytes > usable_ || before + bytes < before) {
     used_.fetch_sub(bytes, std::memory_order_relaxed);
     throw memory_limit_exceeded(limit_);
   }

@@ -36,13 +36,17 @@ class memory_limit_exceeded : public std::runtime_error {
 
  private:
   uint64_t limit_;
+  uint64_t usable_;
 };
 
 // The bytes a calculation holds, charged before they are allocated. Safe to
 // charge from several threads at once.
 class memory_budget {
  public:
-  explicit memory_budget(uint64_t limit) : limit_(limit) {}
+  // `kept` of the limit is left to what the budget cannot see: the program
+  // itself and the allocator's slack.
+  explicit memory_budget(uint64_t limit, uint64_t kept = 0)
+      : limit_(limit), usable_(limit > kept ? limit - kept : 0) {}
   memory_budget(const memory_budget&) = delete;
   memory_budget& operator=(const memory_budget&) = delete;
 
@@ -54,6 +58,7 @@ class memory_budget {
 
  private:
   uint64_t limit_;
+  uint64_t usable_;
   std::atomic<uint64_t> used_{0};
 };
 
