@@ -223,14 +223,14 @@ TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
   temp_dir dir;
   dir.write("m.txt", matrix);
   dir.write("risks.txt", risk_text);
-  const program_run run = run_program(DIVRISK_BINARY, {"--memory=4M", "m.txt"}, "", dir.path());
+  const program_run run = run_program(DIVRISK_BINARY, {"--memory=24M", "m.txt"}, "", dir.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.substr(0, run.out.find("Conservation")),
             "\nExpected diversity: 352.512100 (standard error 0.732599)\n"
             "Standard deviation: 73.259866\n"
             "Estimated from 10000 samples (seed 20240611): the exact calculation needs more memory "
-            "than its limit of 4M\n");
+            "than its limit of 24M\n");
   const std::optional<std::string> report = dir.read("r_output.txt");
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(report->substr(0, report->find('\n')),

@@ -58,7 +58,7 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 }  // namespace
 
 scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : memory_limit_(settings.memory_limit), memo_(list, settings) {}
+    : memo_(list, settings) {}
 
 void scenario_values::evaluate(const std::vector<element_set>& subsets) {
   pending_.clear();

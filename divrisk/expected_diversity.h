@@ -22,11 +22,11 @@ class scenario_values {
   double value(element_set subset);
   void forget();
   uint64_t memory_used() const { return memo_.memory_used(); }
-  uint64_t memory_limit() const { return memory_limit_; }
+  // What the engine may hold, within the run's memory limit.
+  uint64_t memory_limit() { return memo_.budget().usable(); }
   size_t subset_count() const { return memo_.subset_count(); }
 
  private:
-  uint64_t memory_limit_;
   diversity_memo memo_;
   std::vector<element_set> pending_;  // the subsets of two or more
 };

@@ -202,10 +202,10 @@ TEST(exact_risk, matches_the_enumeration_of_every_subset) {
 
 TEST(exact_risk, stops_at_the_memory_limit) {
   std::mt19937_64 random(40);
-  const int32_t n = 14;
+  const int32_t n = 20;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
   engine_settings settings = unlimited();
-  settings.memory_limit = 4096;
+  settings.memory_limit = uint64_t{24} << 20;  // a few MiB of it for the engine
   scenario_values values(list, settings);
   EXPECT_THROW(exact_risk(values, std::vector<double>(n, 0.5)), memory_limit_exceeded);
 }
@@ -250,15 +250,29 @@ TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
   const int32_t n = 16;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::plane_points, n, random));
   const std::vector<double> loss(n, 0.3);
-  const risk_result free_run = estimate_of(list, loss, 300, 11);
-  // Room for a few samples at a time, far less than the run fills.
+  scenario_values free_values(list, unlimited());
+  const risk_result free_run = estimated_risk(free_values, loss, 300, 11);
+  // Room for a few samples at a time, less than the whole run fills: the
+  // smallest limit that leaves the engine that much beside the program.
   scenario_values probe(list, unlimited());
   estimated_risk(probe, loss, 2, 11);
+  const uint64_t room = (probe.memory_used() + free_values.memory_used()) / 2;
   engine_settings tight = unlimited();
-  tight.memory_limit = 8 * probe.memory_used();
+  const auto engine_room = [&](uint64_t limit) -> uint64_t {
+    tight.memory_limit = limit;
+    try {
+      return scenario_values(list, tight).memory_limit();
+    } catch (const memory_limit_exceeded&) {
+      return 0;  // too small for the engine itself
+    }
+  };
+  uint64_t limit = room;
+  while (engine_room(limit) < room) limit += 16384;
+  tight.memory_limit = limit;
   scenario_values values(list, tight);
+  ASSERT_LT(values.memory_limit(), free_values.memory_used());
   const risk_result tight_run = estimated_risk(values, loss, 300, 11);
-  EXPECT_LE(values.memory_used(), tight.memory_limit);
+  EXPECT_LE(values.memory_used(), values.memory_limit());
   EXPECT_TRUE(same_bits(tight_run.expected, free_run.expected));
   for (size_t i = 0; i < loss.size(); ++i) {
     EXPECT_TRUE(same_bits(tight_run.marginal[i], free_run.marginal[i])) << i;
