@@ -5,9 +5,11 @@
 #include <random>
 #include <stdexcept>
 
+#include "portable.h"
+
 namespace {
 
-int popcount(element_set set) { return __builtin_popcountll(set); }
+int popcount(element_set set) { return popcount64(set); }
 
 // Neumaier's compensated sum: sums of many small products keep their
 // precision, and the order of the terms fixes the result.

@@ -121,7 +121,7 @@ enumerated enumerate(const pair_list& list, const std::vector<double>& loss) {
   const uint32_t all = (uint32_t{1} << n) - 1;
   std::vector<double> v(size_t{1} << n, 0.0);
   for (uint32_t q = 0; q <= all; ++q) {
-    if (__builtin_popcount(q) < 2) continue;
+    if (popcount32(q) < 2) continue;
     pair_list part = list;
     for (int32_t i = 0; i < n; ++i) {
       if ((q >> i & 1) == 0) part = reference::copy_without(part, i);
