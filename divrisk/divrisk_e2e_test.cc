@@ -6,6 +6,8 @@
 
 namespace {
 
+const std::string binary = program_binary("DIVRISK_BINARY", DIVRISK_BINARY);
+
 const std::string abc = "3\nA\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
 const std::string risks = "# loss probabilities\nA 0.2\nB\t0.5\n\nC 0.9\n";
 
@@ -128,10 +130,10 @@ TEST(divrisk, end_to_end) {
 
       // Every defect of the input ends the run before any calculation.
       {"no risk file", {"m.txt"}, "", {{"m.txt", abc}, {"r_output.txt", earlier}},
-       "Error: the risk file risks.txt cannot be opened: No such file or directory!\n", "", 1,
+       "Error: the risk file risks.txt cannot be opened: " + missing_file_text() + "!\n", "", 1,
        {{"r_output.txt", earlier}}},
       {"no risk file, interactive", {}, "m.txt\n\n", {{"m.txt", abc}},
-       prompt + "Error: the risk file risks.txt cannot be opened: No such file or directory!\n" +
+       prompt + "Error: the risk file risks.txt cannot be opened: " + missing_file_text() + "!\n" +
            quit, "", 1, {{"r_output.txt", std::nullopt}}},
       {"an unknown name", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", risks + "D 0.5\n"}},
        in_risks + ", line 6: D is not an element of the matrix!\n", "", 1,
@@ -145,7 +147,7 @@ TEST(divrisk, end_to_end) {
       {"outside [0, 1]", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5\nC 90\n"}},
        in_risks + ", line 3: the probability 90 lies outside [0, 1]!\n", "", 1, {}},
       {"missing matrix", {"none.txt"}, "", {{"risks.txt", risks}}, "",
-       "none.txt: No such file or directory\n", 1, {{"r_output.txt", std::nullopt}}},
+       "none.txt: " + missing_file_text() + "\n", 1, {{"r_output.txt", std::nullopt}}},
       {"more elements than a subset holds", {"m.txt"}, "",
        {{"m.txt", uniform(too_many)}, {"risks.txt", uniform_risks(too_many)}},
        "Error: the matrix dimension exceeds " + std::to_string(max_engine_elements) + "!\n", "", 1,
@@ -162,12 +164,15 @@ TEST(divrisk, end_to_end) {
        "Raise the limit with --memory=SIZE before the file name (say --memory=2).\n", "", 1,
        {{"r_output.txt", std::nullopt}}},
       {"report cannot be opened", {"m.txt"}, "", inputs, exact_out,
-       "r_output.txt: Is a directory\n", 1, {}, {"r_output.txt"}},
+       "r_output.txt: " + directory_text() + "\n", 1, {}, {"r_output.txt"}},
       {"report on a full disk", {"m.txt"}, "", inputs, exact_out,
-       "r_output.txt: No space left on device\n", 1, {}, {}, {{"r_output.txt", "/dev/full"}}},
+       "r_output.txt: " + full_device_text() + "\n", 1, {}, {}, {{"r_output.txt", "/dev/full"}}},
+      {"console on a full disk", {"m.txt"}, "", inputs, "",
+       "Error: the console output could not be written: " + full_device_text() + "\n", 1,
+       {{"r_output.txt", exact_report}}, {}, {}, "/dev/full"},
   };
   // clang-format on
-  for (const e2e_case& c : cases) check_case(DIVRISK_BINARY, c);
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 // 64 elements at distance 1, the first three at even odds: V(Q) = |Q| - 1
@@ -202,7 +207,7 @@ TEST(divrisk, sixty_four_elements) {
                      "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t"
                      "potential\tpotential_percent\n" +
                          rows}}};
-  check_case(DIVRISK_BINARY, c);
+  check_case(binary, c);
 }
 
 // An exact sum that would pass the memory limit gives way to an estimate,
@@ -223,7 +228,7 @@ TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
   temp_dir dir;
   dir.write("m.txt", matrix);
   dir.write("risks.txt", risk_text);
-  const program_run run = run_program(DIVRISK_BINARY, {"--memory=24M", "m.txt"}, "", dir.path());
+  const program_run run = run_program(binary, {"--memory=24M", "m.txt"}, "", dir.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.substr(0, run.out.find("Conservation")),
@@ -236,12 +241,12 @@ TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
   EXPECT_EQ(report->substr(0, report->find('\n')),
             "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t"
             "marginal_se\tpotential\tpotential_se\tpotential_percent");
-  const program_run exact = run_program(DIVRISK_BINARY, {"--memory=256M", "m.txt"}, "", dir.path());
+  const program_run exact = run_program(binary, {"--memory=256M", "m.txt"}, "", dir.path());
   EXPECT_NE(exact.out.find("Expected diversity: 352.490744\n"), std::string::npos) << exact.out;
 }
 
 TEST(divrisk, help_names_every_option) {
-  const program_run run = run_program(DIVRISK_BINARY, {"--help"}, "", ".");
+  const program_run run = run_program(binary, {"--help"}, "", ".");
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--samples=N", "--seed=S", "--exact-limit=K", "--memory=SIZE",
                              "--threads=N", "--help", "--version"}) {
