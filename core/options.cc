@@ -113,6 +113,18 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
   return options_ok;
 }
 
+int32_t read_file_option(const program_info& info, const parsed_options& options, const char* name,
+                         const char* default_name, std::optional<std::string>& file) {
+  file.reset();
+  if (!options.has(name)) return 0;
+  file = options.value(name).value_or(default_name);
+  if (file->empty()) {
+    report_bad_option(info, std::string("--") + name + "= needs a file name");
+    return 1;
+  }
+  return 0;
+}
+
 std::optional<uint64_t> parse_size(const std::string& text) {
   size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) != 0) {

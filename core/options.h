@@ -65,6 +65,12 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
 // the message, then the usage line, on the error stream.
 void report_bad_option(const program_info& info, const std::string& message);
 
+// The file an output option such as --svg[=FILE] names: nullopt without the
+// option, `default_name` when it comes without a value. Returns 1 after
+// reporting an empty name as a bad option.
+int32_t read_file_option(const program_info& info, const parsed_options& options, const char* name,
+                         const char* default_name, std::optional<std::string>& file);
+
 // "1024", "512M", "4G": a byte count with an optional K, M, G or T suffix
 // (powers of 1024, either case). nullopt for anything else, zero included.
 std::optional<uint64_t> parse_size(const std::string& text);

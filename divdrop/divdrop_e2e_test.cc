@@ -178,4 +178,79 @@ TEST(divdrop, large_and_degenerate_inputs) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+// --svg: the bar chart beside the report, only when asked for.
+std::vector<e2e_case> chart_file_cases() {
+  const std::string svg = "m_output.svg";
+  const std::string chart_saved = "The chart was saved to the file m_output.svg\n";
+  const std::vector<std::string> abc_chart = {
+      "viewBox=\"0 0 ",
+      "<title>Loss of diversity without each element, V(S) = 4.000000</title>",
+      ">75.00%</text>",
+      ">50.00%</text>",
+      ">25.00%</text>",
+      ">C</text>",
+      ">dV(i) in percent of V(S)</text>",
+      "</svg>\n"};
+  // abc with an ampersand, a quote, an underscore and a Latin-1 e acute.
+  const std::string odd = "3\nR&D\t0\t1\t2\nit's\t1\t0\t3\nx_y\xe9\t2\t3\t0\n";
+  // V(S) = -1 + 5 = 4, V(S-A) = 5: dropping A gains 1.
+  const std::string gain = "3\nA 0 -1 5\nB -1 0 5\nC 5 5 0\n";
+  auto row = [&](std::string name, std::vector<std::string> args, std::string out, std::string err,
+                 int status, std::vector<std::pair<std::string, std::optional<std::string>>> after,
+                 std::vector<std::pair<std::string, std::vector<std::string>>> holds = {}) {
+    e2e_case c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"m.txt", abc}, {"odd.txt", odd}, {"gain.txt", gain}};
+    c.out = std::move(out);
+    c.err = std::move(err);
+    c.status = status;
+    c.after = std::move(after);
+    c.holds = std::move(holds);
+    return c;
+  };
+  std::vector<e2e_case> cases = {
+      row("no option, no chart", {"m.txt"}, abc_out + saved, "", 0,
+          {{"m_output.txt", abc_report}, {svg, std::nullopt}}),
+      row("--svg", {"--svg", "m.txt"}, abc_out + saved + chart_saved, "", 0,
+          {{"m_output.txt", abc_report}}, {{svg, abc_chart}}),
+      row("a file of the user's name, with --exact", {"--exact", "--svg=c.svg", "m.txt"},
+          abc_out + saved + "The chart was saved to the file c.svg\n", "", 0, {{svg, std::nullopt}},
+          {{"c.svg", abc_chart}}),
+      row("names escaped, Latin-1 read", {"--svg", "odd.txt"},
+          "\nDiversity of set: 4.000000 \n"
+          "Marginal diversity of R&D: 1.000000 or 25.00 percent\n"
+          "Marginal diversity of it's: 2.000000 or 50.00 percent\n"
+          "Marginal diversity of x_y\xe9: 3.000000 or 75.00 percent\n"
+          "calculation time: 0 s.\n" +
+              saved + chart_saved,
+          "", 0, {}, {{svg, {">R&amp;D</text>", ">it&apos;s</text>", ">x_y\xc3\xa9</text>"}}}),
+      row("a negative loss", {"--svg", "gain.txt"},
+          "\nDiversity of set: 4.000000 \n"
+          "Marginal diversity of A: -1.000000 or -25.00 percent\n"
+          "Marginal diversity of B: -1.000000 or -25.00 percent\n"
+          "Marginal diversity of C: 5.000000 or 125.00 percent\n"
+          "calculation time: 0 s.\n" +
+              saved + chart_saved,
+          "", 0, {}, {{svg, {">-25.00%</text>", ">125.00%</text>", "fill=\"#c0504d\""}}}),
+      row("chart on a full disk", {"--svg", "m.txt"}, abc_out + saved,
+          "m_output.svg: " + full_device_text() + "\n", 1, {{"m_output.txt", abc_report}}),
+  };
+  cases.back().links = {{svg, "/dev/full"}};
+  return cases;
+}
+
+TEST(divdrop, chart_file) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (!writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+  }
+}
+
+// Apart, so that a system without /dev/full skips these rows alone.
+TEST(divdrop, chart_file_on_dev_full) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+  }
+}
+
 }  // namespace

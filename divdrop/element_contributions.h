@@ -23,3 +23,8 @@ std::optional<double> element_contributions(contribution_table& table, const pai
 // Writes "m_output.txt". Returns 1 after reporting an open or write error.
 int32_t write_element_report(const contribution_table& table, double v_set,
                              const element_names& names);
+
+// Draws every element's dV(i) in percent of V(S) as a bar chart, longest
+// first, into `file_name`. Returns 1 after reporting an open or write error.
+int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
+                            double v_set, const element_names& names);

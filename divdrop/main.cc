@@ -9,7 +9,9 @@ const program_info divdrop_info = [] {
       "divdrop",
       "[MATRIX_FILE]",
       "Every element's marginal diversity: V(S), V(S-i) and the loss dV(i).",
-      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"}}};
+      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"},
+       {"svg", option_value::optional, "FILE",
+        "draw every element's loss as a bar chart in SVG (default m_output.svg)"}}};
   for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
   return info;
 }();
@@ -18,6 +20,8 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   engine_settings settings = default_engine_settings();
   if (read_engine_settings(divdrop_info, options, settings) != 0) return 1;
   const bool exact = options.has("exact");
+  std::optional<std::string> svg_file;
+  if (read_file_option(divdrop_info, options, "svg", "m_output.svg", svg_file) != 0) return 1;
   std::string file_name;
   if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
     return end_run(interactive, 1);
@@ -38,6 +42,11 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   free_pair_list(list);
 
   if (write_element_report(table, *v_set, names) != 0) return end_run(interactive, 1);
+  if (svg_file) {
+    if (write_element_chart(*svg_file, table, *v_set, names) != 0) return end_run(interactive, 1);
+    std::printf("The chart was saved to the file %s\n", svg_file->c_str());
+    flush_console();
+  }
   free_result_table(table);
   return end_run(interactive, 0);
 }

@@ -366,4 +366,61 @@ TEST(divpool, estimates_a_random_set) {
   EXPECT_EQ(run.out, console + saved);
 }
 
+// --svg: the bar chart beside the report, only when asked for; estimates
+// say so in its title.
+std::vector<e2e_case> chart_file_cases() {
+  const std::string svg = "g_output.svg";
+  const std::string chart_saved = "The chart was saved to the file g_output.svg\n";
+  const file_list m4_files = {{"m.txt", m4}, {"groups.txt", g4}};
+  const file_list m31_files = {{"m.txt", m31}, {"groups.txt", g_equal}};
+  const std::vector<std::string> g4_chart = {
+      "viewBox=\"0 0 ",  "<title>Loss of diversity without each group, V(S) = 10.000000</title>",
+      ">Group 4</text>", ">90.00%</text>",
+      ">0.00%</text>",   "</svg>\n"};
+  auto with_chart = [](e2e_case c, std::vector<std::string> pieces,
+                       std::string file = "g_output.svg") {
+    c.holds = {{std::move(file), std::move(pieces)}};
+    return c;
+  };
+  std::vector<e2e_case> cases = {
+      row("no option, no chart", {"m.txt"}, "", m4_files, g4_out + saved, "", 0,
+          {{"g_output.txt", g4_report}, {svg, std::nullopt}}),
+      with_chart(row("--svg", {"--svg", "m.txt"}, "", m4_files, g4_out + saved + chart_saved, "", 0,
+                     {{"g_output.txt", g4_report}}),
+                 g4_chart),
+      with_chart(row("31 elements, estimated", {"--svg", "m.txt", "1000"}, "", m31_files,
+                     g31_out + saved + chart_saved, "", 0),
+                 {"V(S) = 30.000000 (estimated values)</title>", ">3.33%</text>"}),
+      with_chart(row("31 elements with --exact", {"--exact", "--svg=c.svg", "m.txt"}, "", m31_files,
+                     "Diversity of ensemble: 30.000000\n"
+                     "Marginal diversity of group 1: 1.000000 or 3.33 p.c.\n"
+                     "Marginal diversity of group 2: 2.000000 or 6.67 p.c.\n"
+                     "Marginal diversity of group 3: 0.000000 or 0.00 p.c.\n" +
+                         saved + "The chart was saved to the file c.svg\n",
+                     "", 0, {{svg, std::nullopt}}),
+                 {"V(S) = 30.000000</title>"}, "c.svg"),
+      // Percentages of a V(S) of 0 draw no bar.
+      with_chart(row("no paths", {"--svg", "m.txt", "0"}, "", m31_files,
+                     no_paths_out() + saved + chart_saved, "", 0),
+                 {">undefined</text>"}),
+      row("chart on a full disk", {"--svg", "m.txt"}, "", m4_files, g4_out + saved,
+          "g_output.svg: " + full_device_text() + "\n", 1, {{"g_output.txt", g4_report}}),
+  };
+  cases.back().links = {{svg, "/dev/full"}};
+  return cases;
+}
+
+TEST(divpool, chart_file) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (!writes_to_full_device(c)) check_case(binary, c);
+  }
+}
+
+// Apart, so that a system without /dev/full skips these rows alone.
+TEST(divpool, chart_file_on_dev_full) {
+  for (const e2e_case& c : chart_file_cases()) {
+    if (writes_to_full_device(c)) check_case(binary, c);
+  }
+}
+
 }  // namespace

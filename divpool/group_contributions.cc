@@ -1,5 +1,9 @@
 #include "group_contributions.h"
 
+#include <cstdio>
+
+#include "bar_chart.h"
+
 pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size) {
   if (static_cast<size_t>(size) == members.size()) return drop_members(list, members);
   return drop_members(list, std::vector<int32_t>(members.begin(), members.begin() + size));
@@ -83,4 +87,21 @@ int32_t write_group_report(const contribution_table& table, double v_set) {
   if (report.close() != 0) return 1;
   std::printf("The results were saved to the file g_output.txt\n\n");
   return 0;
+}
+
+int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
+                          double v_set, bool estimated) {
+  bar_chart chart;
+  char text[128];
+  std::snprintf(text, sizeof text, "Loss of diversity without each group, V(S) = %lf", v_set);
+  chart.title = text;
+  chart.value_label = "dV(g) in percent of V(S)";
+  chart.value_unit = "%";
+  chart.estimates = estimated;
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    std::snprintf(text, sizeof text, "Group %d", table.index[k] + 1);
+    chart.bars.push_back({text, table.dv_percent[k]});
+  }
+  sort_longest_first(chart.bars);
+  return write_bar_chart(file_name, chart);
 }

@@ -30,3 +30,9 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
 
 // Writes "g_output.txt". Returns 1 after reporting an open or write error.
 int32_t write_group_report(const contribution_table& table, double v_set);
+
+// Draws every group's dV(g) in percent of V(S) as a bar chart, longest
+// first, into `file_name`; `estimated` says so in its title. Returns 1 after
+// reporting an open or write error.
+int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
+                          double v_set, bool estimated);

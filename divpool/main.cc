@@ -17,7 +17,9 @@ const program_info divpool_info = [] {
                     "Every group's marginal diversity, the groups read from groups.txt.",
                     {{"exact", option_value::none, "",
                       "compute every value exactly, for sets of up to 64 elements; no random "
-                      "paths"}}};
+                      "paths"},
+                     {"svg", option_value::optional, "FILE",
+                      "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
   for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
   return info;
 }();
@@ -26,6 +28,8 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   engine_settings settings = default_engine_settings();
   if (read_engine_settings(divpool_info, options, settings) != 0) return 1;
   const bool exact = options.has("exact");
+  std::optional<std::string> svg_file;
+  if (read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file) != 0) return 1;
   std::string file_name;
   if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
     return end_run(interactive, 1);
@@ -38,8 +42,9 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   // Exact values never need the number of random paths.
   const int32_t threshold = exact ? max_engine_elements + 1 : estimate_threshold;
 
+  const bool estimated = matrix.dimension >= threshold;
   int32_t simulation_count = 0;  // looked at only when the values are estimated
-  if (matrix.dimension >= threshold) {
+  if (estimated) {
     if (argc >= 3) {
       if (!parse_int32(argv[2], simulation_count)) {
         std::printf("Second argument is not correct!\n");
@@ -67,6 +72,11 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   free_pair_list(list);
 
   if (write_group_report(table, *v_set) != 0) return end_run(interactive, 1);
+  if (svg_file) {
+    if (write_group_chart(*svg_file, table, *v_set, estimated) != 0) return end_run(interactive, 1);
+    std::printf("The chart was saved to the file %s\n", svg_file->c_str());
+    flush_console();
+  }
   free_result_table(table);
   return end_run(interactive, 0);
 }

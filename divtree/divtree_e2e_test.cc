@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "e2e.h"
@@ -231,8 +232,109 @@ TEST(divtree, thirty_random_elements_end_quickly) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
-  // The exhaustive search would walk 2^28 paths for minutes.
-  EXPECT_LT(elapsed.count(), 10.0);
+  // The exhaustive search would walk 2^28 paths for minutes, and for hours
+  // under a wrapper such as valgrind, which also runs the threads one by one.
+  const bool wrapped = std::getenv("DIV_TEST_WRAPPER") != nullptr;
+  EXPECT_LT(elapsed.count(), wrapped ? 120.0 : 10.0);
+}
+
+// --newick and --svg: the tree files beside the report, only when asked for.
+std::vector<e2e_case> tree_file_cases() {
+  const std::string nwk = "divtree_output.nwk";
+  const std::string svg = "divtree_output.svg";
+  const std::string nwk_saved = "The tree was saved to the file divtree_output.nwk\n";
+  const std::string svg_saved = "The tree was saved to the file divtree_output.svg\n";
+  const std::string three_tree = "((B:1,A:1):2,C:3);\n";
+  const std::vector<std::string> three_drawing = {
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"0 0 ",
+      "<title>Tree of the best path, V(S) = 4.000000</title>",
+      ">B</text>",
+      ">A</text>",
+      ">C</text>",
+      ">distance (join height)</text>",
+      "</svg>\n"};
+  // The names of `three` with an ampersand, a quote, an underscore and a
+  // Latin-1 e acute.
+  const std::string odd = "3\nR&D\t0\t1\t2\nit's\t1\t0\t3\nx_y\xe9\t2\t3\t0\n";
+  const std::string usage =
+      "Usage: divtree [OPTION]... [MATRIX_FILE]\nTry 'divtree --help' for more information.\n";
+
+  auto row = [&](std::string name, std::vector<std::string> args, std::string out, std::string err,
+                 int status, std::vector<std::pair<std::string, std::optional<std::string>>> after,
+                 std::vector<std::pair<std::string, std::vector<std::string>>> holds = {}) {
+    e2e_case c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"tri.txt", three}, {"odd.txt", odd}, {"neg.txt", negative}};
+    c.out = std::move(out);
+    c.err = std::move(err);
+    c.status = status;
+    c.after = std::move(after);
+    c.holds = std::move(holds);
+    return c;
+  };
+  std::vector<e2e_case> cases = {
+      row("no options, no tree files", {"tri.txt"}, three_out, "", 0,
+          {{report, three_report}, {nwk, std::nullopt}, {svg, std::nullopt}}),
+      row("--newick", {"--newick", "tri.txt"}, three_out + nwk_saved, "", 0,
+          {{report, three_report}, {nwk, three_tree}, {svg, std::nullopt}}),
+      row("--svg", {"--svg", "tri.txt"}, three_out + svg_saved, "", 0, {{nwk, std::nullopt}},
+          {{svg, three_drawing}}),
+      row("both, in either order, with --exact", {"--svg", "--exact", "--newick", "tri.txt"},
+          three_out + nwk_saved + svg_saved, "", 0, {{report, three_report}, {nwk, three_tree}},
+          {{svg, three_drawing}}),
+      row("files of the user's names", {"--newick=t.nwk", "--svg=t.svg", "tri.txt"},
+          three_out + "The tree was saved to the file t.nwk\n" +
+              "The tree was saved to the file t.svg\n",
+          "", 0, {{"t.nwk", three_tree}, {nwk, std::nullopt}, {svg, std::nullopt}},
+          {{"t.svg", three_drawing}}),
+      // Newick keeps the bytes; the drawing escapes them and reads Latin-1.
+      row("names to quote and escape", {"--newick", "--svg", "odd.txt"},
+          "2\t(1)\t1.000000\t1.000000\t\n2\t(3)\t3.000000\t4.000000\t\n\ndiversity: "
+          "4.000000\nlocation of the leaves in the tree:\n2 1 3 \ncalculation time (in seconds): "
+          "0\n" +
+              saved + nwk_saved + svg_saved,
+          "", 0, {{nwk, "(('it''s':1,R&D:1):2,'x_y\xe9':3);\n"}},
+          {{svg, {">it&apos;s</text>", ">R&amp;D</text>", ">x_y\xc3\xa9</text>"}}}),
+      // The leaves stand at the smallest distance, -3.
+      row("negative distances", {"--newick", "neg.txt"}, negative_out + nwk_saved, "", 0,
+          {{nwk, "(A:2,(C:0,B:0):2);\n"}}),
+      row("an empty file name", {"--svg=", "tri.txt"}, "",
+          "divtree: --svg= needs a file name\n" + usage, 1,
+          {{report, std::nullopt}, {svg, std::nullopt}}),
+      // The report is saved; the tree file is not, and nothing after it.
+      row("tree file on a full disk", {"--newick", "--svg", "tri.txt"}, three_out,
+          "divtree_output.nwk: " + full_device_text() + "\n", 1,
+          {{report, three_report}, {svg, std::nullopt}}),
+      row("drawing on a full disk", {"--newick", "--svg", "tri.txt"}, three_out + nwk_saved,
+          "divtree_output.svg: " + full_device_text() + "\n", 1, {{nwk, three_tree}}),
+      row("a report that fails writes no tree", {"--newick", "tri.txt"}, "",
+          "divtree_output.txt: " + directory_text() + "\n", 1, {{nwk, std::nullopt}}),
+  };
+  cases[4].files.push_back({"t.nwk", "an earlier tree\n"});
+  cases[4].files.push_back({"t.svg", "an earlier drawing\n"});
+  cases[8].links = {{nwk, "/dev/full"}};
+  cases[9].links = {{svg, "/dev/full"}};
+  cases[10].directories = {report};
+  e2e_case interactive =
+      row("interactive", {"--newick"}, prompt + three_out + nwk_saved + final_prompt, "", 0,
+          {{nwk, three_tree}});
+  interactive.input = "tri.txt\n\n";
+  cases.push_back(interactive);
+  return cases;
+}
+
+TEST(divtree, tree_files) {
+  for (const e2e_case& c : tree_file_cases()) {
+    if (!writes_to_full_device(c)) check_case(binary, c);
+  }
+}
+
+// Apart, so that a system without /dev/full skips these rows alone.
+TEST(divtree, tree_files_on_dev_full) {
+  for (const e2e_case& c : tree_file_cases()) {
+    if (writes_to_full_device(c)) check_case(binary, c);
+  }
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <optional>
 
 #include "best_path.h"
+#include "dendrogram.h"
 #include "diversity_core.h"
 #include "leaf_order.h"
+#include "newick.h"
 #include "tree_reports.h"
+#include "tree_shape.h"
 
 namespace {
 
@@ -15,7 +18,11 @@ const program_info divtree_info = [] {
       "divtree",
       "[MATRIX_FILE]",
       "The best elimination path of a set, its diversity and its leaf order.",
-      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"}}};
+      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"},
+       {"newick", option_value::optional, "FILE",
+        "write the tree in Newick (default divtree_output.nwk)"},
+       {"svg", option_value::optional, "FILE",
+        "draw the tree as a dendrogram in SVG (default divtree_output.svg)"}}};
   for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
   return info;
 }();
@@ -24,6 +31,12 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   engine_settings settings = default_engine_settings();
   if (read_engine_settings(divtree_info, options, settings) != 0) return 1;
   const bool exact = options.has("exact");
+  std::optional<std::string> newick_file;
+  std::optional<std::string> svg_file;
+  if (read_file_option(divtree_info, options, "newick", "divtree_output.nwk", newick_file) != 0 ||
+      read_file_option(divtree_info, options, "svg", "divtree_output.svg", svg_file) != 0) {
+    return 1;
+  }
   std::string file_name;
   if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
     return end_run(interactive, 1);
@@ -68,6 +81,19 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   flush_console();
 
   if (write_path_report(best, total, leaves, names) != 0) return end_run(interactive, 1);
+  if (newick_file || svg_file) {
+    const tree_shape tree = build_tree_shape(best, leaves);
+    if (newick_file) {
+      if (write_newick(*newick_file, tree, names) != 0) return end_run(interactive, 1);
+      std::printf("The tree was saved to the file %s\n", newick_file->c_str());
+      flush_console();
+    }
+    if (svg_file) {
+      if (write_dendrogram(*svg_file, tree, names, total) != 0) return end_run(interactive, 1);
+      std::printf("The tree was saved to the file %s\n", svg_file->c_str());
+      flush_console();
+    }
+  }
   free_result_table(best);
   free_result_table(current);
   free_pair_tree(root);

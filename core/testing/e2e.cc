@@ -220,11 +220,15 @@ program_run run_unconverted(const std::string& binary, const std::vector<std::st
 
 }  // namespace
 
+bool writes_to_full_device(const e2e_case& c) {
+  bool full = c.stdout_path == "/dev/full";
+  for (const auto& link : c.links) full |= link.second == "/dev/full";
+  return full;
+}
+
 void check_case(const std::string& binary, const e2e_case& c) {
   SCOPED_TRACE("case " + c.name);
-  bool writes_to_full_device = c.stdout_path == "/dev/full";
-  for (const auto& link : c.links) writes_to_full_device |= link.second == "/dev/full";
-  if (writes_to_full_device && !has_full_device()) {
+  if (writes_to_full_device(c) && !has_full_device()) {
     GTEST_SKIP() << "no /dev/full for the programs under test: " << c.name;
   }
   temp_dir dir;
@@ -250,6 +254,13 @@ void check_case(const std::string& binary, const e2e_case& c) {
       EXPECT_EQ(*actual, *expected) << "in " << name;
     } else {
       EXPECT_FALSE(actual.has_value()) << name << " should not exist";
+    }
+  }
+  for (const auto& [name, pieces] : c.holds) {
+    const std::optional<std::string> actual = dir.read(name);
+    ASSERT_TRUE(actual.has_value()) << name << " was not written";
+    for (const std::string& piece : pieces) {
+      EXPECT_NE(actual->find(piece), std::string::npos) << name << " lacks " << piece;
     }
   }
 }

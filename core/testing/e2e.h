@@ -73,7 +73,13 @@ struct e2e_case {
   std::vector<std::string> directories;                    // made before the run
   std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
   std::string stdout_path;  // where standard output goes instead of being captured
+  // name, pieces of text the file must hold after the run (drawings, whose
+  // every coordinate a test need not fix).
+  std::vector<std::pair<std::string, std::vector<std::string>>> holds;
 };
+
+// True when the case writes standard output or a file to /dev/full.
+bool writes_to_full_device(const e2e_case& c);
 
 // Runs one case and reports every difference as a test failure; a case that
 // writes to /dev/full is skipped where there is none.

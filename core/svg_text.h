@@ -1,0 +1,45 @@
+// Text and drawing pieces shared by the programs' SVG files: names made
+// well-formed UTF-8 and escaped for XML, numbers for coordinates, the frame
+// of a document and a labelled value axis.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_utf8(const std::string& bytes);
+
+// `bytes` as UTF-8: unchanged when it is UTF-8 already, else read as Latin-1,
+// the usual encoding of files that are not UTF-8. Characters XML does not
+// allow (control characters, U+FFFE, U+FFFF) become U+FFFD.
+std::string to_utf8(const std::string& bytes);
+
+// `bytes` made UTF-8, with & < > " ' escaped: safe in text and attributes.
+std::string xml_text(const std::string& bytes);
+
+// A coordinate: at most two decimals, no trailing zeros, never "-0".
+std::string svg_number(double value);
+
+// Width of a line of text in units of the font size, a little generous so
+// that labels never overlap what stands beside them.
+double text_width(const std::string& utf8, double font_size);
+
+// The opening of a document of width x height units (a viewBox, no fixed
+// size), a white background and `title` (UTF-8, unescaped) both as the
+// document's title and as a heading across the top.
+std::string svg_begin(double width, double height, const std::string& title);
+std::string svg_end();
+
+// Tick values for an axis over [low, high]: multiples of 1, 2 or 5 times a
+// power of ten, five or so, inside the range.
+std::vector<double> axis_ticks(double low, double high);
+
+// A tick's label, with as many decimals as the tick step needs.
+std::string tick_label(double value, double step);
+
+// A horizontal axis at height `y` from value `low` (at x_low) to `high` (at
+// x_high): the line, ticks with labels below it, light grid lines up to
+// `grid_top`, and `label` centred under it.
+std::string svg_axis(double low, double high, double x_low, double x_high, double y,
+                     double grid_top, const std::string& label);

@@ -1,0 +1,16 @@
+// The tree of the best path drawn as a dendrogram in SVG: one leaf a row
+// with its name, the distance on a labelled axis, rectangular links at the
+// join heights and V(S) in the title.
+#pragma once
+
+#include <string>
+
+#include "diversity_core.h"
+#include "tree_shape.h"
+
+std::string dendrogram_svg(const tree_shape& tree, const element_names& names, double total);
+
+// Writes the drawing to `file_name`, replacing an earlier file. Returns 1
+// after reporting an open or write error.
+int32_t write_dendrogram(const std::string& file_name, const tree_shape& tree,
+                         const element_names& names, double total);

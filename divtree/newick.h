@@ -1,0 +1,24 @@
+// The tree of the best path in Newick: one tree, unlabelled joins, branch
+// lengths in the shortest decimal form that reads back as the same double.
+#pragma once
+
+#include <string>
+
+#include "diversity_core.h"
+#include "tree_shape.h"
+
+// The shortest plain decimal (no exponent) that reads back as `value`.
+std::string shortest_decimal(double value);
+
+// A name as a Newick label: quoted with single quotes (an inner quote
+// doubled) when it holds white space, an underscore, a control character or
+// one of ()[]':;, or is empty; otherwise the bytes as they are.
+std::string newick_label(const std::string& name);
+
+// "(A:1,(B:0.5,C:0.5):0.5);" and a line feed.
+std::string newick_text(const tree_shape& tree, const element_names& names);
+
+// Writes the text to `file_name`, replacing an earlier file. Returns 1 after
+// reporting an open or write error.
+int32_t write_newick(const std::string& file_name, const tree_shape& tree,
+                     const element_names& names);
