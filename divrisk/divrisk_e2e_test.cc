@@ -245,11 +245,65 @@ TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
   EXPECT_NE(exact.out.find("Expected diversity: 352.490744\n"), std::string::npos) << exact.out;
 }
 
+// --svg: the ranking drawn beside the report, only when asked for.
+TEST(divrisk, the_chart_of_the_ranking) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
+                                                                   {"risks.txt", risks}};
+  const std::string drawn = "The chart was saved to the file ";
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"no chart without the option", {"m.txt"}, "", inputs, exact_out + saved, "", 0,
+       {{"r_output.svg", std::nullopt}}},
+      {"a chart that cannot be written", {"--svg", "m.txt"}, "", inputs, exact_out + saved,
+       "r_output.svg: " + directory_text() + "\n", 1, {{"r_output.txt", exact_report}},
+       {"r_output.svg"}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+  {
+    temp_dir dir;
+    for (const auto& [name, content] : inputs) dir.write(name, content);
+    const program_run run = run_program(binary, {"--svg=", "m.txt"}, "", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Usage: divrisk"), std::string::npos) << run.err;
+    EXPECT_FALSE(dir.read("r_output.txt").has_value());
+  }
+
+  struct drawing {
+    std::vector<std::string> args;
+    std::string file;
+    std::vector<std::string> in_order;  // what the drawing holds, in this order
+  };
+  const std::vector<drawing> drawings = {
+      {{"--svg", "m.txt"},
+       "r_output.svg",
+       {"Conservation potential of each element, E = 0.630000", ">C<", ">328.57%<", ">B<",
+        ">74.60%<", ">A<", ">19.05%<"}},
+      {{"--svg=c.svg", "--samples=1000", "--seed=7", "m.txt"},
+       "c.svg",
+       {"Conservation potential of each element, E = 0.657000 (estimated values)", ">C<"}},
+  };
+  for (const drawing& d : drawings) {
+    temp_dir dir;
+    for (const auto& [name, content] : inputs) dir.write(name, content);
+    const program_run run = run_program(binary, d.args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << d.file;
+    EXPECT_NE(run.out.find(saved + drawn + d.file + "\n"), std::string::npos) << run.out;
+    const std::optional<std::string> svg = dir.read(d.file);
+    ASSERT_TRUE(svg.has_value()) << d.file;
+    size_t at = 0;
+    for (const std::string& part : d.in_order) {
+      at = svg->find(part, at);
+      ASSERT_NE(at, std::string::npos) << d.file << ": " << part;
+    }
+  }
+}
+
 TEST(divrisk, help_names_every_option) {
   const program_run run = run_program(binary, {"--help"}, "", ".");
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--samples=N", "--seed=S", "--exact-limit=K", "--memory=SIZE",
-                             "--threads=N", "--help", "--version"}) {
+  for (const char* option : {"--samples=N", "--seed=S", "--exact-limit=K", "--svg[=FILE]",
+                             "--memory=SIZE", "--threads=N", "--help", "--version"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

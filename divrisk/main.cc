@@ -27,6 +27,8 @@ const program_info& info() {
             {"seed", option_value::required, "S", "seed of the random scenarios; default 20240611"},
             {"exact-limit", option_value::required, "K",
              "exact up to 2^K scenarios, estimated beyond; default 24"},
+            {"svg", option_value::optional, "FILE",
+             "draw the ranking as a bar chart in SVG (default r_output.svg)"},
         }};
     for (const option_spec& spec : engine_option_specs()) p.options.push_back(spec);
     return p;
@@ -69,8 +71,10 @@ int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
 int run(int argc, char** argv, bool interactive, const parsed_options& options) {
   engine_settings settings = default_engine_settings();
   risk_options risk;
+  std::optional<std::string> svg_file;
   if (read_engine_settings(info(), options, settings) != 0 ||
-      read_risk_options(options, risk) != 0) {
+      read_risk_options(options, risk) != 0 ||
+      read_file_option(info(), options, "svg", "r_output.svg", svg_file) != 0) {
     return end_run(false, 1);
   }
   std::string file_name;
@@ -115,6 +119,11 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   print_risk_summary(result, method);
   print_risk_ranking(result, names);
   if (write_risk_report(result, names, "r_output.txt") != 0) return end_run(interactive, 1);
+  if (svg_file) {
+    if (write_risk_chart(*svg_file, result, names) != 0) return end_run(interactive, 1);
+    std::printf("The chart was saved to the file %s\n", svg_file->c_str());
+    flush_console();
+  }
   return end_run(interactive, 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "bar_chart.h"
+
 std::string percent_text(double potential, double expected, int decimals) {
   const double percent = potential / expected * 100.0;
   if (!std::isfinite(percent)) return "NA";
@@ -110,4 +112,22 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
   if (report.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", file_name);
   return 0;
+}
+
+int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
+                         const element_names& names) {
+  bar_chart chart;
+  char title[128];
+  std::snprintf(title, sizeof title, "Conservation potential of each element, E = %lf",
+                result.expected);
+  chart.title = title;
+  chart.value_label = "CP(i) in percent of E";
+  chart.value_unit = "%";
+  chart.estimates = !result.exact;
+  // The ranking's own order, as on the console and in the report.
+  for (int32_t element : result.ranking()) {
+    const auto i = static_cast<size_t>(element);
+    chart.bars.push_back({names.name(element), result.potential(i) / result.expected * 100.0});
+  }
+  return write_bar_chart(file_name, chart);
 }

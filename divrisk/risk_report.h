@@ -35,6 +35,12 @@ void print_risk_ranking(const risk_result& result, const element_names& names);
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name);
 
+// Draws the ranking as a bar chart in SVG: each element's conservation
+// potential in percent of E, highest first. Returns 1 after reporting an
+// open or write error.
+int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
+                         const element_names& names);
+
 // A conservation potential in percent of E: "%.2lf" (console) or "%.6lf"
 // (report) when it is a number, else "NA", which both readers take as
 // missing.
