@@ -55,6 +55,8 @@ class memory_budget {
   void release(uint64_t bytes) { used_.fetch_sub(bytes, std::memory_order_relaxed); }
   uint64_t used() const { return used_.load(std::memory_order_relaxed); }
   uint64_t limit() const { return limit_; }
+  // What may be charged: the limit less what is kept.
+  uint64_t usable() const { return usable_; }
 
  private:
   uint64_t limit_;

@@ -1,0 +1,147 @@
+// divrisk's computations: an exact run over 2^20 scenarios, estimates on 45
+// elements all at risk, the standard error against the number of samples,
+// and an exact run that its memory limit must refuse. Each case runs in a
+// child process of its own, so that its peak memory is its own.
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "bench_util.h"
+#include "expected_diversity.h"
+#include "reference.h"
+
+namespace {
+
+constexpr int bench_threads = 4;
+
+engine_settings settings_with(uint64_t limit) {
+  engine_settings settings = default_engine_settings();
+  settings.memory_limit = limit;
+  settings.threads = bench_threads;
+  settings.progress = false;
+  return settings;
+}
+
+// What the elements not at risk are: all safe, all lost, or alternately.
+enum class others { safe, lost, mixed };
+
+const char* others_name(others rest) {
+  return rest == others::safe ? "safe" : rest == others::lost ? "lost" : "half safe, half lost";
+}
+
+// `at_risk` elements with z in [0.1, 0.9], then the others.
+std::vector<double> losses(int32_t n, int32_t at_risk, std::mt19937_64& random,
+                           others rest = others::mixed) {
+  std::vector<double> loss;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i < at_risk) {
+      loss.push_back(0.1 + 0.8 * unit_draw(random()));
+    } else if (rest == others::mixed) {
+      loss.push_back(i % 2 == 0 ? 0.0 : 1.0);
+    } else {
+      loss.push_back(rest == others::safe ? 0.0 : 1.0);
+    }
+  }
+  return loss;
+}
+
+void report(const char* what, const measured& m) {
+  std::printf("  %-44s %8.2f s, peak memory %7.0f MiB%s\n", what, m.seconds,
+              static_cast<double>(m.peak_kib) / 1024.0, m.status == 0 ? "" : " (FAILED)");
+  std::fflush(stdout);  // in step with the children's lines on the error stream
+}
+
+void exact_case(matrix_kind kind, others rest, std::mt19937_64& random) {
+  const pair_list list = build_pair_list(random_matrix(kind, 30, random));
+  const std::vector<double> loss = losses(30, 20, random, rest);
+  const measured m = in_child([&] {
+    scenario_values values(list, settings_with(uint64_t{16} << 30));
+    const risk_result result = exact_risk(values, loss);
+    std::fprintf(stderr, "  %s, the other 10 %s: E = %.6f, %zu subsets, engine %.0f MiB\n",
+                 kind_name(kind), others_name(rest), result.expected, values.subset_count(),
+                 static_cast<double>(values.memory_used()) / (1 << 20));
+  });
+  report("exact, 30 elements, 20 at risk", m);
+}
+
+void estimate_case(const pair_list& list, const std::vector<double>& loss, uint64_t samples,
+                   uint64_t limit) {
+  const measured m = in_child([&] {
+    scenario_values values(list, settings_with(limit));
+    const risk_result result = estimated_risk(values, loss, samples, 1);
+    std::fprintf(stderr,
+                 "  %llu samples: E = %.4f +- %.4f, %zu subsets held at the end, engine %.0f MiB\n",
+                 static_cast<unsigned long long>(samples), result.expected, result.expected_error,
+                 values.subset_count(), static_cast<double>(values.memory_used()) / (1 << 20));
+  });
+  const std::string what = "estimate, 45 plane points, " + std::to_string(samples) + " samples";
+  report(what.c_str(), m);
+}
+
+void error_against_samples(const pair_list& list, const std::vector<double>& loss) {
+  std::printf("standard error against the number of samples (30 plane points, all at risk)\n");
+  double previous = 0.0;
+  for (uint64_t samples : {250, 1000, 4000, 16000}) {
+    scenario_values values(list, settings_with(uint64_t{4} << 30));
+    const risk_result result = estimated_risk(values, loss, samples, 3);
+    double largest = 0.0;
+    for (double e : result.marginal_error) largest = std::fmax(largest, e);
+    std::printf("  %6llu samples: E = %.4f, SE(E) = %.5f, largest SE(D) = %.5f",
+                static_cast<unsigned long long>(samples), result.expected, result.expected_error,
+                largest);
+    if (previous > 0.0)
+      std::printf(", SE(E) of 4 times fewer / this = %.2f", previous / result.expected_error);
+    std::printf("\n");
+    previous = result.expected_error;
+  }
+}
+
+void refused_case(std::mt19937_64& random) {
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 40, random));
+  const std::vector<double> loss = losses(40, 16, random, others::safe);
+  const uint64_t limit = uint64_t{1} << 30;
+  const measured m = in_child([&] {
+    scenario_values values(list, settings_with(limit));
+    try {
+      exact_risk(values, loss);
+      std::fprintf(stderr, "  exact run completed within 1G: %zu subsets\n", values.subset_count());
+    } catch (const memory_limit_exceeded&) {
+      std::fprintf(stderr, "  refused at the 1G limit\n");
+    }
+  });
+  report("exact, 40 random, 16 at risk, 24 safe, 1G", m);
+}
+
+}  // namespace
+
+// Each part alone when named: exact, estimate, error, refused.
+int main(int argc, char** argv) {
+  const auto wanted = [&](const char* part) { return argc < 2 || std::string(argv[1]) == part; };
+  std::mt19937_64 random(2026);
+  if (wanted("exact")) {
+    std::printf("exact runs over 2^20 scenarios, %d threads\n", bench_threads);
+    for (others rest : {others::safe, others::lost, others::mixed}) {
+      exact_case(matrix_kind::random_doubles, rest, random);
+    }
+    exact_case(matrix_kind::plane_points, others::mixed, random);
+  }
+  if (wanted("estimate")) {
+    std::printf("estimates on 45 plane points, every element at risk\n");
+    const pair_list plane = build_pair_list(random_matrix(matrix_kind::plane_points, 45, random));
+    const std::vector<double> plane_loss = losses(45, 45, random);
+    estimate_case(plane, plane_loss, 1000, uint64_t{4} << 30);
+    estimate_case(plane, plane_loss, 10000, uint64_t{4} << 30);
+    std::printf("the same with the engine held to 512M, emptied and refilled on the way\n");
+    estimate_case(plane, plane_loss, 2000, uint64_t{512} << 20);
+  }
+  if (wanted("error")) {
+    const pair_list thirty = build_pair_list(random_matrix(matrix_kind::plane_points, 30, random));
+    error_against_samples(thirty, losses(30, 30, random));
+  }
+  if (wanted("refused")) {
+    std::printf("an exact run beyond its memory limit\n");
+    refused_case(random);
+  }
+  return 0;
+}

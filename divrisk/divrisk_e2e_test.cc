@@ -1,0 +1,311 @@
+// divrisk run as a user runs it, on small matrix and risk files.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "expected_diversity.h"
+
+namespace {
+
+const std::string binary = program_binary("DIVRISK_BINARY", DIVRISK_BINARY);
+
+const std::string abc = "3\nA\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
+const std::string risks = "# loss probabilities\nA 0.2\nB\t0.5\n\nC 0.9\n";
+
+const std::string exact_out =
+    "\nExpected diversity: 0.630000\n"
+    "Standard deviation: 0.923634\n"
+    "Exact over 8 scenarios: 3 elements at risk\n"
+    "Conservation potential, highest first (z: probability of loss, D: marginal diversity, CP: "
+    "conservation potential):\n"
+    "C: z = 0.900000, D = 2.300000, CP = 2.070000 or 328.57 percent\n"
+    "B: z = 0.500000, D = 0.940000, CP = 0.470000 or 74.60 percent\n"
+    "A: z = 0.200000, D = 0.600000, CP = 0.120000 or 19.05 percent\n";
+const std::string saved = "The results were saved to the file r_output.txt\n\n";
+const std::string exact_report =
+    "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tpotential\t"
+    "potential_percent\n"
+    "C\t0.900000\t2.700000\t0.400000\t2.300000\t2.070000\t328.571429\n"
+    "B\t0.500000\t1.100000\t0.160000\t0.940000\t0.470000\t74.603175\n"
+    "A\t0.200000\t0.750000\t0.150000\t0.600000\t0.120000\t19.047619\n";
+
+const std::string estimate_out =
+    "\nExpected diversity: 0.657000 (standard error 0.029329)\n"
+    "Standard deviation: 0.927476\n"
+    "Estimated from 1000 samples (seed 7), as asked\n"
+    "Conservation potential, highest first (z: probability of loss, D: marginal diversity, CP: "
+    "conservation potential):\n"
+    "C: z = 0.900000, D = 2.338000 +- 0.027974, CP = 2.104200 +- 0.025177 or 320.27 percent\n"
+    "B: z = 0.500000, D = 0.953000 +- 0.018632, CP = 0.476500 +- 0.009316 or 72.53 percent\n"
+    "A: z = 0.200000, D = 0.638000 +- 0.018582, CP = 0.127600 +- 0.003716 or 19.42 percent\n";
+const std::string estimate_report =
+    "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tmarginal_se\t"
+    "potential\tpotential_se\tpotential_percent\n"
+    "C\t0.900000\t2.757000\t0.419000\t2.338000\t0.027974\t2.104200\t0.025177\t320.273973\n"
+    "B\t0.500000\t1.123000\t0.170000\t0.953000\t0.018632\t0.476500\t0.009316\t72.526636\n"
+    "A\t0.200000\t0.788000\t0.150000\t0.638000\t0.018582\t0.127600\t0.003716\t19.421613\n";
+
+const std::string prompt = "Enter the name of inputfile:\n";
+const std::string quit = "Press enter to quit...";
+const std::string earlier = "an earlier report\n";
+const std::string usage =
+    "Usage: divrisk [OPTION]... [MATRIX_FILE [RISK_FILE]]\n"
+    "Try 'divrisk --help' for more information.\n";
+const std::string in_risks = "Error in the risk file risks.txt";
+
+// n elements e1..en at distance 1, and a risk file for them.
+std::string uniform(int n) {
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) {
+    text += "e" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j) text += i == j ? " 0" : " 1";
+    text += "\n";
+  }
+  return text;
+}
+
+std::string uniform_risks(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "e" + std::to_string(i + 1) + " 0.5\n";
+  return text;
+}
+
+TEST(divrisk, end_to_end) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
+                                                                   {"risks.txt", risks}};
+  const int too_many = max_engine_elements + 1;
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"matrix and risk file", {"m.txt", "r.txt"}, "", {{"m.txt", abc}, {"r.txt", risks}},
+       exact_out + saved, "", 0, {{"r_output.txt", exact_report}}},
+      {"the risk file by default", {"m.txt"}, "", inputs, exact_out + saved, "", 0,
+       {{"r_output.txt", exact_report}}},
+      {"an earlier report is replaced", {"m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", risks}, {"r_output.txt", earlier + earlier}},
+       exact_out + saved, "", 0, {{"r_output.txt", exact_report}}},
+      {"no argument: prompt and final wait", {}, "m.txt\n\n", inputs,
+       prompt + exact_out + saved + quit, "", 0, {{"r_output.txt", exact_report}}},
+      {"estimated with a seed", {"--samples=1000", "--seed=7", "m.txt"}, "", inputs,
+       estimate_out + saved, "", 0, {{"r_output.txt", estimate_report}}},
+      {"samples asked for win over the exact limit",
+       {"--exact-limit=2", "--seed", "7", "--samples", "1000", "m.txt"}, "", inputs,
+       estimate_out + saved, "", 0, {{"r_output.txt", estimate_report}}},
+      {"the default seed is printed", {"--exact-limit=2", "m.txt"}, "", inputs,
+       "\nExpected diversity: 0.635300 (standard error 0.009272)\n"
+       "Standard deviation: 0.927243\n"
+       "Estimated from 10000 samples (seed 20240611): the 3 elements at risk have 2^3 "
+       "scenarios, more than the exact limit of 2^2\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "C: z = 0.900000, D = 2.298100 +- 0.009043, CP = 2.068290 +- 0.008138 or 325.56 percent\n"
+       "B: z = 0.500000, D = 0.940500 +- 0.005829, CP = 0.470250 +- 0.002915 or 74.02 percent\n"
+       "A: z = 0.200000, D = 0.600300 +- 0.005826, CP = 0.120060 +- 0.001165 or 18.90 percent\n" +
+           saved, "", 0, {}},
+      {"every element lost", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 1\nB 1\nC 1\n"}},
+       "\nExpected diversity: 0.000000\nStandard deviation: 0.000000\n"
+       "Exact over 1 scenario: 0 elements at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "A: z = 1.000000, D = 0.000000, CP = 0.000000 or NA percent\n"
+       "B: z = 1.000000, D = 0.000000, CP = 0.000000 or NA percent\n"
+       "C: z = 1.000000, D = 0.000000, CP = 0.000000 or NA percent\n" + saved, "", 0,
+       {{"r_output.txt",
+         "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tpotential\t"
+         "potential_percent\n"
+         "A\t1.000000\t0.000000\t0.000000\t0.000000\t0.000000\tNA\n"
+         "B\t1.000000\t0.000000\t0.000000\t0.000000\t0.000000\tNA\n"
+         "C\t1.000000\t0.000000\t0.000000\t0.000000\t0.000000\tNA\n"}}},
+      {"a name with a quote is quoted", {"m.txt"}, "",
+       {{"m.txt", "2\nA\"x 0 2\nB 2 0\n"}, {"risks.txt", "A\"x 0\nB 0.5\n"}},
+       "\nExpected diversity: 1.000000\nStandard deviation: 1.000000\n"
+       "Exact over 2 scenarios: 1 element at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "B: z = 0.500000, D = 2.000000, CP = 1.000000 or 100.00 percent\n"
+       "A\"x: z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n" + saved, "", 0,
+       {{"r_output.txt",
+         "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tpotential\t"
+         "potential_percent\n"
+         "B\t0.500000\t2.000000\t0.000000\t2.000000\t1.000000\t100.000000\n"
+         "\"A\"\"x\"\t0.000000\t1.000000\t0.000000\t1.000000\t0.000000\t0.000000\n"}}},
+
+      // Every defect of the input ends the run before any calculation.
+      {"no risk file", {"m.txt"}, "", {{"m.txt", abc}, {"r_output.txt", earlier}},
+       "Error: the risk file risks.txt cannot be opened: " + missing_file_text() + "!\n", "", 1,
+       {{"r_output.txt", earlier}}},
+      {"no risk file, interactive", {}, "m.txt\n\n", {{"m.txt", abc}},
+       prompt + "Error: the risk file risks.txt cannot be opened: " + missing_file_text() + "!\n" +
+           quit, "", 1, {{"r_output.txt", std::nullopt}}},
+      {"an unknown name", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", risks + "D 0.5\n"}},
+       in_risks + ", line 6: D is not an element of the matrix!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"an element missing", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nC 0.9\n"}},
+       in_risks + ": element B has no line!\n", "", 1, {{"r_output.txt", std::nullopt}}},
+      {"an element twice", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", risks + "A 0.3\n"}},
+       in_risks + ", line 6: A is listed twice (first in line 2)!\n", "", 1, {}},
+      {"not a number", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nB high\nC 1\n"}},
+       in_risks + ", line 2: the probability high is not a number!\n", "", 1, {}},
+      {"outside [0, 1]", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5\nC 90\n"}},
+       in_risks + ", line 3: the probability 90 lies outside [0, 1]!\n", "", 1, {}},
+      {"missing matrix", {"none.txt"}, "", {{"risks.txt", risks}}, "",
+       "none.txt: " + missing_file_text() + "\n", 1, {{"r_output.txt", std::nullopt}}},
+      {"more elements than a subset holds", {"m.txt"}, "",
+       {{"m.txt", uniform(too_many)}, {"risks.txt", uniform_risks(too_many)}},
+       "Error: the matrix dimension exceeds " + std::to_string(max_engine_elements) + "!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"too few samples", {"--samples=1", "m.txt"}, "", inputs, "",
+       "divrisk: invalid number of samples '1' for --samples (2 to 1099511627776)\n" + usage, 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"a seed that is not a number", {"--seed=x", "m.txt"}, "", inputs, "",
+       "divrisk: invalid seed 'x' for --seed (0 to 9223372036854775807)\n" + usage, 1, {}},
+      {"an exact limit too high", {"--exact-limit=63"}, "", inputs, "",
+       "divrisk: invalid exponent '63' for --exact-limit (0 to 62)\n" + usage, 1, {}},
+      {"not even one sample fits the memory limit", {"--memory=1", "m.txt"}, "", inputs,
+       "Error: the calculation needs more memory than its limit of 1!\n"
+       "Raise the limit with --memory=SIZE before the file name (say --memory=2).\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"report cannot be opened", {"m.txt"}, "", inputs, exact_out,
+       "r_output.txt: " + directory_text() + "\n", 1, {}, {"r_output.txt"}},
+      {"report on a full disk", {"m.txt"}, "", inputs, exact_out,
+       "r_output.txt: " + full_device_text() + "\n", 1, {}, {}, {{"r_output.txt", "/dev/full"}}},
+      {"console on a full disk", {"m.txt"}, "", inputs, "",
+       "Error: the console output could not be written: " + full_device_text() + "\n", 1,
+       {{"r_output.txt", exact_report}}, {}, {}, "/dev/full"},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// 64 elements at distance 1, the first three at even odds: V(Q) = |Q| - 1
+// with 61 + Binomial(3, 1/2) survivors, so E = 61.5 and SD = sqrt(3/4); every
+// element, safe or not, adds 1 to the scenarios it is part of.
+TEST(divrisk, sixty_four_elements) {
+  const int n = 64;
+  std::string risk_text;
+  std::string lines;
+  std::string rows;
+  for (int i = 1; i <= n; ++i) {
+    const std::string name = "e" + std::to_string(i);
+    const bool at_risk = i <= 3;
+    risk_text += name + (at_risk ? " 0.5\n" : " 0\n");
+    lines += name + (at_risk ? ": z = 0.500000, D = 1.000000, CP = 0.500000 or 0.81 percent\n"
+                             : ": z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n");
+    rows += name + (at_risk ? "\t0.500000\t62.000000\t61.000000\t1.000000\t0.500000\t0.813008\n"
+                            : "\t0.000000\t61.500000\t60.500000\t1.000000\t0.000000\t0.000000\n");
+  }
+  const e2e_case c{"64 elements",
+                   {"m.txt", "r.txt"},
+                   "",
+                   {{"m.txt", uniform(n)}, {"r.txt", risk_text}},
+                   "\nExpected diversity: 61.500000\nStandard deviation: 0.866025\n"
+                   "Exact over 8 scenarios: 3 elements at risk\n"
+                   "Conservation potential, highest first (z: probability of loss, D: marginal "
+                   "diversity, CP: conservation potential):\n" +
+                       lines + saved,
+                   "",
+                   0,
+                   {{"r_output.txt",
+                     "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t"
+                     "potential\tpotential_percent\n" +
+                         rows}}};
+  check_case(binary, c);
+}
+
+// An exact sum that would pass the memory limit gives way to an estimate,
+// whose cache fits in far less. d(i, j) = 37 (i + 1)(j + 1) mod 101.
+TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
+  const int n = 20;
+  std::string matrix = std::to_string(n) + "\n";
+  std::string risk_text;
+  for (int i = 0; i < n; ++i) {
+    matrix += "e" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j) {
+      matrix +=
+          " " + std::to_string(i == j ? 0 : (std::min(i, j) + 1) * (std::max(i, j) + 1) * 37 % 101);
+    }
+    matrix += "\n";
+    risk_text += "e" + std::to_string(i + 1) + " 0.5\n";
+  }
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  dir.write("risks.txt", risk_text);
+  const program_run run = run_program(binary, {"--memory=24M", "m.txt"}, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, run.out.find("Conservation")),
+            "\nExpected diversity: 352.512100 (standard error 0.732599)\n"
+            "Standard deviation: 73.259866\n"
+            "Estimated from 10000 samples (seed 20240611): the exact calculation needs more memory "
+            "than its limit of 24M\n");
+  const std::optional<std::string> report = dir.read("r_output.txt");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->substr(0, report->find('\n')),
+            "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t"
+            "marginal_se\tpotential\tpotential_se\tpotential_percent");
+  const program_run exact = run_program(binary, {"--memory=256M", "m.txt"}, "", dir.path());
+  EXPECT_NE(exact.out.find("Expected diversity: 352.490744\n"), std::string::npos) << exact.out;
+}
+
+// --svg: the ranking drawn beside the report, only when asked for.
+TEST(divrisk, the_chart_of_the_ranking) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
+                                                                   {"risks.txt", risks}};
+  const std::string drawn = "The chart was saved to the file ";
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"no chart without the option", {"m.txt"}, "", inputs, exact_out + saved, "", 0,
+       {{"r_output.svg", std::nullopt}}},
+      {"a chart that cannot be written", {"--svg", "m.txt"}, "", inputs, exact_out + saved,
+       "r_output.svg: " + directory_text() + "\n", 1, {{"r_output.txt", exact_report}},
+       {"r_output.svg"}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+  {
+    temp_dir dir;
+    for (const auto& [name, content] : inputs) dir.write(name, content);
+    const program_run run = run_program(binary, {"--svg=", "m.txt"}, "", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Usage: divrisk"), std::string::npos) << run.err;
+    EXPECT_FALSE(dir.read("r_output.txt").has_value());
+  }
+
+  struct drawing {
+    std::vector<std::string> args;
+    std::string file;
+    std::vector<std::string> in_order;  // what the drawing holds, in this order
+  };
+  const std::vector<drawing> drawings = {
+      {{"--svg", "m.txt"},
+       "r_output.svg",
+       {"Conservation potential of each element, E = 0.630000", ">C<", ">328.57%<", ">B<",
+        ">74.60%<", ">A<", ">19.05%<"}},
+      {{"--svg=c.svg", "--samples=1000", "--seed=7", "m.txt"},
+       "c.svg",
+       {"Conservation potential of each element, E = 0.657000 (estimated values)", ">C<"}},
+  };
+  for (const drawing& d : drawings) {
+    temp_dir dir;
+    for (const auto& [name, content] : inputs) dir.write(name, content);
+    const program_run run = run_program(binary, d.args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << d.file;
+    EXPECT_NE(run.out.find(saved + drawn + d.file + "\n"), std::string::npos) << run.out;
+    const std::optional<std::string> svg = dir.read(d.file);
+    ASSERT_TRUE(svg.has_value()) << d.file;
+    size_t at = 0;
+    for (const std::string& part : d.in_order) {
+      at = svg->find(part, at);
+      ASSERT_NE(at, std::string::npos) << d.file << ": " << part;
+    }
+  }
+}
+
+TEST(divrisk, help_names_every_option) {
+  const program_run run = run_program(binary, {"--help"}, "", ".");
+  EXPECT_EQ(run.status, 0);
+  for (const char* option : {"--samples=N", "--seed=S", "--exact-limit=K", "--svg[=FILE]",
+                             "--memory=SIZE", "--threads=N", "--help", "--version"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

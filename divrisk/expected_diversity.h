@@ -1,0 +1,70 @@
+// Expected diversity when every element is lost with its own probability,
+// independently of the others: exact over every scenario of the elements at
+// risk, or estimated from random scenarios.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diversity_core.h"
+#include "engine_settings.h"
+
+// V of any subset of one set, 0 for fewer than two elements, from one engine
+// shared by every scenario. During sampling it is a cache: forget() drops
+// what it holds so that it can be refilled.
+class scenario_values {
+ public:
+  scenario_values(const pair_list& list, const engine_settings& settings);
+
+  // Makes the values of the subsets known at once.
+  void evaluate(const std::vector<element_set>& subsets);
+  double value(element_set subset);
+  void forget();
+  uint64_t memory_used() const { return memo_.memory_used(); }
+  // What the engine may hold, within the run's memory limit.
+  uint64_t memory_limit() { return memo_.budget().usable(); }
+  size_t subset_count() const { return memo_.subset_count(); }
+
+ private:
+  diversity_memo memo_;
+  std::vector<element_set> pending_;  // the subsets of two or more
+};
+
+// Per element, in element order; for an estimate every figure is a mean
+// over the samples, with the standard errors of the marginal diversities.
+struct risk_result {
+  bool exact = true;
+  uint64_t scenarios = 0;  // exact: 2^k scenarios of the k elements at risk
+  uint64_t samples = 0;    // estimate
+  double expected = 0.0;
+  double deviation = 0.0;       // standard deviation of V(Q)
+  double expected_error = 0.0;  // standard error of the estimate of E
+  std::vector<double> loss;
+  std::vector<double> if_kept;   // E+ : E[V(Q) | i survives]
+  std::vector<double> if_lost;   // E- : E[V(Q) | i is lost]
+  std::vector<double> marginal;  // D = E+ - E-
+  std::vector<double> marginal_error;
+
+  double potential(size_t i) const { return loss[i] * marginal[i]; }
+  double potential_error(size_t i) const { return loss[i] * marginal_error[i]; }
+  // Element indices by conservation potential, highest first; ties in
+  // element order.
+  std::vector<int32_t> ranking() const;
+};
+
+// The elements with 0 < z < 1, the only ones whose fate varies.
+std::vector<int32_t> elements_at_risk(const std::vector<double>& loss);
+
+// Sums over every scenario, in scenario order, whatever the engine's
+// threads. REQUIRES: at most 62 elements at risk. Throws
+// memory_limit_exceeded when the engine would pass its limit.
+risk_result exact_risk(scenario_values& values, const std::vector<double>& loss);
+
+// `samples` scenarios (two or more) drawn from a generator seeded with
+// `seed`: the same seed gives the same result on every platform.
+risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
+                           uint64_t samples, uint64_t seed);
+
+// A uniform double in [0, 1) from the top 53 bits of one 64-bit draw.
+double unit_draw(uint64_t bits);

@@ -1,0 +1,318 @@
+#include "expected_diversity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "reference.h"
+
+namespace {
+
+engine_settings unlimited() {
+  engine_settings settings;
+  settings.memory_limit = uint64_t{1} << 40;
+  settings.threads = 2;
+  return settings;
+}
+
+risk_result exact_of(const pair_list& list, const std::vector<double>& loss) {
+  scenario_values values(list, unlimited());
+  return exact_risk(values, loss);
+}
+
+risk_result estimate_of(const pair_list& list, const std::vector<double>& loss, uint64_t samples,
+                        uint64_t seed, const engine_settings& settings = unlimited()) {
+  scenario_values values(list, settings);
+  return estimated_risk(values, loss, samples, seed);
+}
+
+bool near(double a, double b) { return std::fabs(a - b) <= 1e-12 * (1.0 + std::fabs(b)); }
+
+// Cases worked by hand on A, B, C with d(A, B) = 1, d(A, C) = 2, d(B, C) = 3
+// (V of all three is 4), and on two elements at distance 4.5.
+TEST(exact_risk, small_cases_worked_by_hand) {
+  const pair_list abc = build_pair_list(matrix_from_upper(3, {1, 2, 3}));
+  const pair_list two = build_pair_list(matrix_from_upper(2, {4.5}));
+  struct row {
+    const char* name;
+    const pair_list& list;
+    std::vector<double> loss;
+    double expected;
+    double deviation;
+    std::vector<double> if_kept;
+    std::vector<double> if_lost;
+    std::vector<int32_t> ranking;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      // E = (1 - z1)(1 - z2) d; V is d with that probability, else 0.
+      {"two elements", two, {0.3, 0.6}, 0.7 * 0.4 * 4.5, 4.5 * std::sqrt(0.28 * 0.72),
+       {0.4 * 4.5, 0.7 * 4.5}, {0, 0}, {1, 0}},
+      // (4 + 1 + 2 + 3) / 8; E+ of C = (4 + 2 + 3) / 4, E- of C = 1 / 4.
+      {"three at even odds", abc, {0.5, 0.5, 0.5}, 1.25, std::sqrt(30.0 / 8 - 1.5625),
+       {1.75, 2.0, 2.25}, {0.75, 0.5, 0.25}, {2, 1, 0}},
+      // P(ABC) = .04, P(AB) = .36, P(AC) = .04, P(BC) = .01.
+      {"three at different risks", abc, {0.2, 0.5, 0.9}, 0.63, std::sqrt(1.25 - 0.63 * 0.63),
+       {0.75, 1.10, 2.7}, {0.15, 0.16, 0.4}, {2, 1, 0}},
+      // C never survives: its rescue would add V(Q + C) - V(Q) in every scenario.
+      {"one certain loss", abc, {0.5, 0.5, 1.0}, 0.25, std::sqrt(0.1875),
+       {0.5, 0.5, 2.25}, {0.0, 0.0, 0.25}, {2, 0, 1}},
+      // A always survives: E- of A takes it out of every scenario.
+      {"one certain survivor", abc, {0.0, 0.5, 0.5}, 1.75, std::sqrt(5.25 - 1.75 * 1.75),
+       {1.75, 2.5, 3.0}, {0.75, 1.0, 0.5}, {2, 1, 0}},
+      {"every element lost", abc, {1, 1, 1}, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 1, 2}},
+      // V is 4, or 3 once in a million: a deviation E[V^2] - E^2 would lose.
+      {"nearly constant", abc, {1e-6, 0, 0}, 4 - 1e-6, std::sqrt(1e-6 * (1 - 1e-6)),
+       {4, 4 - 1e-6, 4 - 1e-6}, {3, 2 * (1 - 1e-6), 1 - 1e-6}, {0, 1, 2}},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const risk_result result = exact_of(r.list, r.loss);
+    EXPECT_TRUE(result.exact);
+    EXPECT_EQ(result.scenarios, uint64_t{1} << elements_at_risk(r.loss).size());
+    EXPECT_TRUE(near(result.expected, r.expected)) << result.expected;
+    EXPECT_TRUE(near(result.deviation, r.deviation)) << result.deviation;
+    for (size_t i = 0; i < r.loss.size(); ++i) {
+      EXPECT_TRUE(near(result.if_kept[i], r.if_kept[i])) << i << ": " << result.if_kept[i];
+      EXPECT_TRUE(near(result.if_lost[i], r.if_lost[i])) << i << ": " << result.if_lost[i];
+      EXPECT_TRUE(near(result.marginal[i], r.if_kept[i] - r.if_lost[i])) << i;
+      // CP = z D is also what making the element safe would add to E.
+      EXPECT_TRUE(near(result.potential(i), r.if_kept[i] - r.expected)) << i;
+    }
+    EXPECT_EQ(result.ranking(), r.ranking);
+  }
+  EXPECT_EQ(exact_of(two, {0.3, 0.6}).expected, (1.0 - 0.3) * (1.0 - 0.6) * 4.5);
+}
+
+// With every z = 0 the one scenario is the whole set: E = V(S) and each D is
+// divdrop's dV(i) = V(S) - V(S - i), bit for bit.
+TEST(exact_risk, nothing_at_risk_gives_the_set_and_its_losses) {
+  std::mt19937_64 random(7);
+  for (matrix_kind kind : {matrix_kind::odd_steps, matrix_kind::with_negatives}) {
+    const int32_t n = 9;
+    const pair_list list = build_pair_list(random_matrix(kind, n, random));
+    const risk_result result = exact_of(list, std::vector<double>(n, 0.0));
+    const double whole = reference::plain_diversity(list);
+    EXPECT_TRUE(same_bits(result.expected, whole)) << kind_name(kind);
+    EXPECT_EQ(result.deviation, 0.0);
+    EXPECT_EQ(result.scenarios, 1u);
+    for (int32_t i = 0; i < n; ++i) {
+      const auto r = static_cast<size_t>(i);
+      const double without = reference::plain_diversity(reference::copy_without(list, i));
+      EXPECT_TRUE(same_bits(result.if_lost[r], without)) << i;
+      EXPECT_TRUE(same_bits(result.marginal[r], whole - without)) << i;
+      EXPECT_EQ(result.potential(r), 0.0);
+    }
+  }
+}
+
+// E, E+ and E- by the definition: every subset of the set with its
+// probability, V by the plain recursion.
+struct enumerated {
+  double expected = 0.0;
+  double second_moment = 0.0;
+  std::vector<double> if_kept;
+  std::vector<double> if_lost;
+};
+
+enumerated enumerate(const pair_list& list, const std::vector<double>& loss) {
+  const auto n = static_cast<int32_t>(loss.size());
+  const uint32_t all = (uint32_t{1} << n) - 1;
+  std::vector<double> v(size_t{1} << n, 0.0);
+  for (uint32_t q = 0; q <= all; ++q) {
+    if (popcount32(q) < 2) continue;
+    pair_list part = list;
+    for (int32_t i = 0; i < n; ++i) {
+      if ((q >> i & 1) == 0) part = reference::copy_without(part, i);
+    }
+    v[q] = reference::plain_diversity(part);
+  }
+  // P of the other elements' fates in q, leaving out element `skip`.
+  const auto probability = [&](uint32_t q, int32_t skip) {
+    double p = 1.0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (i != skip) p *= (q >> i & 1) != 0 ? 1.0 - loss[static_cast<size_t>(i)] : loss[i];
+    }
+    return p;
+  };
+  enumerated e;
+  e.if_kept.assign(loss.size(), 0.0);
+  e.if_lost.assign(loss.size(), 0.0);
+  for (uint32_t q = 0; q <= all; ++q) {
+    const double p = probability(q, -1);
+    e.expected += p * v[q];
+    e.second_moment += p * v[q] * v[q];
+    for (int32_t i = 0; i < n; ++i) {
+      if ((q >> i & 1) == 0) continue;
+      const double others = probability(q, i);
+      e.if_kept[static_cast<size_t>(i)] += others * v[q];
+      e.if_lost[static_cast<size_t>(i)] += others * v[q & ~(uint32_t{1} << i)];
+    }
+  }
+  return e;
+}
+
+// Probabilities of every sort: certain either way, plain and, with
+// `extremes`, tiny or near 1 (fates a few thousand samples may never show).
+std::vector<double> random_losses(int32_t n, std::mt19937_64& random, bool extremes = true) {
+  std::vector<double> loss;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint64_t kind = random() % 6;
+    if (kind == 0) {
+      loss.push_back(0.0);
+    } else if (kind == 1) {
+      loss.push_back(1.0);
+    } else if (kind == 2 && extremes) {
+      loss.push_back(1e-3);
+    } else if (kind == 3 && extremes) {
+      loss.push_back(0.999);
+    } else {
+      loss.push_back(0.05 + 0.9 * unit_draw(random()));
+    }
+  }
+  return loss;
+}
+
+bool close(double a, double b, double scale) { return std::fabs(a - b) <= 1e-10 * scale; }
+
+TEST(exact_risk, matches_the_enumeration_of_every_subset) {
+  std::mt19937_64 random(2024);
+  for (int round = 0; round < 60; ++round) {
+    const auto kind = static_cast<matrix_kind>(round % matrix_kind_count);
+    const int32_t n = 2 + round % 11;
+    const std::string where = std::string(kind_name(kind)) + " n=" + std::to_string(n);
+    const pair_list list = build_pair_list(random_matrix(kind, n, random));
+    const std::vector<double> loss = random_losses(n, random);
+    const enumerated model = enumerate(list, loss);
+    const risk_result result = exact_of(list, loss);
+    double scale = 1.0;
+    for (double d : list.distance) scale += std::fabs(d) * n;
+    EXPECT_TRUE(close(result.expected, model.expected, scale)) << where;
+    const double variance = result.deviation * result.deviation;
+    EXPECT_TRUE(
+        close(variance, model.second_moment - model.expected * model.expected, scale * scale))
+        << where;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      EXPECT_TRUE(close(result.if_kept[i], model.if_kept[i], scale)) << where << " i=" << i;
+      EXPECT_TRUE(close(result.if_lost[i], model.if_lost[i], scale)) << where << " i=" << i;
+    }
+  }
+}
+
+TEST(exact_risk, stops_at_the_memory_limit) {
+  std::mt19937_64 random(40);
+  const int32_t n = 20;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  engine_settings settings = unlimited();
+  settings.memory_limit = uint64_t{24} << 20;  // a few MiB of it for the engine
+  scenario_values values(list, settings);
+  EXPECT_THROW(exact_risk(values, std::vector<double>(n, 0.5)), memory_limit_exceeded);
+}
+
+// The estimate lies within four standard errors of the exact value, and a
+// seed fixes it bit for bit.
+TEST(estimated_risk, agrees_with_the_exact_value_and_repeats_with_its_seed) {
+  std::mt19937_64 random(77);
+  for (int round = 0; round < 12; ++round) {
+    const auto kind = static_cast<matrix_kind>(round % matrix_kind_count);
+    const int32_t n = 6 + round % 7;
+    const std::string where = std::string(kind_name(kind)) + " n=" + std::to_string(n);
+    const pair_list list = build_pair_list(random_matrix(kind, n, random));
+    const std::vector<double> loss = random_losses(n, random, false);
+    const risk_result exact = exact_of(list, loss);
+    const uint64_t seed = random();
+    const risk_result estimate = estimate_of(list, loss, 4000, seed);
+    EXPECT_FALSE(estimate.exact);
+    EXPECT_EQ(estimate.samples, 4000u);
+    EXPECT_LE(std::fabs(estimate.expected - exact.expected), 4 * estimate.expected_error + 1e-12)
+        << where;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      EXPECT_LE(std::fabs(estimate.marginal[i] - exact.marginal[i]),
+                4 * estimate.marginal_error[i] + 1e-12)
+          << where << " i=" << i;
+      EXPECT_TRUE(close(estimate.if_kept[i] - estimate.if_lost[i], estimate.marginal[i],
+                        1.0 + std::fabs(estimate.if_kept[i])))
+          << where << " i=" << i;
+    }
+    const risk_result again = estimate_of(list, loss, 4000, seed);
+    EXPECT_TRUE(same_bits(again.expected, estimate.expected)) << where;
+    EXPECT_TRUE(same_bits(again.deviation, estimate.deviation)) << where;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      EXPECT_TRUE(same_bits(again.marginal[i], estimate.marginal[i])) << where;
+      EXPECT_TRUE(same_bits(again.marginal_error[i], estimate.marginal_error[i])) << where;
+    }
+  }
+}
+
+TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
+  std::mt19937_64 random(5);
+  const int32_t n = 16;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::plane_points, n, random));
+  const std::vector<double> loss(n, 0.3);
+  scenario_values free_values(list, unlimited());
+  const risk_result free_run = estimated_risk(free_values, loss, 300, 11);
+  // Room for a few samples at a time, less than the whole run fills: the
+  // smallest limit that leaves the engine that much beside the program.
+  scenario_values probe(list, unlimited());
+  estimated_risk(probe, loss, 2, 11);
+  const uint64_t room = (probe.memory_used() + free_values.memory_used()) / 2;
+  engine_settings tight = unlimited();
+  const auto engine_room = [&](uint64_t limit) -> uint64_t {
+    tight.memory_limit = limit;
+    try {
+      return scenario_values(list, tight).memory_limit();
+    } catch (const memory_limit_exceeded&) {
+      return 0;  // too small for the engine itself
+    }
+  };
+  uint64_t limit = room;
+  while (engine_room(limit) < room) limit += 16384;
+  tight.memory_limit = limit;
+  scenario_values values(list, tight);
+  ASSERT_LT(values.memory_limit(), free_values.memory_used());
+  const risk_result tight_run = estimated_risk(values, loss, 300, 11);
+  EXPECT_LE(values.memory_used(), values.memory_limit());
+  EXPECT_TRUE(same_bits(tight_run.expected, free_run.expected));
+  for (size_t i = 0; i < loss.size(); ++i) {
+    EXPECT_TRUE(same_bits(tight_run.marginal[i], free_run.marginal[i])) << i;
+  }
+}
+
+// Sums run in scenario order and samples in draw order, whatever the
+// threads of the engine.
+TEST(risk, the_same_bits_on_any_number_of_threads) {
+  std::mt19937_64 random(16);
+  const int32_t n = 20;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  std::vector<double> loss = random_losses(n, random, false);
+  for (size_t i = 0; i < 16; ++i) loss[i] = 0.05 + 0.9 * unit_draw(random());
+  std::vector<risk_result> exact;
+  std::vector<risk_result> estimate;
+  for (int threads : {1, 4}) {
+    engine_settings settings = unlimited();
+    settings.threads = threads;
+    scenario_values values(list, settings);
+    exact.push_back(exact_risk(values, loss));
+    estimate.push_back(estimated_risk(values, loss, 500, 9));
+  }
+  for (const std::vector<risk_result>* runs : {&exact, &estimate}) {
+    const risk_result& one = (*runs)[0];
+    const risk_result& four = (*runs)[1];
+    EXPECT_TRUE(same_bits(one.expected, four.expected));
+    EXPECT_TRUE(same_bits(one.deviation, four.deviation));
+    for (size_t i = 0; i < loss.size(); ++i) {
+      EXPECT_TRUE(same_bits(one.if_kept[i], four.if_kept[i])) << i;
+      EXPECT_TRUE(same_bits(one.if_lost[i], four.if_lost[i])) << i;
+      EXPECT_TRUE(same_bits(one.marginal_error[i], four.marginal_error[i])) << i;
+    }
+  }
+}
+
+TEST(unit_draw, spans_zero_to_below_one) {
+  EXPECT_EQ(unit_draw(0), 0.0);
+  EXPECT_EQ(unit_draw(UINT64_MAX), 1.0 - 0x1.0p-53);
+  EXPECT_EQ(unit_draw(uint64_t{1} << 63), 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// divrisk: expected diversity when every element may be lost, and what each
+// element's rescue would add to it.
+#include "diversity_core.h"
+#include "engine_settings.h"
+#include "expected_diversity.h"
+#include "risk_file.h"
+#include "risk_report.h"
+
+namespace {
+
+constexpr int64_t default_samples = 10000;
+constexpr int64_t default_seed = 20240611;
+constexpr int64_t default_exact_limit = 24;
+
+const program_info& info() {
+  static const program_info program = [] {
+    program_info p{
+        "divrisk",
+        "[MATRIX_FILE [RISK_FILE]]",
+        "Expected diversity when each element is lost with its own probability, and\n"
+        "each element's marginal diversity and conservation potential.\n"
+        "The risk file defaults to risks.txt in the current directory.",
+        {
+            {"samples", option_value::required, "N",
+             "estimate from N random scenarios, not exactly;\n"
+             "                         default 10000 when the exact sum is out of reach"},
+            {"seed", option_value::required, "S", "seed of the random scenarios; default 20240611"},
+            {"exact-limit", option_value::required, "K",
+             "exact up to 2^K scenarios, estimated beyond; default 24"},
+            {"svg", option_value::optional, "FILE",
+             "draw the ranking as a bar chart in SVG (default r_output.svg)"},
+        }};
+    for (const option_spec& spec : engine_option_specs()) p.options.push_back(spec);
+    return p;
+  }();
+  return program;
+}
+
+struct risk_options {
+  bool sample = false;
+  int64_t samples = default_samples;
+  int64_t seed = default_seed;
+  int64_t exact_limit = default_exact_limit;
+};
+
+// Reads one count option; false after reporting a bad value.
+bool read_count(const parsed_options& options, const char* name, int64_t low, int64_t high,
+                const char* what, int64_t& count) {
+  if (!options.has(name)) return true;
+  const std::string text = options.value(name).value_or("");
+  const std::optional<int64_t> value = parse_count(text, low, high);
+  if (!value) {
+    report_bad_option(info(), "invalid " + std::string(what) + " '" + text + "' for --" + name +
+                                  " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    return false;
+  }
+  count = *value;
+  return true;
+}
+
+int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
+  risk.sample = options.has("samples");
+  if (!read_count(options, "samples", 2, int64_t{1} << 40, "number of samples", risk.samples) ||
+      !read_count(options, "seed", 0, INT64_MAX, "seed", risk.seed) ||
+      !read_count(options, "exact-limit", 0, 62, "exponent", risk.exact_limit)) {
+    return 1;
+  }
+  return 0;
+}
+
+int run(int argc, char** argv, bool interactive, const parsed_options& options) {
+  engine_settings settings = default_engine_settings();
+  risk_options risk;
+  std::optional<std::string> svg_file;
+  if (read_engine_settings(info(), options, settings) != 0 ||
+      read_risk_options(options, risk) != 0 ||
+      read_file_option(info(), options, "svg", "r_output.svg", svg_file) != 0) {
+    return end_run(false, 1);
+  }
+  std::string file_name;
+  if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
+    return end_run(interactive, 1);
+  }
+  const std::string risk_name = argc >= 3 ? argv[2] : "risks.txt";
+  distance_matrix matrix;
+  element_names names;
+  if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
+  if (matrix.dimension > max_engine_elements) {
+    std::printf("Error: the matrix dimension exceeds %d!\n", max_engine_elements);
+    return end_run(interactive, 1);
+  }
+  std::vector<double> loss;
+  if (read_risks(risk_name, names, loss) != 0) return end_run(interactive, 1);
+  const pair_list list = build_pair_list(matrix);
+  free_matrix(matrix);
+
+  risk_method method;
+  method.at_risk = elements_at_risk(loss).size();
+  method.seed = static_cast<uint64_t>(risk.seed);
+  method.exact_limit = static_cast<int>(risk.exact_limit);
+  method.memory_limit = settings.memory_limit;
+  scenario_values values(list, settings);
+  risk_result result;
+  if (risk.sample) {
+    method.reason = estimate_reason::asked;
+  } else if (method.at_risk > static_cast<size_t>(risk.exact_limit)) {
+    method.reason = estimate_reason::too_many;
+  } else {
+    try {
+      result = exact_risk(values, loss);
+    } catch (const memory_limit_exceeded&) {
+      values.forget();
+      method.reason = estimate_reason::memory;
+    }
+  }
+  if (method.reason != estimate_reason::none) {
+    result = estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed);
+  }
+  print_risk_summary(result, method);
+  print_risk_ranking(result, names);
+  if (write_risk_report(result, names, "r_output.txt") != 0) return end_run(interactive, 1);
+  if (svg_file) {
+    if (write_risk_chart(*svg_file, result, names) != 0) return end_run(interactive, 1);
+    std::printf("The chart was saved to the file %s\n", svg_file->c_str());
+    flush_console();
+  }
+  return end_run(interactive, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program(info(), argc, argv, run); }

@@ -1,0 +1,115 @@
+#include "risk_file.h"
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace {
+
+element_names names_of(std::initializer_list<const char*> list) {
+  element_names names;
+  for (const char* name : list) names.slots.push_back(name);
+  return names;
+}
+
+struct read_outcome {
+  int32_t status = -1;
+  std::string out;
+  std::vector<double> loss;
+};
+
+read_outcome read_text(const element_names& names, const std::string& text) {
+  temp_dir dir;
+  dir.write("risks.txt", text);
+  read_outcome outcome;
+  testing::internal::CaptureStdout();
+  outcome.status = read_risks(dir.file("risks.txt"), names, outcome.loss);
+  std::fflush(stdout);
+  outcome.out = testing::internal::GetCapturedStdout();
+  // The message names the file as given: drop the directory part.
+  const std::string prefix = dir.path() + "/";
+  for (size_t at = outcome.out.find(prefix); at != std::string::npos;
+       at = outcome.out.find(prefix)) {
+    outcome.out.erase(at, prefix.size());
+  }
+  return outcome;
+}
+
+TEST(read_risks, accepts_comments_blank_lines_and_any_separator) {
+  const element_names abc = names_of({"A", "B", "C"});
+  struct row {
+    const char* name;
+    std::string text;
+    std::vector<double> loss;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"plain", "A 0.5\nB 0\nC 1\n", {0.5, 0.0, 1.0}},
+      {"any order, tabs, no final line feed", "C\t0.25\nA  \t 1e-3\nB 0.75", {1e-3, 0.75, 0.25}},
+      {"comments and blank lines", "# risks\n\n   \nA .5\n  # B 0.9\nB 0.1\n\t\nC 0\n",
+       {0.5, 0.1, 0.0}},
+      {"Windows line ends", "A 0.5\r\nB 0.25\r\nC 0\r\n", {0.5, 0.25, 0.0}},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    const read_outcome outcome = read_text(abc, r.text);
+    EXPECT_EQ(outcome.status, 0) << r.name << ": " << outcome.out;
+    EXPECT_EQ(outcome.out, "") << r.name;
+    EXPECT_EQ(outcome.loss, r.loss) << r.name;
+  }
+}
+
+TEST(read_risks, a_name_the_matrix_holds_twice_takes_two_lines) {
+  const element_names names = names_of({"A", "B", "A"});
+  const read_outcome two = read_text(names, "A 0.1\nB 0.2\nA 0.3\n");
+  EXPECT_EQ(two.status, 0);
+  EXPECT_EQ(two.loss, (std::vector<double>{0.1, 0.2, 0.3}));
+  const read_outcome three = read_text(names, "A 0.1\nB 0.2\nA 0.3\nA 0.4\n");
+  EXPECT_EQ(three.out,
+            "Error in the risk file risks.txt, line 4: A is listed twice (first in line 1)!\n");
+}
+
+TEST(read_risks, names_the_line_and_the_defect) {
+  const element_names abc = names_of({"A", "B", "C"});
+  const std::string at = "Error in the risk file risks.txt, line ";
+  struct row {
+    std::string text;
+    std::string out;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"A 0.5\nD 0.5\n", at + "2: D is not an element of the matrix!\n"},
+      {"A 0.5\na 0.5\n", at + "2: a is not an element of the matrix!\n"},
+      {"A 0.5\nB 0.5\n", "Error in the risk file risks.txt: element C has no line!\n"},
+      {"", "Error in the risk file risks.txt: element A has no line!\n"},
+      {"A 0.5\n\nB 0.1\nA 0.5\nC 0\n", at + "4: A is listed twice (first in line 1)!\n"},
+      {"A 0.5\nB x\nC 0\n", at + "2: the probability x is not a number!\n"},
+      {"A 0.5x\n", at + "1: the probability 0.5x is not a number!\n"},
+      {"A 0,5\n", at + "1: the probability 0,5 is not a number!\n"},
+      {"A -0.1\n", at + "1: the probability -0.1 lies outside [0, 1]!\n"},
+      {"A 1.0000001\n", at + "1: the probability 1.0000001 lies outside [0, 1]!\n"},
+      {"A nan\n", at + "1: the probability nan lies outside [0, 1]!\n"},
+      {"A inf\n", at + "1: the probability inf lies outside [0, 1]!\n"},
+      {"A\n", at + "1: a name and a probability of loss were expected!\n"},
+      {"A 0.5 0.5\n", at + "1: a name and a probability of loss were expected!\n"},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    const read_outcome outcome = read_text(abc, r.text);
+    EXPECT_EQ(outcome.status, 1) << r.text;
+    EXPECT_EQ(outcome.out, r.out) << r.text;
+  }
+}
+
+TEST(read_risks, a_file_that_cannot_be_opened) {
+  std::vector<double> loss;
+  testing::internal::CaptureStdout();
+  const int32_t status = read_risks("no-such-risks.txt", names_of({"A", "B"}), loss);
+  std::fflush(stdout);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(
+      testing::internal::GetCapturedStdout(),
+      "Error: the risk file no-such-risks.txt cannot be opened: No such file or directory!\n");
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "risk_report.h"
+
+#include <cmath>
+
+#include "bar_chart.h"
+
+std::string percent_text(double potential, double expected, int decimals) {
+  const double percent = potential / expected * 100.0;
+  if (!std::isfinite(percent)) return "NA";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*lf", decimals, percent);
+  return text;
+}
+
+void print_risk_summary(const risk_result& result, const risk_method& method) {
+  if (result.exact) {
+    std::printf("\nExpected diversity: %lf\n", result.expected);
+  } else {
+    std::printf("\nExpected diversity: %lf (standard error %lf)\n", result.expected,
+                result.expected_error);
+  }
+  std::printf("Standard deviation: %lf\n", result.deviation);
+  const auto at_risk = static_cast<int>(method.at_risk);
+  switch (method.reason) {
+    case estimate_reason::none:
+      std::printf("Exact over %llu scenario%s: %d element%s at risk\n",
+                  static_cast<unsigned long long>(result.scenarios),
+                  result.scenarios == 1 ? "" : "s", at_risk, at_risk == 1 ? "" : "s");
+      break;
+    case estimate_reason::asked:
+      std::printf("Estimated from %llu samples (seed %llu), as asked\n",
+                  static_cast<unsigned long long>(result.samples),
+                  static_cast<unsigned long long>(method.seed));
+      break;
+    case estimate_reason::too_many:
+      std::printf(
+          "Estimated from %llu samples (seed %llu): the %d elements at risk have 2^%d scenarios, "
+          "more than the exact limit of 2^%d\n",
+          static_cast<unsigned long long>(result.samples),
+          static_cast<unsigned long long>(method.seed), at_risk, at_risk, method.exact_limit);
+      break;
+    case estimate_reason::memory:
+      std::printf(
+          "Estimated from %llu samples (seed %llu): the exact calculation needs more memory than "
+          "its limit of %s\n",
+          static_cast<unsigned long long>(result.samples),
+          static_cast<unsigned long long>(method.seed), format_size(method.memory_limit).c_str());
+      break;
+  }
+  flush_console();
+}
+
+void print_risk_ranking(const risk_result& result, const element_names& names) {
+  std::printf(
+      "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+      "CP: conservation potential):\n");
+  flush_console();
+  for (int32_t element : result.ranking()) {
+    const auto i = static_cast<size_t>(element);
+    const std::string percent = percent_text(result.potential(i), result.expected, 2);
+    if (result.exact) {
+      std::printf("%s: z = %lf, D = %lf, CP = %lf or %s percent\n", names.name(element),
+                  result.loss[i], result.marginal[i], result.potential(i), percent.c_str());
+    } else {
+      std::printf("%s: z = %lf, D = %lf +- %lf, CP = %lf +- %lf or %s percent\n",
+                  names.name(element), result.loss[i], result.marginal[i], result.marginal_error[i],
+                  result.potential(i), result.potential_error(i), percent.c_str());
+    }
+    flush_console();
+  }
+}
+
+namespace {
+
+// A name as a field both readers take back as it is: quoted, with its
+// quotes doubled, when it holds a quote or a line end.
+std::string name_field(const char* name) {
+  const std::string text = name;
+  if (text.find_first_of("\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+int32_t write_risk_report(const risk_result& result, const element_names& names,
+                          const char* file_name) {
+  report_file report;
+  if (report.open(file_name, "w") != 0) return 1;
+  if (result.exact) {
+    report.print(
+        "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tpotential\t"
+        "potential_percent\n");
+  } else {
+    report.print(
+        "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tmarginal_se\t"
+        "potential\tpotential_se\tpotential_percent\n");
+  }
+  for (int32_t element : result.ranking()) {
+    const auto i = static_cast<size_t>(element);
+    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", name_field(names.name(element)).c_str(),
+                 result.loss[i], result.if_kept[i], result.if_lost[i], result.marginal[i]);
+    if (!result.exact) report.print("%lf\t", result.marginal_error[i]);
+    report.print("%lf\t", result.potential(i));
+    if (!result.exact) report.print("%lf\t", result.potential_error(i));
+    report.print("%s\n", percent_text(result.potential(i), result.expected, 6).c_str());
+  }
+  if (report.close() != 0) return 1;
+  std::printf("The results were saved to the file %s\n\n", file_name);
+  return 0;
+}
+
+int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
+                         const element_names& names) {
+  bar_chart chart;
+  char title[128];
+  std::snprintf(title, sizeof title, "Conservation potential of each element, E = %lf",
+                result.expected);
+  chart.title = title;
+  chart.value_label = "CP(i) in percent of E";
+  chart.value_unit = "%";
+  chart.estimates = !result.exact;
+  // The ranking's own order, as on the console and in the report.
+  for (int32_t element : result.ranking()) {
+    const auto i = static_cast<size_t>(element);
+    chart.bars.push_back({names.name(element), result.potential(i) / result.expected * 100.0});
+  }
+  return write_bar_chart(file_name, chart);
+}

@@ -1,0 +1,47 @@
+// What divrisk prints and writes: the summary, the ranking by conservation
+// potential and the tab-separated report.
+#pragma once
+
+#include <string>
+
+#include "expected_diversity.h"
+
+// Why a result is an estimate.
+enum class estimate_reason {
+  none,      // exact
+  asked,     // --samples
+  too_many,  // 2^k scenarios beyond the exact limit
+  memory,    // the exact calculation would pass the memory limit
+};
+
+// How a result came about, for its summary.
+struct risk_method {
+  estimate_reason reason = estimate_reason::none;
+  size_t at_risk = 0;  // elements with 0 < z < 1
+  uint64_t seed = 0;
+  int exact_limit = 0;  // exact up to 2^exact_limit scenarios
+  uint64_t memory_limit = 0;
+};
+
+// E and SD, then how they were had.
+void print_risk_summary(const risk_result& result, const risk_method& method);
+
+// One line per element, by conservation potential, highest first.
+void print_risk_ranking(const risk_result& result, const element_names& names);
+
+// Writes `file_name`, one row per element in ranked order, for R's
+// read.delim and pandas' read_csv(sep="\t"). Returns 1 after reporting an
+// open or write error.
+int32_t write_risk_report(const risk_result& result, const element_names& names,
+                          const char* file_name);
+
+// Draws the ranking as a bar chart in SVG: each element's conservation
+// potential in percent of E, highest first. Returns 1 after reporting an
+// open or write error.
+int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
+                         const element_names& names);
+
+// A conservation potential in percent of E: "%.2lf" (console) or "%.6lf"
+// (report) when it is a number, else "NA", which both readers take as
+// missing.
+std::string percent_text(double potential, double expected, int decimals);
