@@ -158,18 +158,10 @@ class path_search {
   }
 
   // The states remembered count against the calculation's memory limit.
-  // They only save work: at the limit the search goes on without more, so
-  // once V(S) is known the search never stops for memory.
   void remember_completed(const search_state& state) {
     // A node of the set with its key, and its bucket.
     constexpr uint64_t state_bytes = 64;
-    if (full_) return;
-    try {
-      memo_.budget().charge(state_bytes);
-    } catch (const memory_limit_exceeded&) {
-      full_ = true;
-      return;
-    }
+    memo_.budget().charge(state_bytes);
     charged_ += state_bytes;
     completed_.insert(state);
   }
@@ -183,7 +175,6 @@ class path_search {
   bool found_ = false;  // a complete path is in `best`
   std::unordered_set<search_state, state_hash> completed_;
   uint64_t charged_ = 0;
-  bool full_ = false;  // the memory limit was met: nothing more is remembered
 };
 
 }  // namespace

@@ -17,8 +17,7 @@ void alloc_path_table(path_table& table, const pair_list& list);
 void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level);
 
 // The same on a memo of the list's set, which may know V of the whole set
-// already. Throws memory_limit_exceeded only while V of the whole set is
-// found: the states the search remembers stop at the memo's limit, and the
-// search goes on without them.
+// already. Throws memory_limit_exceeded before the memo and the states the
+// search remembers would pass the memo's limit.
 void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
                       path_table& current, int32_t level);

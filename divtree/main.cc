@@ -54,19 +54,16 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   path_table current;
   alloc_path_table(best, list);
   alloc_path_table(current, list);
-  // The time covers the search alone. The values it needs are known before
-  // the report is begun, so a calculation stopped by the memory limit leaves
-  // an earlier report as it was.
+  // The time covers the search alone. The report is begun once the search
+  // is done, so a calculation stopped by the memory limit leaves an earlier
+  // report as it was.
   const std::time_t start = std::time(nullptr);
-  std::optional<diversity_memo> memo;
-  if (list.count > 0) {
-    memo.emplace(list, settings);
-    memo->value(memo->full_set());
+  {
+    diversity_memo memo(list, settings);
+    search_best_path(list, memo, best, current, 0);
   }
-  if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
-  if (memo) search_best_path(list, *memo, best, current, 0);
   const std::time_t end = std::time(nullptr);
-  memo.reset();
+  if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
   free_pair_list(list);
 
   pair_node root;
