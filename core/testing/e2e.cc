@@ -264,3 +264,26 @@ void check_case(const std::string& binary, const e2e_case& c) {
     }
   }
 }
+
+void check_help_and_version(const std::string& binary, const std::string& name,
+                            const std::string& usage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first_line;
+  } answers[] = {
+      {{"--help"}, usage},
+      {{"--help", "absent.txt"}, usage},
+      {{"--exact", "--help"}, usage},
+      {{"--version"}, name + " "},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.args[0] + (answer.args.size() > 1 ? " " + answer.args[1] : ""));
+    temp_dir dir;
+    const program_run run = run_program(binary, answer.args, "absent.txt\n", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.compare(0, answer.first_line.size(), answer.first_line), 0) << run.out;
+    EXPECT_EQ(run.out.find("Enter the name"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Press enter"), std::string::npos) << run.out;
+  }
+}
