@@ -366,21 +366,6 @@ TEST(divdrop, chart_file_on_dev_full) {
 
 namespace {
 
-// The console without its timing lines, which depend on the machine.
-std::string without_times(const std::string& out) {
-  std::string kept;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    end = end == std::string::npos ? out.size() : end + 1;
-    const std::string line = out.substr(start, end - start);
-    if (line.rfind("calculation time:", 0) != 0 && line.rfind("expected remaining time:", 0) != 0)
-      kept += line;
-    start = end;
-  }
-  return kept;
-}
-
 struct finished_run {
   std::string out;
   std::optional<std::string> report;
@@ -392,7 +377,8 @@ finished_run run_divdrop(const std::string& matrix, const std::vector<std::strin
   const program_run run = run_program(DIVDROP_BINARY, args, "", dir.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
-  return {without_times(run.out), dir.read("m_output.txt")};
+  return {without_lines_starting(run.out, {"calculation time:", "expected remaining time:"}),
+          dir.read("m_output.txt")};
 }
 
 // Enough subsets per level that the threads share them.

@@ -195,6 +195,142 @@ TEST(divtree, end_to_end) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+const std::string usage = "Usage: divtree [OPTION]... [MATRIX_FILE]\n";
+const std::string earlier = "an earlier report\n";
+
+// A bad option's message, then the usage line, on the error stream.
+std::string bad_option(const std::string& message) {
+  return "divtree: " + message + "\n" + usage + "Try 'divtree --help' for more information.\n";
+}
+
+std::string memory_message(const char* limit, const char* twice) {
+  return std::string("Error: the calculation needs more memory than its limit of ") + limit +
+         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + twice +
+         ").\n";
+}
+
+TEST(divtree, options) {
+  check_help_and_version(binary, "divtree", usage);
+  const equal_run thirty = expected_equal_run(30);
+  const equal_run e31 = expected_equal_run(31);
+  const equal_run e45 = expected_equal_run(45);
+  const equal_run e64 = expected_equal_run(64);
+  std::mt19937_64 random(30);
+  const std::string random30 = matrix_text(random_matrix(matrix_kind::random_doubles, 30, random));
+  const std::string refused =
+      "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n";
+  // clang-format off
+  const e2e_case cases[] = {
+      {"--exact: the same bytes", {"--exact", "tri.txt"}, "", {{"tri.txt", three}}, three_out, "",
+       0, {{report, three_report}}},
+      {"every option: the same bytes", {"--exact", "--memory=64M", "--threads=3", "tri.txt"}, "",
+       {{"tri.txt", three}}, three_out, "", 0, {{report, three_report}}},
+      {"-- ends the options", {"--", "--tri.txt"}, "", {{"--tri.txt", three}}, three_out, "", 0,
+       {{report, three_report}}},
+      {"--exact alone: prompt and final wait", {"--exact"}, "tri.txt\n\n", {{"tri.txt", three}},
+       prompt + three_out + final_prompt, "", 0, {{report, three_report}}},
+      {"an unknown option, before anything is read", {"--bogus", "tri.txt"}, "",
+       {{"tri.txt", three}, {report, earlier}}, "", bad_option("unknown option '--bogus'"), 1,
+       {{report, earlier}}},
+      {"an unknown option alone: no prompt, no wait", {"--exact", "--bogus"}, "tri.txt\n\n",
+       {{"tri.txt", three}}, "", bad_option("unknown option '--bogus'"), 1,
+       {{report, std::nullopt}}},
+      {"a bad size", {"--memory=1.5G", "tri.txt"}, "", {{"tri.txt", three}, {report, earlier}},
+       "", bad_option("invalid size '1.5G' for --memory (a number of bytes, or with K, M or G)"),
+       1, {{report, earlier}}},
+      {"a bad thread count", {"--threads=1025", "tri.txt"}, "", {{"tri.txt", three}}, "",
+       bad_option("invalid number of threads '1025' for --threads (1 to 1024)"), 1,
+       {{report, std::nullopt}}},
+      {"30 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(30)}},
+       thirty.out, "", 0, {{report, thirty.report}}},
+      {"30 elements with --threads=1", {"--threads=1", "m.txt"}, "",
+       {{"m.txt", equal_matrix(30)}}, thirty.out, "", 0, {{report, thirty.report}}},
+      {"30 elements with --exact --threads=8", {"--exact", "--threads=8", "m.txt"}, "",
+       {{"m.txt", equal_matrix(30)}}, thirty.out, "", 0, {{report, thirty.report}}},
+      {"31 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(31)}},
+       e31.out, "", 0, {{report, e31.report}}},
+      {"45 elements with --exact --threads=1", {"--exact", "--threads=1", "m.txt"}, "",
+       {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
+      {"45 elements with --exact --threads=8", {"--exact", "--threads=8", "m.txt"}, "",
+       {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
+      {"64 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(64)}},
+       e64.out, "", 0, {{report, e64.report}}},
+      {"65 elements with --exact", {"--exact", "m.txt"}, "",
+       {{"m.txt", equal_matrix(65)}, {report, earlier}}, refused, "", 1, {{report, earlier}}},
+      {"65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+       {{"m.txt", equal_matrix(65)}}, prompt + refused + final_prompt, "", 1,
+       {{report, std::nullopt}}},
+      {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
+       {{"m.txt", equal_matrix(64)}, {report, earlier}}, memory_message("1M", "2M"), "", 1,
+       {{report, earlier}}},
+      {"a memory limit too small without --exact", {"--memory=1000K", "m.txt"}, "",
+       {{"m.txt", random30}, {report, earlier}}, memory_message("1000K", "2000K"), "", 1,
+       {{report, earlier}}},
+      {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
+       {{"m.txt", random30}}, prompt + memory_message("1M", "2M") + final_prompt, "", 1,
+       {{report, std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+struct finished_run {
+  std::string out;
+  std::optional<std::string> report;
+};
+
+finished_run run_divtree(const std::string& matrix, const std::vector<std::string>& args) {
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  const program_run run = run_program(binary, args, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  return {without_lines_starting(run.out, {"calculation time"}), dir.read(report)};
+}
+
+// The path search reads values the threads filled.
+TEST(divtree, the_same_bytes_whatever_the_threads) {
+  std::mt19937_64 random(34);
+  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
+    SCOPED_TRACE(kind_name(kind));
+    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
+    const finished_run one = run_divtree(matrix, {"--exact", "--threads=1", "m.txt"});
+    ASSERT_TRUE(one.report.has_value());
+    for (const char* threads : {"--threads=8", "--threads=3"}) {
+      const finished_run many = run_divtree(matrix, {"--exact", threads, "m.txt"});
+      EXPECT_EQ(many.out, one.out) << threads;
+      EXPECT_EQ(many.report, one.report) << threads;
+    }
+  }
+}
+
+// For an ultrametric matrix every path totals the sum of the join heights.
+TEST(divtree, ultrametric_sets_beyond_any_literal_model) {
+  const struct {
+    tree_shape shape;
+    int32_t n;
+    uint64_t seed;
+  } sets[] = {
+      {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
+      {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
+      {tree_shape::random_joins, 46, 7},   {tree_shape::random_joins, 46, 4},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(set.n));
+    std::mt19937_64 random(set.seed);
+    const ultrametric u = ultrametric_matrix(set.shape, set.n, random);
+    ASSERT_TRUE(is_ultrametric(u.matrix));
+    const finished_run run =
+        run_divtree(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
+    char line[100];
+    std::snprintf(line, sizeof line, "\ndiversity: %lf\n", u.join_heights);
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    std::snprintf(line, sizeof line, "\nTotal diversity: %lf\n", u.join_heights);
+    ASSERT_TRUE(run.report.has_value());
+    EXPECT_NE(run.report->find(line), std::string::npos);
+  }
+}
+
 // A write that fails is a failure, not a saved report.
 TEST(divtree, write_errors_on_dev_full) {
   e2e_case full_report{"report on a full disk",

@@ -287,3 +287,20 @@ void check_help_and_version(const std::string& binary, const std::string& name,
     EXPECT_EQ(run.out.find("Press enter"), std::string::npos) << run.out;
   }
 }
+
+std::string without_lines_starting(const std::string& text,
+                                   const std::vector<std::string>& prefixes) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    bool dropped = false;
+    for (const std::string& prefix : prefixes) {
+      dropped = dropped || text.compare(start, prefix.size(), prefix) == 0;
+    }
+    if (!dropped) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}
