@@ -474,3 +474,36 @@ TEST(divtree, tree_files_on_dev_full) {
 }
 
 }  // namespace
+
+namespace {
+
+// A limit that V(S) fits, one remembered search state short of what the
+// path search would take on its own.
+std::string limit_short_of_the_search(const distance_matrix& matrix) {
+  engine_settings settings;
+  settings.threads = 1;
+  diversity_memo memo(build_pair_list(matrix), settings);
+  memo.value(memo.full_set());
+  return "--memory=" + std::to_string(memo.memory_used() + 64);
+}
+
+// The states the search remembers only save work: a limit they meet
+// changes no byte of the run.
+TEST(divtree, a_limit_met_by_the_path_search_changes_nothing) {
+  std::mt19937_64 random(20);
+  const distance_matrix matrix = random_matrix(matrix_kind::all_equal, 20, random);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(matrix));
+  const program_run free_run = run_program(binary, {"--threads=1", "m.txt"}, "", dir.path());
+  ASSERT_EQ(free_run.status, 0);
+  check_case(binary, {"a limit between V(S) and the search",
+                      {"--threads=1", limit_short_of_the_search(matrix), "m.txt"},
+                      "",
+                      {{"m.txt", matrix_text(matrix)}, {report, earlier}},
+                      free_run.out,
+                      "",
+                      0,
+                      {{report, *dir.read(report)}}});
+}
+
+}  // namespace
