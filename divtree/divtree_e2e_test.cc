@@ -506,4 +506,36 @@ TEST(divtree, a_limit_met_by_the_path_search_changes_nothing) {
                       {{report, *dir.read(report)}}});
 }
 
+// Without the states it remembers, the search walks every tied path: 2^(n-2)
+// of them for equal distances that are not integers, 5 s at 30 elements and
+// doubling with each one more. A run must still end in about the time a run
+// without the limit takes (0.01 s), with its result or with the limit's
+// message. Disabled until the search can go on at the limit in bounded time:
+// at 40 elements it runs for hours.
+TEST(divtree, DISABLED_a_limit_met_by_the_path_search_ends_the_run_in_time) {
+  std::mt19937_64 random(40);
+  const distance_matrix matrix = random_matrix(matrix_kind::all_equal, 40, random);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(matrix));
+  const program_run free_run =
+      run_program(binary, {"--exact", "--threads=1", "m.txt"}, "", dir.path());
+  ASSERT_EQ(free_run.status, 0);
+  const std::optional<std::string> free_report = dir.read(report);
+  dir.write(report, earlier);
+  const std::string limit = limit_short_of_the_search(matrix);
+  const program_run run =
+      run_program(binary, {"--exact", "--threads=1", limit, "m.txt"}, "", dir.path(), 30);
+  ASSERT_NE(run.status, -1) << "still running after 30 s";
+  if (run.status == 0) {
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time"}),
+              without_lines_starting(free_run.out, {"calculation time"}));
+    EXPECT_EQ(dir.read(report), free_report);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Error: the calculation needs more memory than its limit"),
+              std::string::npos);
+    EXPECT_EQ(dir.read(report), earlier);
+  }
+}
+
 }  // namespace
