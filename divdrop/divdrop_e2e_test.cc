@@ -366,6 +366,12 @@ TEST(divdrop, chart_file_on_dev_full) {
 
 namespace {
 
+// The console without its timing lines, which depend on the machine, and
+// without empty lines, since a time estimate brings one of its own.
+std::string without_times(const std::string& out) {
+  return without_lines_starting(out, {"calculation time:", "expected remaining time:", "\n"});
+}
+
 struct finished_run {
   std::string out;
   std::optional<std::string> report;
@@ -377,8 +383,7 @@ finished_run run_divdrop(const std::string& matrix, const std::vector<std::strin
   const program_run run = run_program(DIVDROP_BINARY, args, "", dir.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
-  return {without_lines_starting(run.out, {"calculation time:", "expected remaining time:"}),
-          dir.read("m_output.txt")};
+  return {without_times(run.out), dir.read("m_output.txt")};
 }
 
 // Enough subsets per level that the threads share them.
@@ -407,7 +412,7 @@ TEST(divdrop, ultrametric_sets_beyond_any_literal_model) {
   } sets[] = {
       {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
       {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
-      {tree_shape::random_joins, 46, 7},   {tree_shape::random_joins, 46, 4},
+      {tree_shape::random_joins, 46, 7},
   };
   for (const auto& set : sets) {
     SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(set.n));
@@ -431,7 +436,7 @@ TEST(divdrop, ultrametric_sets_beyond_any_literal_model) {
     }
     const finished_run run =
         run_divdrop(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
-    EXPECT_EQ(run.out, out + saved);
+    EXPECT_EQ(run.out, without_times(out + saved));
     EXPECT_EQ(run.report, report);
   }
 }

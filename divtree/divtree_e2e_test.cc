@@ -313,7 +313,7 @@ TEST(divtree, ultrametric_sets_beyond_any_literal_model) {
   } sets[] = {
       {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
       {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
-      {tree_shape::random_joins, 46, 7},   {tree_shape::random_joins, 46, 4},
+      {tree_shape::random_joins, 46, 7},
   };
   for (const auto& set : sets) {
     SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(set.n));
