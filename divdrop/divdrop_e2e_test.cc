@@ -1,6 +1,8 @@
 // divdrop run as a user runs it, on small matrix files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "e2e.h"
@@ -438,6 +440,33 @@ TEST(divdrop, ultrametric_sets_beyond_any_literal_model) {
         run_divdrop(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
     EXPECT_EQ(run.out, without_times(out + saved));
     EXPECT_EQ(run.report, report);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The limit bounds the whole run, not only the bytes the engine counts: the
+// peak resident memory of a run stopped by its limit stays within the limit
+// and the few MiB the program holds before it begins (3 MiB here). Disabled
+// until every byte of the calculation is charged: at 256M the run peaks
+// about 10 MiB above the limit, at 16G about 300 MiB above it.
+TEST(divdrop, DISABLED_a_run_stays_within_its_memory_limit) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper's memory counts";
+  std::mt19937_64 random(40);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 40, random));
+  for (const char* threads : {"--threads=1", "--threads=8"}) {
+    SCOPED_TRACE(threads);
+    temp_dir dir;
+    dir.write("m.txt", matrix);
+    const program_run run =
+        run_program(DIVDROP_BINARY, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, memory_message("256M", "512M"));
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LE(children.ru_maxrss, (256 + 6) * 1024L) << "KiB at the peak of the largest run";
   }
 }
 
