@@ -166,7 +166,7 @@ std::string memory_message(const char* limit, const char* twice) {
 }
 
 TEST(divdrop, options) {
-  check_help_and_version(DIVDROP_BINARY, "divdrop", usage);
+  check_help_and_version(binary, "divdrop", usage);
   std::mt19937_64 random(30);
   const std::string random30 = matrix_text(random_matrix(matrix_kind::random_doubles, 30, random));
   const e2e_case thirty = {
@@ -255,7 +255,7 @@ TEST(divdrop, options) {
        {{"m_output.txt", std::nullopt}}},
   };
   // clang-format on
-  for (const e2e_case& c : cases) check_case(DIVDROP_BINARY, c);
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 // Inputs far beyond what a matrix file normally holds: a message or a
@@ -382,7 +382,7 @@ struct finished_run {
 finished_run run_divdrop(const std::string& matrix, const std::vector<std::string>& args) {
   temp_dir dir;
   dir.write("m.txt", matrix);
-  const program_run run = run_program(DIVDROP_BINARY, args, "", dir.path());
+  const program_run run = run_program(binary, args, "", dir.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
   return {without_times(run.out), dir.read("m_output.txt")};
@@ -461,7 +461,7 @@ TEST(divdrop, DISABLED_a_run_stays_within_its_memory_limit) {
     temp_dir dir;
     dir.write("m.txt", matrix);
     const program_run run =
-        run_program(DIVDROP_BINARY, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
+        run_program(binary, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, memory_message("256M", "512M"));
     rusage children{};
