@@ -195,12 +195,12 @@ TEST(divtree, end_to_end) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
-const std::string usage = "Usage: divtree [OPTION]... [MATRIX_FILE]\n";
+const std::string usage_line = "Usage: divtree [OPTION]... [MATRIX_FILE]\n";
 const std::string earlier = "an earlier report\n";
 
 // A bad option's message, then the usage line, on the error stream.
 std::string bad_option(const std::string& message) {
-  return "divtree: " + message + "\n" + usage + "Try 'divtree --help' for more information.\n";
+  return "divtree: " + message + "\n" + usage_line + "Try 'divtree --help' for more information.\n";
 }
 
 std::string memory_message(const char* limit, const char* twice) {
@@ -210,7 +210,7 @@ std::string memory_message(const char* limit, const char* twice) {
 }
 
 TEST(divtree, options) {
-  check_help_and_version(binary, "divtree", usage);
+  check_help_and_version(binary, "divtree", usage_line);
   const equal_run thirty = expected_equal_run(30);
   const equal_run e31 = expected_equal_run(31);
   const equal_run e45 = expected_equal_run(45);
@@ -477,14 +477,29 @@ TEST(divtree, tree_files_on_dev_full) {
 
 namespace {
 
-// A limit that V(S) fits, one remembered search state short of what the
-// path search would take on its own.
+// The smallest limit that V(S) fits: the path search's first remembered
+// state is then beyond it.
 std::string limit_short_of_the_search(const distance_matrix& matrix) {
-  engine_settings settings;
-  settings.threads = 1;
-  diversity_memo memo(build_pair_list(matrix), settings);
-  memo.value(memo.full_set());
-  return "--memory=" + std::to_string(memo.memory_used() + 64);
+  const pair_list list = build_pair_list(matrix);
+  const auto fits = [&list](uint64_t limit) {
+    engine_settings settings;
+    settings.threads = 1;
+    settings.memory_limit = limit;
+    try {
+      diversity_memo memo(list, settings);
+      memo.value(memo.full_set());
+      return true;
+    } catch (const memory_limit_exceeded&) {
+      return false;
+    }
+  };
+  uint64_t low = 1;                   // too small
+  uint64_t high = uint64_t{1} << 30;  // enough
+  while (high - low > 1) {
+    const uint64_t middle = low + (high - low) / 2;
+    (fits(middle) ? high : low) = middle;
+  }
+  return "--memory=" + std::to_string(high);
 }
 
 // The states the search remembers only save work: a limit they meet
