@@ -1,6 +1,8 @@
 // divdrop run as a user runs it, on small matrix files.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
@@ -449,10 +451,12 @@ namespace {
 
 // The limit bounds the whole run, not only the bytes the engine counts: the
 // peak resident memory of a run stopped by its limit stays within the limit
-// and the few MiB the program holds before it begins (3 MiB here). Disabled
-// until every byte of the calculation is charged: at 256M the run peaks
-// about 10 MiB above the limit, at 16G about 300 MiB above it.
-TEST(divdrop, DISABLED_a_run_stays_within_its_memory_limit) {
+// and the few MiB the program holds before it begins (3 MiB here). A
+// wrapper or a sanitizer holds memory of its own.
+TEST(divdrop, a_run_stays_within_its_memory_limit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's memory counts";
+#endif
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper's memory counts";
   std::mt19937_64 random(40);
   const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 40, random));
@@ -460,13 +464,28 @@ TEST(divdrop, DISABLED_a_run_stays_within_its_memory_limit) {
     SCOPED_TRACE(threads);
     temp_dir dir;
     dir.write("m.txt", matrix);
-    const program_run run =
-        run_program(binary, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, memory_message("256M", "512M"));
-    rusage children{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
-    EXPECT_LE(children.ru_maxrss, (256 + 6) * 1024L) << "KiB at the peak of the largest run";
+    // The run from a child of its own, whose children are this run alone.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const program_run run =
+          run_program(binary, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
+      rusage children{};
+      long figures[2] = {run.out == memory_message("256M", "512M") && run.status == 1, -1};
+      if (getrusage(RUSAGE_CHILDREN, &children) == 0) figures[1] = children.ru_maxrss;
+      _exit(write(channel[1], figures, sizeof figures) == sizeof figures ? 0 : 1);
+    }
+    close(channel[1]);
+    long figures[2] = {0, -1};
+    EXPECT_EQ(read(channel[0], figures, sizeof figures), static_cast<ssize_t>(sizeof figures));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(figures[0], 1) << "the run did not stop with the limit's message";
+    EXPECT_GE(figures[1], 0);
+    EXPECT_LE(figures[1], (256 + 6) * 1024L) << "KiB at the peak of the run";
   }
 }
 
