@@ -1,7 +1,14 @@
 // divdrop run as a user runs it, on small matrix files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
 
 #include "e2e.h"
+#include "reference.h"
 
 namespace {
 
@@ -147,6 +154,112 @@ TEST(divdrop, write_errors_on_dev_full) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+const std::string usage = "Usage: divdrop [OPTION]... [MATRIX_FILE]\n";
+
+// A bad option's message, then the usage line, on the error stream.
+std::string bad_option(const std::string& message) {
+  return "divdrop: " + message + "\n" + usage + "Try 'divdrop --help' for more information.\n";
+}
+
+std::string memory_message(const char* limit, const char* twice) {
+  return std::string("Error: the calculation needs more memory than its limit of ") + limit +
+         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + twice +
+         ").\n";
+}
+
+TEST(divdrop, options) {
+  check_help_and_version(binary, "divdrop", usage);
+  std::mt19937_64 random(30);
+  const std::string random30 = matrix_text(random_matrix(matrix_kind::random_doubles, 30, random));
+  const e2e_case thirty = {
+      "",
+      {},
+      "",
+      {{"m.txt", uniform(30, "1")}},
+      uniform_out(30, "29.000000", "1.000000", "3.45") + saved,
+      "",
+      0,
+      {{"m_output.txt", uniform_report(30, "29.000000", "28.000000", "1.000000", "3.45")}}};
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"--exact: the same bytes", {"--exact", "m.txt"}, "", {{"m.txt", abc}}, abc_out + saved, "",
+       0, {{"m_output.txt", abc_report}}},
+      {"every option: the same bytes", {"--exact", "--memory=64M", "--threads=3", "m.txt"}, "",
+       {{"m.txt", abc}}, abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"a value as the next argument", {"--memory", "64M", "--threads", "2", "m.txt"}, "",
+       {{"m.txt", abc}}, abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"-- ends the options", {"--exact", "--", "--m.txt"}, "", {{"--m.txt", abc}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"an argument after the file name is no option", {"m.txt", "--exact"}, "m.txt\n",
+       {{"m.txt", abc}}, prompt + abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"--exact alone: prompt and final wait", {"--exact"}, "m.txt\n\n", {{"m.txt", abc}},
+       prompt + abc_out + saved + quit, "", 0, {{"m_output.txt", abc_report}}},
+      {"--exact and two arguments: prompt, no final wait", {"--exact", "x.txt", "y.txt"},
+       "m.txt\n", {{"m.txt", abc}}, prompt + abc_out + saved, "", 0,
+       {{"m_output.txt", abc_report}}},
+      {"an unknown option, before anything is read", {"--bogus", "m.txt"}, "",
+       {{"m.txt", abc}, {"m_output.txt", earlier}}, "", bad_option("unknown option '--bogus'"), 1,
+       {{"m_output.txt", earlier}}},
+      {"an unknown option alone: no prompt, no wait", {"--bogus"}, "m.txt\n\n", {{"m.txt", abc}},
+       "", bad_option("unknown option '--bogus'"), 1, {{"m_output.txt", std::nullopt}}},
+      {"a value for --exact", {"--exact=yes", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("option '--exact' takes no value"), 1, {{"m_output.txt", std::nullopt}}},
+      {"--memory without its value", {"--memory"}, "", {}, "",
+       bad_option("option '--memory' needs a value (--memory=SIZE)"), 1, {}},
+      {"a bad size", {"--memory=12X", "m.txt"}, "", {{"m.txt", abc}, {"m_output.txt", earlier}},
+       "", bad_option("invalid size '12X' for --memory (a number of bytes, or with K, M or G)"),
+       1, {{"m_output.txt", earlier}}},
+      {"a size of zero", {"--memory=0", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("invalid size '0' for --memory (a number of bytes, or with K, M or G)"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"a bad thread count, interactive", {"--threads=0"}, "m.txt\n\n", {{"m.txt", abc}}, "",
+       bad_option("invalid number of threads '0' for --threads (1 to 1024)"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"a thread count that is not a number", {"--threads=2x", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("invalid number of threads '2x' for --threads (1 to 1024)"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"30 elements with --exact", {"--exact", "m.txt"}, "", thirty.files, thirty.out, "", 0,
+       thirty.after},
+      {"30 elements with --threads=1", {"--threads=1", "m.txt"}, "", thirty.files, thirty.out, "",
+       0, thirty.after},
+      {"30 elements with --threads=8", {"--exact", "--threads=8", "m.txt"}, "", thirty.files,
+       thirty.out, "", 0, thirty.after},
+      {"31 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", uniform(31, "1")}},
+       uniform_out(31, "30.000000", "1.000000", "3.33") + saved, "", 0,
+       {{"m_output.txt", uniform_report(31, "30.000000", "29.000000", "1.000000", "3.33")}}},
+      {"45 elements with --exact --threads=1", {"--exact", "--threads=1", "m.txt"}, "",
+       {{"m.txt", uniform(45, "1")}}, uniform_out(45, "44.000000", "1.000000", "2.27") + saved,
+       "", 0,
+       {{"m_output.txt", uniform_report(45, "44.000000", "43.000000", "1.000000", "2.27")}}},
+      {"45 elements with --exact --threads=8", {"--exact", "--threads=8", "m.txt"}, "",
+       {{"m.txt", uniform(45, "1")}}, uniform_out(45, "44.000000", "1.000000", "2.27") + saved,
+       "", 0,
+       {{"m_output.txt", uniform_report(45, "44.000000", "43.000000", "1.000000", "2.27")}}},
+      {"64 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", uniform(64, "0.5")}},
+       uniform_out(64, "31.500000", "0.500000", "1.59") + saved, "", 0,
+       {{"m_output.txt", uniform_report(64, "31.500000", "31.000000", "0.500000", "1.59")}}},
+      {"65 elements with --exact", {"--exact", "m.txt"}, "",
+       {{"m.txt", uniform(65, "1")}, {"m_output.txt", earlier}},
+       "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n", "", 1,
+       {{"m_output.txt", earlier}}},
+      {"65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+       {{"m.txt", uniform(65, "1")}},
+       prompt + "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n" + quit,
+       "", 1, {{"m_output.txt", std::nullopt}}},
+      {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
+       {{"m.txt", uniform(64, "1")}, {"m_output.txt", earlier}}, memory_message("1M", "2M"), "",
+       1, {{"m_output.txt", earlier}}},
+      {"a memory limit too small without --exact", {"--memory=1536K", "m.txt"}, "",
+       {{"m.txt", random30}, {"m_output.txt", earlier}}, memory_message("1536K", "3M"), "", 1,
+       {{"m_output.txt", earlier}}},
+      {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
+       {{"m.txt", random30}}, prompt + memory_message("1M", "2M") + quit, "", 1,
+       {{"m_output.txt", std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
 // Inputs far beyond what a matrix file normally holds: a message or a
 // normal result, never a crash or unbounded memory.
 TEST(divdrop, large_and_degenerate_inputs) {
@@ -250,6 +363,129 @@ TEST(divdrop, chart_file) {
 TEST(divdrop, chart_file_on_dev_full) {
   for (const e2e_case& c : chart_file_cases()) {
     if (writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The console without its timing lines, which depend on the machine, and
+// without empty lines, since a time estimate brings one of its own.
+std::string without_times(const std::string& out) {
+  return without_lines_starting(out, {"calculation time:", "expected remaining time:", "\n"});
+}
+
+struct finished_run {
+  std::string out;
+  std::optional<std::string> report;
+};
+
+finished_run run_divdrop(const std::string& matrix, const std::vector<std::string>& args) {
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  const program_run run = run_program(binary, args, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  return {without_times(run.out), dir.read("m_output.txt")};
+}
+
+// Enough subsets per level that the threads share them.
+TEST(divdrop, the_same_bytes_whatever_the_threads) {
+  std::mt19937_64 random(34);
+  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
+    SCOPED_TRACE(kind_name(kind));
+    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
+    const finished_run one = run_divdrop(matrix, {"--exact", "--threads=1", "m.txt"});
+    ASSERT_TRUE(one.report.has_value());
+    for (const char* threads : {"--threads=8", "--threads=3"}) {
+      const finished_run many = run_divdrop(matrix, {"--exact", threads, "m.txt"});
+      EXPECT_EQ(many.out, one.out) << threads;
+      EXPECT_EQ(many.report, one.report) << threads;
+    }
+  }
+}
+
+// For an ultrametric matrix V(S) is the sum of the join heights and dV(i)
+// the smallest distance from i; integer heights keep every value exact.
+TEST(divdrop, ultrametric_sets_beyond_any_literal_model) {
+  const struct {
+    tree_shape shape;
+    int32_t n;
+    uint64_t seed;
+  } sets[] = {
+      {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
+      {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
+      {tree_shape::random_joins, 46, 7},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(set.n));
+    std::mt19937_64 random(set.seed);
+    const ultrametric u = ultrametric_matrix(set.shape, set.n, random);
+    ASSERT_TRUE(is_ultrametric(u.matrix));
+    const double v = u.join_heights;
+    char line[200];
+    std::snprintf(line, sizeof line, "\nDiversity of set: %lf \n", v);
+    std::string out = line;
+    std::snprintf(line, sizeof line,
+                  "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\nV(S)  \t%lf\n", v);
+    std::string report = line;
+    for (int32_t i = 0; i < set.n; ++i) {
+      const double dv = u.nearest[static_cast<size_t>(i)];
+      std::snprintf(line, sizeof line, "Marginal diversity of e%d: %lf or %.2lf percent\n", i + 1,
+                    dv, dv / v * 100.0);
+      out += line;
+      std::snprintf(line, sizeof line, "e%d\t%lf\t%lf\t%.2lf\n", i + 1, v - dv, dv, dv / v * 100.0);
+      report += line;
+    }
+    const finished_run run =
+        run_divdrop(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
+    EXPECT_EQ(run.out, without_times(out + saved));
+    EXPECT_EQ(run.report, report);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The limit bounds the whole run, not only the bytes the engine counts: the
+// peak resident memory of a run stopped by its limit stays within the limit
+// and the few MiB the program holds before it begins (3 MiB here). A
+// wrapper or a sanitizer holds memory of its own.
+TEST(divdrop, a_run_stays_within_its_memory_limit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's memory counts";
+#endif
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper's memory counts";
+  std::mt19937_64 random(40);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 40, random));
+  for (const char* threads : {"--threads=1", "--threads=8"}) {
+    SCOPED_TRACE(threads);
+    temp_dir dir;
+    dir.write("m.txt", matrix);
+    // The run from a child of its own, whose children are this run alone.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const program_run run =
+          run_program(binary, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
+      rusage children{};
+      long figures[2] = {run.out == memory_message("256M", "512M") && run.status == 1, -1};
+      if (getrusage(RUSAGE_CHILDREN, &children) == 0) figures[1] = children.ru_maxrss;
+      _exit(write(channel[1], figures, sizeof figures) == sizeof figures ? 0 : 1);
+    }
+    close(channel[1]);
+    long figures[2] = {0, -1};
+    EXPECT_EQ(read(channel[0], figures, sizeof figures), static_cast<ssize_t>(sizeof figures));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(figures[0], 1) << "the run did not stop with the limit's message";
+    EXPECT_GE(figures[1], 0);
+    EXPECT_LE(figures[1], (256 + 6) * 1024L) << "KiB at the peak of the run";
   }
 }
 

@@ -255,6 +255,126 @@ TEST(divpool, runs_end_to_end) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+const std::string usage = "Usage: divpool [OPTION]... [MATRIX_FILE [RANDOM_PATHS]]\n";
+
+// A bad option's message, then the usage line, on the error stream.
+std::string bad_option(const std::string& message) {
+  return "divpool: " + message + "\n" + usage + "Try 'divpool --help' for more information.\n";
+}
+
+// The exact results of g_equal's three groups on equal_matrix(n).
+std::string exact_equal_out(int n) {
+  const double v = n - 1;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Diversity of ensemble: %lf\n"
+                "Marginal diversity of group 1: 1.000000 or %.2lf p.c.\n"
+                "Marginal diversity of group 2: 2.000000 or %.2lf p.c.\n"
+                "Marginal diversity of group 3: 0.000000 or 0.00 p.c.\n",
+                v, 1.0 / v * 100.0, 2.0 / v * 100.0);
+  return text + saved;
+}
+
+std::string exact_equal_report(int n) {
+  const double v = n - 1;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Set V(S)\t%lf\n"
+                "1       \t%lf\t1.000000\t%.2lf\n"
+                "2       \t%lf\t2.000000\t%.2lf\n"
+                "3       \t%lf\t0.000000\t0.00\n",
+                v, v - 1, 1.0 / v * 100.0, v - 2, 2.0 / v * 100.0, v);
+  return header + text;
+}
+
+TEST(divpool, options) {
+  check_help_and_version(binary, "divpool", usage);
+  const std::string m45 = equal_matrix(45);
+  const std::string m64 = equal_matrix(64);
+  const std::string refused =
+      "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n";
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      row("--exact: the same bytes", {"--exact", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, g4_out + saved, "", 0,
+          {{"g_output.txt", g4_report}}),
+      row("every option: the same bytes", {"--exact", "--memory=64M", "--threads=3", "m.txt"},
+          "", {{"m.txt", m4}, {"groups.txt", g4}}, g4_out + saved, "", 0,
+          {{"g_output.txt", g4_report}}),
+      row("-- ends the options", {"--", "--m.txt", "5"}, "",
+          {{"--m.txt", m4}, {"groups.txt", g4}}, g4_out + saved, "", 0,
+          {{"g_output.txt", g4_report}}),
+      row("30 elements with --exact", {"--exact", "m.txt"}, "",
+          {{"m.txt", m30}, {"groups.txt", g_equal}}, exact_equal_out(30), "", 0,
+          {{"g_output.txt", exact_equal_report(30)}}),
+      row("31 elements without --exact are still estimated", {"--threads=2", "m.txt", "1000"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, g31_out + saved, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("31 elements with --exact: exact, no number asked", {"--exact", "m.txt"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, exact_equal_out(31), "", 0,
+          {{"g_output.txt", exact_equal_report(31)}}),
+      row("31 elements with --exact: a second argument is not read", {"--exact", "m.txt", "x12"},
+          "", {{"m.txt", m31}, {"groups.txt", g_equal}}, exact_equal_out(31), "", 0,
+          {{"g_output.txt", exact_equal_report(31)}}),
+      row("--exact alone: prompt for the file only, and final wait", {"--exact"}, "m.txt\n\n",
+          {{"m.txt", m31}, {"groups.txt", g_equal}},
+          enter_name + exact_equal_out(31) + press_enter, "", 0,
+          {{"g_output.txt", exact_equal_report(31)}}),
+      row("45 elements with --exact --threads=1", {"--exact", "--threads=1", "m.txt", "7"}, "",
+          {{"m.txt", m45}, {"groups.txt", g_equal}}, exact_equal_out(45), "", 0,
+          {{"g_output.txt", exact_equal_report(45)}}),
+      row("45 elements with --exact --threads=8", {"--exact", "--threads=8", "m.txt"}, "",
+          {{"m.txt", m45}, {"groups.txt", g_equal}}, exact_equal_out(45), "", 0,
+          {{"g_output.txt", exact_equal_report(45)}}),
+      row("64 elements with --exact", {"--exact", "m.txt"}, "",
+          {{"m.txt", m64}, {"groups.txt", g_equal}}, exact_equal_out(64), "", 0,
+          {{"g_output.txt", exact_equal_report(64)}}),
+      row("65 elements with --exact", {"--exact", "m.txt", "100"}, "",
+          {{"m.txt", equal_matrix(65)}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},
+          refused, "", 1, {{"g_output.txt", earlier}}),
+      row("65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+          {{"m.txt", equal_matrix(65)}, {"groups.txt", g_equal}},
+          enter_name + refused + press_enter, "", 1, {{"g_output.txt", std::nullopt}}),
+      row("a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
+          {{"m.txt", m64}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},
+          "Error: the calculation needs more memory than its limit of 1M!\n"
+          "Raise the limit with --memory=SIZE before the file name (say --memory=2M).\n",
+          "", 1, {{"g_output.txt", earlier}}),
+      row("an unknown option, before anything is read", {"--bogus", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}, {"g_output.txt", earlier}}, "",
+          bad_option("unknown option '--bogus'"), 1, {{"g_output.txt", earlier}}),
+      row("an unknown option alone: no prompt, no wait", {"--bogus"}, "m.txt\n\n",
+          {{"m.txt", m4}, {"groups.txt", g4}}, "", bad_option("unknown option '--bogus'"), 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("a bad size", {"--memory=-1", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, "",
+          bad_option("invalid size '-1' for --memory (a number of bytes, or with K, M or G)"), 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("a bad thread count", {"--threads=", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}},
+          "", bad_option("invalid number of threads '' for --threads (1 to 1024)"), 1,
+          {{"g_output.txt", std::nullopt}}),
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// Exact values need no coin: every byte is the same whatever the threads.
+TEST(divpool, the_same_bytes_whatever_the_threads) {
+  std::mt19937_64 random(36);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(random_matrix(matrix_kind::plane_points, 36, random)));
+  dir.write("groups.txt", "3\n2\t0\t5\ne1 e2\n\ne3 e4 e5 e6 e36\n");
+  const program_run one = run_program(binary, {"--exact", "--threads=1", "m.txt"}, "", dir.path());
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+  const std::optional<std::string> report = dir.read("g_output.txt");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_NE(one.out.find(" or "), std::string::npos) << one.out;
+  for (const char* threads : {"--threads=8", "--threads=3"}) {
+    check_case(binary, row(threads, {"--exact", threads, "m.txt"}, "",
+                           {{"m.txt", *dir.read("m.txt")}, {"groups.txt", *dir.read("groups.txt")}},
+                           one.out, "", 0, {{"g_output.txt", *report}}));
+  }
+}
+
 // A write that fails is a failure, not a saved report.
 TEST(divpool, write_errors_on_dev_full) {
   e2e_case full_report =

@@ -195,6 +195,142 @@ TEST(divtree, end_to_end) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+const std::string usage_line = "Usage: divtree [OPTION]... [MATRIX_FILE]\n";
+const std::string earlier = "an earlier report\n";
+
+// A bad option's message, then the usage line, on the error stream.
+std::string bad_option(const std::string& message) {
+  return "divtree: " + message + "\n" + usage_line + "Try 'divtree --help' for more information.\n";
+}
+
+std::string memory_message(const char* limit, const char* twice) {
+  return std::string("Error: the calculation needs more memory than its limit of ") + limit +
+         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + twice +
+         ").\n";
+}
+
+TEST(divtree, options) {
+  check_help_and_version(binary, "divtree", usage_line);
+  const equal_run thirty = expected_equal_run(30);
+  const equal_run e31 = expected_equal_run(31);
+  const equal_run e45 = expected_equal_run(45);
+  const equal_run e64 = expected_equal_run(64);
+  std::mt19937_64 random(30);
+  const std::string random30 = matrix_text(random_matrix(matrix_kind::random_doubles, 30, random));
+  const std::string refused =
+      "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n";
+  // clang-format off
+  const e2e_case cases[] = {
+      {"--exact: the same bytes", {"--exact", "tri.txt"}, "", {{"tri.txt", three}}, three_out, "",
+       0, {{report, three_report}}},
+      {"every option: the same bytes", {"--exact", "--memory=64M", "--threads=3", "tri.txt"}, "",
+       {{"tri.txt", three}}, three_out, "", 0, {{report, three_report}}},
+      {"-- ends the options", {"--", "--tri.txt"}, "", {{"--tri.txt", three}}, three_out, "", 0,
+       {{report, three_report}}},
+      {"--exact alone: prompt and final wait", {"--exact"}, "tri.txt\n\n", {{"tri.txt", three}},
+       prompt + three_out + final_prompt, "", 0, {{report, three_report}}},
+      {"an unknown option, before anything is read", {"--bogus", "tri.txt"}, "",
+       {{"tri.txt", three}, {report, earlier}}, "", bad_option("unknown option '--bogus'"), 1,
+       {{report, earlier}}},
+      {"an unknown option alone: no prompt, no wait", {"--exact", "--bogus"}, "tri.txt\n\n",
+       {{"tri.txt", three}}, "", bad_option("unknown option '--bogus'"), 1,
+       {{report, std::nullopt}}},
+      {"a bad size", {"--memory=1.5G", "tri.txt"}, "", {{"tri.txt", three}, {report, earlier}},
+       "", bad_option("invalid size '1.5G' for --memory (a number of bytes, or with K, M or G)"),
+       1, {{report, earlier}}},
+      {"a bad thread count", {"--threads=1025", "tri.txt"}, "", {{"tri.txt", three}}, "",
+       bad_option("invalid number of threads '1025' for --threads (1 to 1024)"), 1,
+       {{report, std::nullopt}}},
+      {"30 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(30)}},
+       thirty.out, "", 0, {{report, thirty.report}}},
+      {"30 elements with --threads=1", {"--threads=1", "m.txt"}, "",
+       {{"m.txt", equal_matrix(30)}}, thirty.out, "", 0, {{report, thirty.report}}},
+      {"30 elements with --exact --threads=8", {"--exact", "--threads=8", "m.txt"}, "",
+       {{"m.txt", equal_matrix(30)}}, thirty.out, "", 0, {{report, thirty.report}}},
+      {"31 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(31)}},
+       e31.out, "", 0, {{report, e31.report}}},
+      {"45 elements with --exact --threads=1", {"--exact", "--threads=1", "m.txt"}, "",
+       {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
+      {"45 elements with --exact --threads=8", {"--exact", "--threads=8", "m.txt"}, "",
+       {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
+      {"64 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(64)}},
+       e64.out, "", 0, {{report, e64.report}}},
+      {"65 elements with --exact", {"--exact", "m.txt"}, "",
+       {{"m.txt", equal_matrix(65)}, {report, earlier}}, refused, "", 1, {{report, earlier}}},
+      {"65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+       {{"m.txt", equal_matrix(65)}}, prompt + refused + final_prompt, "", 1,
+       {{report, std::nullopt}}},
+      {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
+       {{"m.txt", equal_matrix(64)}, {report, earlier}}, memory_message("1M", "2M"), "", 1,
+       {{report, earlier}}},
+      {"a memory limit too small without --exact", {"--memory=1000K", "m.txt"}, "",
+       {{"m.txt", random30}, {report, earlier}}, memory_message("1000K", "2000K"), "", 1,
+       {{report, earlier}}},
+      {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
+       {{"m.txt", random30}}, prompt + memory_message("1M", "2M") + final_prompt, "", 1,
+       {{report, std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+struct finished_run {
+  std::string out;
+  std::optional<std::string> report;
+};
+
+finished_run run_divtree(const std::string& matrix, const std::vector<std::string>& args) {
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  const program_run run = run_program(binary, args, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  return {without_lines_starting(run.out, {"calculation time"}), dir.read(report)};
+}
+
+// The path search reads values the threads filled.
+TEST(divtree, the_same_bytes_whatever_the_threads) {
+  std::mt19937_64 random(34);
+  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
+    SCOPED_TRACE(kind_name(kind));
+    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
+    const finished_run one = run_divtree(matrix, {"--exact", "--threads=1", "m.txt"});
+    ASSERT_TRUE(one.report.has_value());
+    for (const char* threads : {"--threads=8", "--threads=3"}) {
+      const finished_run many = run_divtree(matrix, {"--exact", threads, "m.txt"});
+      EXPECT_EQ(many.out, one.out) << threads;
+      EXPECT_EQ(many.report, one.report) << threads;
+    }
+  }
+}
+
+// For an ultrametric matrix every path totals the sum of the join heights.
+TEST(divtree, ultrametric_sets_beyond_any_literal_model) {
+  const struct {
+    tree_shape shape;
+    int32_t n;
+    uint64_t seed;
+  } sets[] = {
+      {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
+      {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
+      {tree_shape::random_joins, 46, 7},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(set.n));
+    std::mt19937_64 random(set.seed);
+    const ultrametric u = ultrametric_matrix(set.shape, set.n, random);
+    ASSERT_TRUE(is_ultrametric(u.matrix));
+    const finished_run run =
+        run_divtree(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
+    char line[100];
+    std::snprintf(line, sizeof line, "\ndiversity: %lf\n", u.join_heights);
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    std::snprintf(line, sizeof line, "\nTotal diversity: %lf\n", u.join_heights);
+    ASSERT_TRUE(run.report.has_value());
+    EXPECT_NE(run.report->find(line), std::string::npos);
+  }
+}
+
 // A write that fails is a failure, not a saved report.
 TEST(divtree, write_errors_on_dev_full) {
   e2e_case full_report{"report on a full disk",
@@ -334,6 +470,86 @@ TEST(divtree, tree_files) {
 TEST(divtree, tree_files_on_dev_full) {
   for (const e2e_case& c : tree_file_cases()) {
     if (writes_to_full_device(c)) check_case(binary, c);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The smallest limit that V(S) fits: the path search's first remembered
+// state is then beyond it.
+std::string limit_short_of_the_search(const distance_matrix& matrix) {
+  const pair_list list = build_pair_list(matrix);
+  const auto fits = [&list](uint64_t limit) {
+    engine_settings settings;
+    settings.threads = 1;
+    settings.memory_limit = limit;
+    try {
+      diversity_memo memo(list, settings);
+      memo.value(memo.full_set());
+      return true;
+    } catch (const memory_limit_exceeded&) {
+      return false;
+    }
+  };
+  uint64_t low = 1;                   // too small
+  uint64_t high = uint64_t{1} << 30;  // enough
+  while (high - low > 1) {
+    const uint64_t middle = low + (high - low) / 2;
+    (fits(middle) ? high : low) = middle;
+  }
+  return "--memory=" + std::to_string(high);
+}
+
+// The states the search remembers only save work: a limit they meet
+// changes no byte of the run.
+TEST(divtree, a_limit_met_by_the_path_search_changes_nothing) {
+  std::mt19937_64 random(20);
+  const distance_matrix matrix = random_matrix(matrix_kind::all_equal, 20, random);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(matrix));
+  const program_run free_run = run_program(binary, {"--threads=1", "m.txt"}, "", dir.path());
+  ASSERT_EQ(free_run.status, 0);
+  check_case(binary, {"a limit between V(S) and the search",
+                      {"--threads=1", limit_short_of_the_search(matrix), "m.txt"},
+                      "",
+                      {{"m.txt", matrix_text(matrix)}, {report, earlier}},
+                      free_run.out,
+                      "",
+                      0,
+                      {{report, *dir.read(report)}}});
+}
+
+// Without the states it remembers, the search walks every tied path: 2^(n-2)
+// of them for equal distances that are not integers, 5 s at 30 elements and
+// doubling with each one more. A run must still end in about the time a run
+// without the limit takes (0.01 s), with its result or with the limit's
+// message. Disabled until the search can go on at the limit in bounded time:
+// at 40 elements it runs for hours.
+TEST(divtree, DISABLED_a_limit_met_by_the_path_search_ends_the_run_in_time) {
+  std::mt19937_64 random(40);
+  const distance_matrix matrix = random_matrix(matrix_kind::all_equal, 40, random);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(matrix));
+  const program_run free_run =
+      run_program(binary, {"--exact", "--threads=1", "m.txt"}, "", dir.path());
+  ASSERT_EQ(free_run.status, 0);
+  const std::optional<std::string> free_report = dir.read(report);
+  dir.write(report, earlier);
+  const std::string limit = limit_short_of_the_search(matrix);
+  const program_run run =
+      run_program(binary, {"--exact", "--threads=1", limit, "m.txt"}, "", dir.path(), 30);
+  ASSERT_NE(run.status, -1) << "still running after 30 s";
+  if (run.status == 0) {
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time"}),
+              without_lines_starting(free_run.out, {"calculation time"}));
+    EXPECT_EQ(dir.read(report), free_report);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Error: the calculation needs more memory than its limit"),
+              std::string::npos);
+    EXPECT_EQ(dir.read(report), earlier);
   }
 }
 

@@ -270,3 +270,43 @@ void check_case(const std::string& binary, const e2e_case& c) {
     }
   }
 }
+
+void check_help_and_version(const std::string& binary, const std::string& name,
+                            const std::string& usage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first_line;
+  } answers[] = {
+      {{"--help"}, usage},
+      {{"--help", "absent.txt"}, usage},
+      {{"--exact", "--help"}, usage},
+      {{"--version"}, name + " "},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.args[0] + (answer.args.size() > 1 ? " " + answer.args[1] : ""));
+    temp_dir dir;
+    const program_run run = run_program(binary, answer.args, "absent.txt\n", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.compare(0, answer.first_line.size(), answer.first_line), 0) << run.out;
+    EXPECT_EQ(run.out.find("Enter the name"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Press enter"), std::string::npos) << run.out;
+  }
+}
+
+std::string without_lines_starting(const std::string& text,
+                                   const std::vector<std::string>& prefixes) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    bool dropped = false;
+    for (const std::string& prefix : prefixes) {
+      dropped = dropped || text.compare(start, prefix.size(), prefix) == 0;
+    }
+    if (!dropped) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}

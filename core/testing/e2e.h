@@ -84,3 +84,14 @@ bool writes_to_full_device(const e2e_case& c);
 // Runs one case and reports every difference as a test failure; a case that
 // writes to /dev/full is skipped where there is none.
 void check_case(const std::string& binary, const e2e_case& c);
+
+// `text` without the lines that begin with one of `prefixes`: a console
+// without its timing lines, which depend on the machine.
+std::string without_lines_starting(const std::string& text,
+                                   const std::vector<std::string>& prefixes);
+
+// --help and --version answer on standard output with status 0 before any
+// file is read: `usage` is the first line of the help, `name` starts the
+// version line.
+void check_help_and_version(const std::string& binary, const std::string& name,
+                            const std::string& usage);

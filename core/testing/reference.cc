@@ -1,7 +1,9 @@
 #include "reference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "portable.h"
@@ -189,3 +191,127 @@ std::string matrix_text(const distance_matrix& matrix) {
 }
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+namespace {
+
+struct join {
+  int32_t a;  // an element of each of the two clusters joined
+  int32_t b;
+  double height;
+};
+
+// Clusters of 8 consecutive elements, each a comb with heights tied in
+// twos from `base` + 1 (at most `base` + 4); cluster c starts at 8c.
+void add_cluster_joins(int32_t n, const std::function<double(int32_t)>& base,
+                       std::vector<join>& joins) {
+  for (int32_t start = 0; start < n; start += 8) {
+    for (int32_t k = 1; k < 8 && start + k < n; ++k) {
+      joins.push_back({start, start + k, base(start / 8) + 1.0 + (k - 1) / 2});
+    }
+  }
+}
+
+std::vector<join> joins_of(tree_shape shape, int32_t n, std::mt19937_64& random) {
+  std::vector<join> joins;
+  switch (shape) {
+    case tree_shape::comb:
+      for (int32_t k = 1; k < n; ++k) joins.push_back({0, k, static_cast<double>(k)});
+      break;
+    case tree_shape::cluster_chain:
+      // Cluster c forms above the chain of those before it, then joins it.
+      add_cluster_joins(
+          n, [](int32_t c) { return 10.0 * c; }, joins);
+      for (int32_t start = 8; start < n; start += 8)
+        joins.push_back({0, start, start / 8 * 10.0 + 5});
+      break;
+    case tree_shape::cluster_bundle:
+      add_cluster_joins(
+          n, [](int32_t c) { return c % 4; }, joins);
+      for (int32_t start = 8; start < n; start += 8) joins.push_back({0, start, start / 8 + 10.0});
+      break;
+    case tree_shape::random_joins: {
+      std::vector<int32_t> clusters(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) clusters[static_cast<size_t>(i)] = i;
+      std::uniform_int_distribution<int> rise(0, 2);
+      double height = 1.0;
+      while (clusters.size() > 1) {
+        std::uniform_int_distribution<size_t> pick(0, clusters.size() - 1);
+        const size_t x = pick(random);
+        size_t y = pick(random);
+        while (y == x) y = pick(random);
+        joins.push_back({clusters[x], clusters[y], height});
+        clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(std::max(x, y)));
+        height += rise(random);
+      }
+      break;
+    }
+  }
+  // Each join after those that formed its two parts.
+  std::stable_sort(joins.begin(), joins.end(),
+                   [](const join& x, const join& y) { return x.height < y.height; });
+  return joins;
+}
+
+}  // namespace
+
+ultrametric ultrametric_matrix(tree_shape shape, int32_t n, std::mt19937_64& random) {
+  const auto size = static_cast<size_t>(n);
+  std::vector<int32_t> label(size);
+  for (int32_t i = 0; i < n; ++i) label[static_cast<size_t>(i)] = i;
+  std::shuffle(label.begin(), label.end(), random);
+
+  ultrametric u;
+  u.matrix.dimension = n;
+  u.matrix.values.assign(size * size, 0.0);
+  std::vector<std::vector<int32_t>> members(size);
+  std::vector<size_t> cluster_of(size);
+  for (size_t i = 0; i < size; ++i) {
+    members[i] = {label[i]};
+    cluster_of[i] = i;
+  }
+  for (const join& j : joins_of(shape, n, random)) {
+    const size_t x = cluster_of[static_cast<size_t>(j.a)];
+    const size_t y = cluster_of[static_cast<size_t>(j.b)];
+    for (const int32_t p : members[x]) {
+      for (const int32_t q : members[y]) {
+        u.matrix.values[static_cast<size_t>(p) * size + static_cast<size_t>(q)] = j.height;
+        u.matrix.values[static_cast<size_t>(q) * size + static_cast<size_t>(p)] = j.height;
+      }
+    }
+    members[x].insert(members[x].end(), members[y].begin(), members[y].end());
+    members[y].clear();
+    for (size_t i = 0; i < size; ++i) {
+      if (cluster_of[i] == y) cluster_of[i] = x;
+    }
+    u.join_heights += j.height;
+  }
+  u.nearest.assign(size, 0.0);
+  for (int32_t i = 0; i < n; ++i) {
+    double nearest = HUGE_VAL;
+    for (int32_t k = 0; k < n; ++k) {
+      if (k != i) nearest = std::min(nearest, u.matrix.at(i, k));
+    }
+    u.nearest[static_cast<size_t>(i)] = nearest;
+  }
+  return u;
+}
+
+const char* shape_name(tree_shape shape) {
+  static const char* const names[] = {"comb", "cluster_chain", "cluster_bundle", "random_joins"};
+  return names[static_cast<int>(shape)];
+}
+
+bool is_ultrametric(const distance_matrix& matrix) {
+  const int32_t n = matrix.dimension;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      for (int32_t k = 0; k < n; ++k) {
+        if (i != j && j != k && i != k &&
+            matrix.at(i, k) > std::max(matrix.at(i, j), matrix.at(j, k))) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}

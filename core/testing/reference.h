@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "diversity_core.h"
 
@@ -62,6 +63,32 @@ distance_matrix matrix_from_upper(int32_t n, std::initializer_list<double> upper
 
 // The same matrix as the text of a matrix file.
 std::string matrix_text(const distance_matrix& matrix);
+
+// Ultrametric matrices: d(i, j) is the height of the join that first puts i
+// and j in one cluster, so d(i, k) <= max(d(i, j), d(j, k)). For them the
+// recursion's V(S) is the sum of the n - 1 join heights and each element's
+// loss dV(i) its smallest distance to another element, which checks sets
+// no literal model can reach.
+enum class tree_shape {
+  comb,            // each element joins the cluster of all before it
+  cluster_chain,   // clusters of 8, each joined to the chain of those before it
+  cluster_bundle,  // clusters of 8 formed first, then joined in a chain
+  random_joins,    // two random clusters joined at a time, heights tied at times
+};
+
+struct ultrametric {
+  distance_matrix matrix;
+  double join_heights = 0.0;    // the sum of the heights of the n - 1 joins
+  std::vector<double> nearest;  // each element's smallest distance to another
+};
+
+// Integer heights, elements numbered in a random order.
+ultrametric ultrametric_matrix(tree_shape shape, int32_t n, std::mt19937_64& random);
+
+const char* shape_name(tree_shape shape);
+
+// d(i, k) <= max(d(i, j), d(j, k)) for every triple.
+bool is_ultrametric(const distance_matrix& matrix);
 
 // Bitwise equality of doubles (so -0.0 and 0.0 differ, as they may).
 bool same_bits(double a, double b);
