@@ -502,32 +502,30 @@ std::string limit_short_of_the_search(const distance_matrix& matrix) {
   return "--memory=" + std::to_string(high);
 }
 
-// The states the search remembers only save work: a limit they meet
-// changes no byte of the run.
-TEST(divtree, a_limit_met_by_the_path_search_changes_nothing) {
+// A limit that V(S) fits but the states the search remembers do not: the
+// run ends with the limit's message before the report is begun.
+TEST(divtree, a_limit_met_by_the_path_search_leaves_the_report) {
   std::mt19937_64 random(20);
   const distance_matrix matrix = random_matrix(matrix_kind::all_equal, 20, random);
-  temp_dir dir;
-  dir.write("m.txt", matrix_text(matrix));
-  const program_run free_run = run_program(binary, {"--threads=1", "m.txt"}, "", dir.path());
-  ASSERT_EQ(free_run.status, 0);
-  check_case(binary, {"a limit between V(S) and the search",
-                      {"--threads=1", limit_short_of_the_search(matrix), "m.txt"},
-                      "",
-                      {{"m.txt", matrix_text(matrix)}, {report, earlier}},
-                      free_run.out,
-                      "",
-                      0,
-                      {{report, *dir.read(report)}}});
+  const std::string limit = limit_short_of_the_search(matrix);
+  const program_run run = [&] {
+    temp_dir dir;
+    dir.write("m.txt", matrix_text(matrix));
+    dir.write(report, earlier);
+    program_run r = run_program(binary, {"--threads=1", limit, "m.txt"}, "", dir.path());
+    EXPECT_EQ(dir.read(report), earlier);
+    return r;
+  }();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.rfind("Error: the calculation needs more memory than its limit of ", 0), 0u)
+      << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
-// Without the states it remembers, the search walks every tied path: 2^(n-2)
-// of them for equal distances that are not integers, 5 s at 30 elements and
-// doubling with each one more. A run must still end in about the time a run
-// without the limit takes (0.01 s), with its result or with the limit's
-// message. Disabled until the search can go on at the limit in bounded time:
-// at 40 elements it runs for hours.
-TEST(divtree, DISABLED_a_limit_met_by_the_path_search_ends_the_run_in_time) {
+// Without the states it remembers, the search would walk every tied path:
+// 2^(n-2) of them for equal distances that are not integers, hours at 40
+// elements. A limit they meet must end the run at once.
+TEST(divtree, a_limit_met_by_the_path_search_ends_the_run_in_time) {
   std::mt19937_64 random(40);
   const distance_matrix matrix = random_matrix(matrix_kind::all_equal, 40, random);
   temp_dir dir;
@@ -541,16 +539,11 @@ TEST(divtree, DISABLED_a_limit_met_by_the_path_search_ends_the_run_in_time) {
   const program_run run =
       run_program(binary, {"--exact", "--threads=1", limit, "m.txt"}, "", dir.path(), 30);
   ASSERT_NE(run.status, -1) << "still running after 30 s";
-  if (run.status == 0) {
-    EXPECT_EQ(without_lines_starting(run.out, {"calculation time"}),
-              without_lines_starting(free_run.out, {"calculation time"}));
-    EXPECT_EQ(dir.read(report), free_report);
-  } else {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Error: the calculation needs more memory than its limit"),
-              std::string::npos);
-    EXPECT_EQ(dir.read(report), earlier);
-  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error: the calculation needs more memory than its limit"),
+            std::string::npos);
+  EXPECT_EQ(dir.read(report), earlier);
+  EXPECT_TRUE(free_report.has_value());
 }
 
 }  // namespace
