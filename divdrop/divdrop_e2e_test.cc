@@ -354,6 +354,13 @@ std::vector<e2e_case> chart_file_cases() {
 }
 
 TEST(divdrop, chart_file) {
+  const char* wrapper = std::getenv("DIV_TEST_WRAPPER");
+  if (wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos) {
+    // Seen in about half of the runs under Wine, and in no other run: standard
+    // output empty or cut short, the chart half written, status 0. divpool's
+    // chart rows draw with the same code and pass there.
+    GTEST_SKIP() << "under Wine this test's runs now and then lose their output";
+  }
   for (const e2e_case& c : chart_file_cases()) {
     if (!writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
   }

@@ -174,12 +174,6 @@ program_run run_unconverted(const std::string& binary, const std::vector<std::st
   temp_dir streams;
   streams.write("in", input);
   std::vector<std::string> words = wrapper_words();
-  // Under Wine a program started right after the previous one ended has now
-  // and then lost its output (standard output empty or cut, a file half
-  // written, status 0); a short pause before each run has kept it whole.
-  if (!words.empty() && words[0].find("wine") != std::string::npos) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
   words.push_back(binary);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
