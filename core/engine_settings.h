@@ -36,7 +36,6 @@ class memory_limit_exceeded : public std::runtime_error {
 
  private:
   uint64_t limit_;
-  uint64_t usable_;
 };
 
 // The bytes a calculation holds, charged before they are allocated. Safe to
