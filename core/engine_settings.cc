@@ -49,14 +49,15 @@ engine_settings default_engine_settings() {
   return settings;
 }
 
-std::vector<option_spec> engine_option_specs() {
-  return {
-      {"memory", option_value::required, "SIZE",
-       "most memory the calculation may use, with K, M or G;\n"
-       "                         default half of the physical memory"},
-      {"threads", option_value::required, "N",
-       "threads the calculation may use; default the hardware's"},
-  };
+void add_engine_options(program_info& info) {
+  info.options.insert(info.options.end(),
+                      {
+                          {"memory", option_value::required, "SIZE",
+                           "most memory the calculation may use, with K, M or G;\n"
+                           "                         default half of the physical memory"},
+                          {"threads", option_value::required, "N",
+                           "threads the calculation may use; default the hardware's"},
+                      });
 }
 
 int32_t read_engine_settings(const program_info& info, const parsed_options& options,

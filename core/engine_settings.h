@@ -19,8 +19,8 @@ struct engine_settings {
 // machine's hardware threads; progress when the error stream is a terminal.
 engine_settings default_engine_settings();
 
-// --memory and --threads, for a program's option table.
-std::vector<option_spec> engine_option_specs();
+// Adds --memory and --threads to a program's options.
+void add_engine_options(program_info& info);
 
 // Reads --memory and --threads over the defaults. Returns 1 after reporting
 // a bad value with the usage line.

@@ -28,20 +28,20 @@ void print_help(const program_info& info) {
   const auto line = [](const std::string& form, const char* help) {
     std::printf("  %-22s %s\n", form.c_str(), help);
   };
-  for (const option_spec& spec : info.options) {
-    std::string form = std::string("--") + spec.name;
-    if (spec.value == option_value::optional) form += std::string("[=") + spec.value_name + "]";
-    if (spec.value == option_value::required) form += std::string("=") + spec.value_name;
-    line(form, spec.help);
+  for (const option_definition& option : info.options) {
+    std::string form = std::string("--") + option.name;
+    if (option.value == option_value::optional) form += std::string("[=") + option.value_name + "]";
+    if (option.value == option_value::required) form += std::string("=") + option.value_name;
+    line(form, option.help);
   }
   line("--help", "print this help and exit");
   line("--version", "print the version and exit");
   line("--", "end the options: a file name may then begin with --");
 }
 
-const option_spec* find_spec(const program_info& info, const std::string& name) {
-  for (const option_spec& spec : info.options) {
-    if (name == spec.name) return &spec;
+const option_definition* find_option(const program_info& info, const std::string& name) {
+  for (const option_definition& option : info.options) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
@@ -81,19 +81,19 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
       (name == "help" ? help : version) = true;
       continue;
     }
-    const option_spec* spec = find_spec(info, name);
-    if (spec == nullptr) {
+    const option_definition* option = find_option(info, name);
+    if (option == nullptr) {
       report_bad_option(info, "unknown option '--" + name + "'");
       return options_failed;
     }
-    if (spec->value == option_value::none && value) {
+    if (option->value == option_value::none && value) {
       report_bad_option(info, "option '--" + name + "' takes no value");
       return options_failed;
     }
-    if (spec->value == option_value::required && !value) {
+    if (option->value == option_value::required && !value) {
       if (k + 1 >= argc) {
         report_bad_option(info, "option '--" + name + "' needs a value (--" + name + "=" +
-                                    spec->value_name + ")");
+                                    option->value_name + ")");
         return options_failed;
       }
       value = argv[++k];

@@ -18,7 +18,7 @@ enum class option_value {
   required   // --name=VALUE or --name VALUE
 };
 
-struct option_spec {
+struct option_definition {
   const char* name;  // without the leading "--"
   option_value value;
   const char* value_name;  // shown in the help text, e.g. "SIZE"; empty for none
@@ -30,7 +30,7 @@ struct program_info {
   const char* name;       // "divdrop"
   const char* arguments;  // "[MATRIX_FILE]", after "Usage: divdrop [OPTION]... "
   const char* summary;    // one line under the usage line
-  std::vector<option_spec> options;
+  std::vector<option_definition> options;
 };
 
 // The options of a run and the arguments left after them.

@@ -124,7 +124,8 @@ TEST(options, counts) {
 }
 
 TEST(options, engine_settings_from_the_command_line) {
-  const program_info engine{"prog", "[FILE]", "", engine_option_specs()};
+  program_info engine{"prog", "[FILE]", "", {}};
+  add_engine_options(engine);
   const auto read = [&](std::vector<std::string> words, engine_settings& settings) {
     words.insert(words.begin(), "prog");
     std::vector<char*> argv;

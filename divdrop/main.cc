@@ -12,7 +12,7 @@ const program_info divdrop_info = [] {
       {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"},
        {"svg", option_value::optional, "FILE",
         "draw every element's loss as a bar chart in SVG (default m_output.svg)"}}};
-  for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
+  add_engine_options(info);
   return info;
 }();
 

@@ -20,7 +20,7 @@ const program_info divpool_info = [] {
                       "paths"},
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
-  for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
+  add_engine_options(info);
   return info;
 }();
 

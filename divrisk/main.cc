@@ -30,7 +30,7 @@ const program_info& info() {
             {"svg", option_value::optional, "FILE",
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
         }};
-    for (const option_spec& spec : engine_option_specs()) p.options.push_back(spec);
+    add_engine_options(p);
     return p;
   }();
   return program;

@@ -23,7 +23,7 @@ const program_info divtree_info = [] {
         "write the tree in Newick (default divtree_output.nwk)"},
        {"svg", option_value::optional, "FILE",
         "draw the tree as a dendrogram in SVG (default divtree_output.svg)"}}};
-  for (const option_spec& spec : engine_option_specs()) info.options.push_back(spec);
+  add_engine_options(info);
   return info;
 }();
 
