@@ -163,11 +163,15 @@ void grow_slots(memory_budget& budget, shard& s) {
   build_slots(budget, s, std::max<size_t>(16, s.slots.size() * 2));
 }
 
-// The smallest table at most 3/4 full.
-void rebuild_slots(memory_budget& budget, shard& s) {
+// Slots of the smallest table that holds `entries` at most 3/4 full.
+size_t slots_for(size_t entries) {
   size_t count = 16;
-  while (4 * s.masks.size() > 3 * count) count *= 2;
-  build_slots(budget, s, count);
+  while (4 * entries > 3 * count) count *= 2;
+  return count;
+}
+
+void rebuild_slots(memory_budget& budget, shard& s) {
+  build_slots(budget, s, slots_for(s.masks.size()));
 }
 
 // Index of `mask` in the shard; SIZE_MAX when absent.
@@ -325,14 +329,17 @@ size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
 
 double diversity_memo::value(element_set subset) {
   const int m = popcount(subset);
-  if (m >= 2 && (subset & ~full_set_) == 0 && levels_[static_cast<size_t>(m)]) {
-    const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash_of(subset))];
-    const size_t e = find(s, subset, hash_of(subset));
-    if (e < s.done) return s.values[e];
+  const uint64_t hash = hash_of(subset);
+  // evaluate() refuses what is not a subset of two or more.
+  for (bool asked = false;; asked = true) {
+    if (m >= 2 && (subset & ~full_set_) == 0 && levels_[static_cast<size_t>(m)]) {
+      const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash)];
+      const size_t e = find(s, subset, hash);
+      if (e < s.done) return s.values[e];
+    }
+    if (asked) throw std::logic_error("an evaluated subset was not found");
+    evaluate(&subset, 1);
   }
-  evaluate(&subset, 1);
-  const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash_of(subset))];
-  return s.values[find(s, subset, hash_of(subset))];
 }
 
 void diversity_memo::evaluate(const element_set* subsets, size_t count) {
@@ -404,10 +411,7 @@ size_t diversity_memo::expand(int m) {
     for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
       shard& target = below.shards[d];
       const size_t want = target.masks.size() + expected;
-      if (4 * want <= 3 * target.slots.size()) continue;
-      size_t count = 16;
-      while (4 * want > 3 * count) count *= 2;
-      build_slots(budget_, target, count);
+      if (4 * want > 3 * target.slots.size()) build_slots(budget_, target, slots_for(want));
     }
 
     struct pending {

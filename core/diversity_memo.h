@@ -10,12 +10,17 @@
 // by level (a level is a subset size), with the same operations in the same
 // order as the recursion: larger_of(V(without first), V(without second)) + d.
 //
-// Held per distinct subset: its 64-bit mask and its value side by side (16
-// bytes, so one cache miss finds both), the index of its closest pair (2
-// bytes; 2016 pairs at most) and its slot in the level's hash table (4 bytes
-// at a load of 3/8 to 3/4). Children are found again through the table when
-// values are filled instead of being stored, which saves 8 bytes a subset.
-// That is 24 to 32 bytes, with the tables' slack.
+// Held per distinct subset: its 64-bit mask (8 bytes), its value (8 bytes,
+// allocated when its level's values are filled), the index of its closest
+// pair (2 bytes; 2016 pairs at most) and its slot in its level's hash table
+// (4 bytes at a load of 3/8 to 3/4; entry and six bits of the hash, so most
+// probes read no mask). While a level waits for its values, the entries of
+// each subset's two children (8 bytes): the values are then read by index,
+// and the children's entries are given back level by level as values come
+// in. A level that is mostly new gives back its table once it is complete
+// and has it built anew, at its smallest, at the end of the pass, so that at
+// most one level's table and the waiting children are held beside masks and
+// values. That is 24 to 32 bytes, with the tables' slack.
 #pragma once
 
 #include <cstddef>
