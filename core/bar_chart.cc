@@ -93,3 +93,18 @@ int32_t write_bar_chart(const std::string& file_name, const bar_chart& chart) {
   file.print("%s", bar_chart_svg(chart).c_str());
   return file.close();
 }
+
+bar_chart loss_chart(const contribution_table& table, double v_set, const char* rows,
+                     const char* symbol, const std::function<std::string(int32_t)>& label_of) {
+  bar_chart chart;
+  char text[128];
+  std::snprintf(text, sizeof text, "Loss of diversity without each %s, V(S) = %lf", rows, v_set);
+  chart.title = text;
+  chart.value_label = std::string("dV(") + symbol + ") in percent of V(S)";
+  chart.value_unit = "%";
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    chart.bars.push_back({label_of(table.index[k]), table.dv_percent[k]});
+  }
+  sort_longest_first(chart.bars);
+  return chart;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,3 +31,11 @@ std::string bar_chart_svg(const bar_chart& chart);
 // Writes the document to `file_name`, replacing an earlier file. Returns 1
 // after reporting an open or write error.
 int32_t write_bar_chart(const std::string& file_name, const bar_chart& chart);
+
+struct contribution_table;
+
+// What each row of a contribution table takes from V(S), in percent of it,
+// longest first: one bar per row, labelled `label_of(index)`. `rows` and
+// `symbol` name them in the title and on the axis ("element", "i").
+bar_chart loss_chart(const contribution_table& table, double v_set, const char* rows,
+                     const char* symbol, const std::function<std::string(int32_t)>& label_of);

@@ -72,15 +72,7 @@ int32_t write_element_report(const contribution_table& table, double v_set,
 
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
                             double v_set, const element_names& names) {
-  bar_chart chart;
-  char title[128];
-  std::snprintf(title, sizeof title, "Loss of diversity without each element, V(S) = %lf", v_set);
-  chart.title = title;
-  chart.value_label = "dV(i) in percent of V(S)";
-  chart.value_unit = "%";
-  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
-    chart.bars.push_back({names.name(table.index[k]), table.dv_percent[k]});
-  }
-  sort_longest_first(chart.bars);
-  return write_bar_chart(file_name, chart);
+  return write_bar_chart(file_name, loss_chart(table, v_set, "element", "i", [&](int32_t i) {
+                           return std::string(names.name(i));
+                         }));
 }

@@ -91,17 +91,8 @@ int32_t write_group_report(const contribution_table& table, double v_set) {
 
 int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
                           double v_set, bool estimated) {
-  bar_chart chart;
-  char text[128];
-  std::snprintf(text, sizeof text, "Loss of diversity without each group, V(S) = %lf", v_set);
-  chart.title = text;
-  chart.value_label = "dV(g) in percent of V(S)";
-  chart.value_unit = "%";
+  bar_chart chart = loss_chart(table, v_set, "group", "g",
+                               [](int32_t g) { return "Group " + std::to_string(g + 1); });
   chart.estimates = estimated;
-  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
-    std::snprintf(text, sizeof text, "Group %d", table.index[k] + 1);
-    chart.bars.push_back({text, table.dv_percent[k]});
-  }
-  sort_longest_first(chart.bars);
   return write_bar_chart(file_name, chart);
 }
