@@ -306,16 +306,7 @@ TEST(divtree, the_same_bytes_whatever_the_threads) {
 
 // For an ultrametric matrix every path totals the sum of the join heights.
 TEST(divtree, ultrametric_sets_beyond_any_literal_model) {
-  const struct {
-    tree_shape shape;
-    int32_t n;
-    uint64_t seed;
-  } sets[] = {
-      {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
-      {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
-      {tree_shape::random_joins, 46, 7},
-  };
-  for (const auto& set : sets) {
+  for (const ultrametric_set& set : large_ultrametric_sets) {
     SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(set.n));
     std::mt19937_64 random(set.seed);
     const ultrametric u = ultrametric_matrix(set.shape, set.n, random);

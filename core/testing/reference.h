@@ -90,5 +90,18 @@ const char* shape_name(tree_shape shape);
 // d(i, k) <= max(d(i, j), d(j, k)) for every triple.
 bool is_ultrametric(const distance_matrix& matrix);
 
+// The tree shapes the programs are checked on at up to 64 elements, each
+// within a few seconds and a limit of 2G.
+struct ultrametric_set {
+  tree_shape shape;
+  int32_t n;
+  uint64_t seed;
+};
+inline constexpr ultrametric_set large_ultrametric_sets[] = {
+    {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
+    {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
+    {tree_shape::random_joins, 46, 7},
+};
+
 // Bitwise equality of doubles (so -0.0 and 0.0 differ, as they may).
 bool same_bits(double a, double b);
