@@ -379,38 +379,19 @@ namespace {
 
 // The console without its timing lines, which depend on the machine, and
 // without empty lines, since a time estimate brings one of its own.
-std::string without_times(const std::string& out) {
-  return without_lines_starting(out, {"calculation time:", "expected remaining time:", "\n"});
-}
+const std::vector<std::string> timing_lines = {
+    "calculation time:", "expected remaining time:", "\n"};
 
-struct finished_run {
-  std::string out;
-  std::optional<std::string> report;
-};
+std::string without_times(const std::string& out) {
+  return without_lines_starting(out, timing_lines);
+}
 
 finished_run run_divdrop(const std::string& matrix, const std::vector<std::string>& args) {
-  temp_dir dir;
-  dir.write("m.txt", matrix);
-  const program_run run = run_program(binary, args, "", dir.path());
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.err, "");
-  return {without_times(run.out), dir.read("m_output.txt")};
+  return run_on_matrix(binary, matrix, args, "m_output.txt", timing_lines);
 }
 
-// Enough subsets per level that the threads share them.
 TEST(divdrop, the_same_bytes_whatever_the_threads) {
-  std::mt19937_64 random(34);
-  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
-    SCOPED_TRACE(kind_name(kind));
-    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
-    const finished_run one = run_divdrop(matrix, {"--exact", "--threads=1", "m.txt"});
-    ASSERT_TRUE(one.report.has_value());
-    for (const char* threads : {"--threads=8", "--threads=3"}) {
-      const finished_run many = run_divdrop(matrix, {"--exact", threads, "m.txt"});
-      EXPECT_EQ(many.out, one.out) << threads;
-      EXPECT_EQ(many.report, one.report) << threads;
-    }
-  }
+  check_same_bytes_whatever_the_threads(binary, "m_output.txt", timing_lines);
 }
 
 // For an ultrametric matrix V(S) is the sum of the join heights and dV(i)

@@ -274,34 +274,13 @@ TEST(divtree, options) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
-struct finished_run {
-  std::string out;
-  std::optional<std::string> report;
-};
-
 finished_run run_divtree(const std::string& matrix, const std::vector<std::string>& args) {
-  temp_dir dir;
-  dir.write("m.txt", matrix);
-  const program_run run = run_program(binary, args, "", dir.path());
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.err, "");
-  return {without_lines_starting(run.out, {"calculation time"}), dir.read(report)};
+  return run_on_matrix(binary, matrix, args, report, {"calculation time"});
 }
 
 // The path search reads values the threads filled.
 TEST(divtree, the_same_bytes_whatever_the_threads) {
-  std::mt19937_64 random(34);
-  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
-    SCOPED_TRACE(kind_name(kind));
-    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
-    const finished_run one = run_divtree(matrix, {"--exact", "--threads=1", "m.txt"});
-    ASSERT_TRUE(one.report.has_value());
-    for (const char* threads : {"--threads=8", "--threads=3"}) {
-      const finished_run many = run_divtree(matrix, {"--exact", threads, "m.txt"});
-      EXPECT_EQ(many.out, one.out) << threads;
-      EXPECT_EQ(many.report, one.report) << threads;
-    }
-  }
+  check_same_bytes_whatever_the_threads(binary, report, {"calculation time"});
 }
 
 // For an ultrametric matrix every path totals the sum of the join heights.

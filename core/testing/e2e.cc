@@ -14,9 +14,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "reference.h"
 
 namespace {
 
@@ -303,4 +306,33 @@ std::string without_lines_starting(const std::string& text,
     start = end;
   }
   return kept;
+}
+
+finished_run run_on_matrix(const std::string& binary, const std::string& matrix,
+                           const std::vector<std::string>& args, const std::string& report,
+                           const std::vector<std::string>& dropped) {
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  const program_run run = run_program(binary, args, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  return {without_lines_starting(run.out, dropped), dir.read(report)};
+}
+
+void check_same_bytes_whatever_the_threads(const std::string& binary, const std::string& report,
+                                           const std::vector<std::string>& dropped) {
+  std::mt19937_64 random(34);
+  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
+    SCOPED_TRACE(kind_name(kind));
+    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
+    const finished_run one =
+        run_on_matrix(binary, matrix, {"--exact", "--threads=1", "m.txt"}, report, dropped);
+    ASSERT_TRUE(one.report.has_value());
+    for (const char* threads : {"--threads=8", "--threads=3"}) {
+      const finished_run many =
+          run_on_matrix(binary, matrix, {"--exact", threads, "m.txt"}, report, dropped);
+      EXPECT_EQ(many.out, one.out) << threads;
+      EXPECT_EQ(many.report, one.report) << threads;
+    }
+  }
 }

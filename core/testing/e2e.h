@@ -90,6 +90,22 @@ void check_case(const std::string& binary, const e2e_case& c);
 std::string without_lines_starting(const std::string& text,
                                    const std::vector<std::string>& prefixes);
 
+// A run on the matrix file "m.txt" that must succeed: its console without
+// the lines that begin with one of `dropped`, and `report` as the run left it.
+struct finished_run {
+  std::string out;
+  std::optional<std::string> report;
+};
+finished_run run_on_matrix(const std::string& binary, const std::string& matrix,
+                           const std::vector<std::string>& args, const std::string& report,
+                           const std::vector<std::string>& dropped);
+
+// `binary --exact --threads=N m.txt` gives the same console and report for
+// one thread and for several, on sets with enough subsets per level that the
+// threads share them.
+void check_same_bytes_whatever_the_threads(const std::string& binary, const std::string& report,
+                                           const std::vector<std::string>& dropped);
+
 // --help and --version answer on standard output with status 0 before any
 // file is read: `usage` is the first line of the help, `name` starts the
 // version line.
