@@ -90,10 +90,6 @@ int run_guarded(bool interactive, const std::function<int()>& body) {
   return end_run(interactive, 1);
 }
 
-int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv) {
-  return run_guarded(interactive, [&] { return driver(argc, argv, interactive); });
-}
-
 int run_program(const program_info& info, int argc, char** argv, program_driver driver) {
   parsed_options options;
   const int32_t outcome = parse_options(argc, argv, info, options);

@@ -94,7 +94,7 @@ TEST(run_guarded, ends_every_fault_with_a_message_and_a_status) {
     char program[] = "program";
     char* argv[] = {program, nullptr};
     testing::internal::CaptureStdout();
-    const int status = run_guarded(c.interactive, c.driver, 1, argv);
+    const int status = run_guarded(c.interactive, [&] { return c.driver(1, argv, c.interactive); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(unread_stdin(), c.interactive ? "unread" : "\n\nunread");

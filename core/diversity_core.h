@@ -198,7 +198,6 @@ bool refuse_beyond_engine(int32_t dimension);
 // the engine (a std::logic_error) ends it with a message and status 1
 // instead of a crash, and so does a calculation stopped by its memory limit.
 int run_guarded(bool interactive, const std::function<int()>& body);
-int run_guarded(bool interactive, int (*driver)(int, char**, bool), int argc, char** argv);
 
 // A driver given the arguments after the options, and the options.
 using program_driver = int (*)(int argc, char** argv, bool interactive,
