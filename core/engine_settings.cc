@@ -98,7 +98,11 @@ void memory_budget::charge(uint64_t bytes) {
 
 void report_memory_limit(uint64_t limit) {
   const std::string now = format_size(limit);
-  const std::string twice = format_size(limit > UINT64_MAX / 2 ? limit : 2 * limit);
+  // Twice the limit, but never a limit that the program's own share alone
+  // would use up.
+  constexpr uint64_t smallest_advice = uint64_t{32} << 20;
+  const uint64_t advice = limit > UINT64_MAX / 2 ? limit : std::max(2 * limit, smallest_advice);
+  const std::string twice = format_size(advice);
   std::printf(
       "Error: the calculation needs more memory than its limit of %s!\n"
       "Raise the limit with --memory=SIZE before the file name (say --memory=%s).\n",

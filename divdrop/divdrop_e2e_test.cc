@@ -161,12 +161,6 @@ std::string bad_option(const std::string& message) {
   return "divdrop: " + message + "\n" + usage + "Try 'divdrop --help' for more information.\n";
 }
 
-std::string memory_message(const char* limit, const char* twice) {
-  return std::string("Error: the calculation needs more memory than its limit of ") + limit +
-         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + twice +
-         ").\n";
-}
-
 TEST(divdrop, options) {
   check_help_and_version(binary, "divdrop", usage);
   std::mt19937_64 random(30);
@@ -247,13 +241,13 @@ TEST(divdrop, options) {
        prompt + "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n" + quit,
        "", 1, {{"m_output.txt", std::nullopt}}},
       {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
-       {{"m.txt", uniform(64, "1")}, {"m_output.txt", earlier}}, memory_message("1M", "2M"), "",
+       {{"m.txt", uniform(64, "1")}, {"m_output.txt", earlier}}, memory_message("1M", "32M"), "",
        1, {{"m_output.txt", earlier}}},
       {"a memory limit too small without --exact", {"--memory=1536K", "m.txt"}, "",
-       {{"m.txt", random30}, {"m_output.txt", earlier}}, memory_message("1536K", "3M"), "", 1,
+       {{"m.txt", random30}, {"m_output.txt", earlier}}, memory_message("1536K", "32M"), "", 1,
        {{"m_output.txt", earlier}}},
       {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
-       {{"m.txt", random30}}, prompt + memory_message("1M", "2M") + quit, "", 1,
+       {{"m.txt", random30}}, prompt + memory_message("1M", "32M") + quit, "", 1,
        {{"m_output.txt", std::nullopt}}},
   };
   // clang-format on

@@ -337,8 +337,7 @@ TEST(divpool, options) {
           enter_name + refused + press_enter, "", 1, {{"g_output.txt", std::nullopt}}),
       row("a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
           {{"m.txt", m64}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},
-          "Error: the calculation needs more memory than its limit of 1M!\n"
-          "Raise the limit with --memory=SIZE before the file name (say --memory=2M).\n",
+          memory_message("1M", "32M"),
           "", 1, {{"g_output.txt", earlier}}),
       row("an unknown option, before anything is read", {"--bogus", "m.txt"}, "",
           {{"m.txt", m4}, {"groups.txt", g4}, {"g_output.txt", earlier}}, "",

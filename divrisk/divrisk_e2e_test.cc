@@ -160,8 +160,7 @@ TEST(divrisk, end_to_end) {
       {"an exact limit too high", {"--exact-limit=63"}, "", inputs, "",
        "divrisk: invalid exponent '63' for --exact-limit (0 to 62)\n" + usage, 1, {}},
       {"not even one sample fits the memory limit", {"--memory=1", "m.txt"}, "", inputs,
-       "Error: the calculation needs more memory than its limit of 1!\n"
-       "Raise the limit with --memory=SIZE before the file name (say --memory=2).\n", "", 1,
+       memory_message("1", "32M"), "", 1,
        {{"r_output.txt", std::nullopt}}},
       {"report cannot be opened", {"m.txt"}, "", inputs, exact_out,
        "r_output.txt: " + directory_text() + "\n", 1, {}, {"r_output.txt"}},

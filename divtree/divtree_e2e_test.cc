@@ -203,12 +203,6 @@ std::string bad_option(const std::string& message) {
   return "divtree: " + message + "\n" + usage_line + "Try 'divtree --help' for more information.\n";
 }
 
-std::string memory_message(const char* limit, const char* twice) {
-  return std::string("Error: the calculation needs more memory than its limit of ") + limit +
-         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + twice +
-         ").\n";
-}
-
 TEST(divtree, options) {
   check_help_and_version(binary, "divtree", usage_line);
   const equal_run thirty = expected_equal_run(30);
@@ -261,13 +255,13 @@ TEST(divtree, options) {
        {{"m.txt", equal_matrix(65)}}, prompt + refused + final_prompt, "", 1,
        {{report, std::nullopt}}},
       {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
-       {{"m.txt", equal_matrix(64)}, {report, earlier}}, memory_message("1M", "2M"), "", 1,
+       {{"m.txt", equal_matrix(64)}, {report, earlier}}, memory_message("1M", "32M"), "", 1,
        {{report, earlier}}},
       {"a memory limit too small without --exact", {"--memory=1000K", "m.txt"}, "",
-       {{"m.txt", random30}, {report, earlier}}, memory_message("1000K", "2000K"), "", 1,
+       {{"m.txt", random30}, {report, earlier}}, memory_message("1000K", "32M"), "", 1,
        {{report, earlier}}},
       {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
-       {{"m.txt", random30}}, prompt + memory_message("1M", "2M") + final_prompt, "", 1,
+       {{"m.txt", random30}}, prompt + memory_message("1M", "32M") + final_prompt, "", 1,
        {{report, std::nullopt}}},
   };
   // clang-format on

@@ -336,3 +336,9 @@ void check_same_bytes_whatever_the_threads(const std::string& binary, const std:
     }
   }
 }
+
+std::string memory_message(const std::string& limit, const std::string& advised) {
+  return "Error: the calculation needs more memory than its limit of " + limit +
+         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + advised +
+         ").\n";
+}

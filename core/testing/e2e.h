@@ -90,6 +90,10 @@ void check_case(const std::string& binary, const e2e_case& c);
 std::string without_lines_starting(const std::string& text,
                                    const std::vector<std::string>& prefixes);
 
+// The message of a calculation stopped by its memory `limit`, with the
+// limit it advises.
+std::string memory_message(const std::string& limit, const std::string& advised);
+
 // A run on the matrix file "m.txt" that must succeed: its console without
 // the lines that begin with one of `dropped`, and `report` as the run left it.
 struct finished_run {
