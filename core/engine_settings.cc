@@ -72,16 +72,11 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
     }
     settings.memory_limit = *size;
   }
-  if (options.has("threads")) {
-    const std::string text = options.value("threads").value_or("");
-    const std::optional<int64_t> count = parse_count(text, 1, most_threads);
-    if (!count) {
-      report_bad_option(info, "invalid number of threads '" + text + "' for --threads (1 to " +
-                                  std::to_string(most_threads) + ")");
-      return 1;
-    }
-    settings.threads = static_cast<int>(*count);
+  int64_t threads = settings.threads;
+  if (read_count_option(info, options, "threads", 1, most_threads, "number of threads", threads)) {
+    return 1;
   }
+  settings.threads = static_cast<int>(threads);
   return 0;
 }
 

@@ -195,3 +195,17 @@ std::string format_size(uint64_t bytes) {
   }
   return std::to_string(bytes);
 }
+
+int32_t read_count_option(const program_info& info, const parsed_options& options, const char* name,
+                          int64_t low, int64_t high, const char* what, int64_t& count) {
+  if (!options.has(name)) return 0;
+  const std::string text = options.value(name).value_or("");
+  const std::optional<int64_t> value = parse_count(text, low, high);
+  if (!value) {
+    report_bad_option(info, "invalid " + std::string(what) + " '" + text + "' for --" + name +
+                                " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    return 1;
+  }
+  count = *value;
+  return 0;
+}

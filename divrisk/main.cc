@@ -43,26 +43,12 @@ struct risk_options {
   int64_t exact_limit = default_exact_limit;
 };
 
-// Reads one count option; false after reporting a bad value.
-bool read_count(const parsed_options& options, const char* name, int64_t low, int64_t high,
-                const char* what, int64_t& count) {
-  if (!options.has(name)) return true;
-  const std::string text = options.value(name).value_or("");
-  const std::optional<int64_t> value = parse_count(text, low, high);
-  if (!value) {
-    report_bad_option(info(), "invalid " + std::string(what) + " '" + text + "' for --" + name +
-                                  " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
-    return false;
-  }
-  count = *value;
-  return true;
-}
-
 int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
   risk.sample = options.has("samples");
-  if (!read_count(options, "samples", 2, int64_t{1} << 40, "number of samples", risk.samples) ||
-      !read_count(options, "seed", 0, INT64_MAX, "seed", risk.seed) ||
-      !read_count(options, "exact-limit", 0, 62, "exponent", risk.exact_limit)) {
+  if (read_count_option(info(), options, "samples", 2, int64_t{1} << 40, "number of samples",
+                        risk.samples) != 0 ||
+      read_count_option(info(), options, "seed", 0, INT64_MAX, "seed", risk.seed) != 0 ||
+      read_count_option(info(), options, "exact-limit", 0, 62, "exponent", risk.exact_limit) != 0) {
     return 1;
   }
   return 0;
