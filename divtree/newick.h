@@ -1,14 +1,11 @@
 // The tree of the best path in Newick: one tree, unlabelled joins, branch
-// lengths in the shortest decimal form that reads back as the same double.
+// lengths in the fewest digits that keep the join heights to 15 digits.
 #pragma once
 
 #include <string>
 
 #include "diversity_core.h"
 #include "tree_shape.h"
-
-// The shortest plain decimal (no exponent) that reads back as `value`.
-std::string shortest_decimal(double value);
 
 // A name as a Newick label: quoted with single quotes (an inner quote
 // doubled) when it holds white space, an underscore, a control character or
