@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+
+#include "svg_text.h"
 
 namespace {
 
@@ -166,11 +170,11 @@ std::string plain_text(const decimal& x) {
 }
 
 // `read_height` is R of the node.
-void append_subtree(const tree_shape& tree, const element_names& names, int32_t node_index,
-                    const decimal& read_height, std::string& out) {
+void append_subtree(const tree_shape& tree, const std::vector<std::string>& labels,
+                    int32_t node_index, const decimal& read_height, std::string& out) {
   const tree_node& node = tree.nodes[static_cast<size_t>(node_index)];
   if (node.left < 0) {
-    out += newick_label(names.name(node.element));
+    out += newick_label(labels[static_cast<size_t>(node.element)]);
     return;
   }
   out += '(';
@@ -178,7 +182,7 @@ void append_subtree(const tree_shape& tree, const element_names& names, int32_t 
     if (child == node.right) out += ',';
     const double height = tree.nodes[static_cast<size_t>(child)].height;
     const decimal length = branch_length(read_height, fifteen_digits(height));
-    append_subtree(tree, names, child, difference(read_height, length), out);
+    append_subtree(tree, labels, child, difference(read_height, length), out);
     out += ":" + plain_text(length);
   }
   out += ')';
@@ -201,11 +205,40 @@ std::string newick_label(const std::string& name) {
   return out + "'";
 }
 
+std::vector<std::string> tree_labels(const element_names& names) {
+  std::vector<std::string> labels;
+  for (const std::string& name : names.slots) labels.push_back(to_utf8(name));
+  // A suffix never makes a label another element has.
+  std::set<std::string> taken(labels.begin(), labels.end());
+  std::set<std::string> seen;
+  std::map<std::string, int> next_suffix;
+  for (std::string& label : labels) {
+    if (seen.insert(label).second) continue;
+    int& suffix = next_suffix.emplace(label, 2).first->second;
+    std::string unique;
+    do {
+      unique = label + "." + std::to_string(suffix++);
+    } while (!taken.insert(unique).second);
+    label = unique;
+  }
+  return labels;
+}
+
+std::string renamed_labels(const element_names& names) {
+  const std::vector<std::string> labels = tree_labels(names);
+  std::string out;
+  for (size_t e = 0; e < labels.size(); ++e) {
+    if (labels[e] == to_utf8(names.slots[e])) continue;
+    out += (out.empty() ? "" : ", ") + labels[e];
+  }
+  return out;
+}
+
 std::string newick_text(const tree_shape& tree, const element_names& names) {
   std::string out;
   if (tree.root >= 0) {
     const double height = tree.nodes[static_cast<size_t>(tree.root)].height;
-    append_subtree(tree, names, tree.root, fifteen_digits(height), out);
+    append_subtree(tree, tree_labels(names), tree.root, fifteen_digits(height), out);
   }
   return out + ";\n";
 }

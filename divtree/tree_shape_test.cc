@@ -86,6 +86,9 @@ TEST(newick_text, small_paths) {
        "((A:0.00000015,B:0.00000015):0.00000985,C:0.00001);\n"},
       {"quoted names", {"it's", "a_b", "x(1)"}, {{0, 1, 1}, {0, 2, 2}},
        "(('it''s':1,'a_b':1):1,'x(1)':2);\n"},
+      // A repeated name's suffix, quoted with it; Latin-1 written in UTF-8.
+      {"repeated names", {"a_b", "a_b", "\xe9"}, {{1, 0, 1}, {1, 2, 3}},
+       "(('a_b.2':1,'a_b':1):2,\xc3\xa9:3);\n"},
   };
   // clang-format on
   for (const example& e : examples) {
@@ -217,6 +220,31 @@ TEST(build_tree_shape, clusters_are_contiguous_in_the_leaf_order) {
     EXPECT_EQ(in_order, leaves) << "trial " << trial;
     EXPECT_EQ(tree.root, static_cast<int32_t>(tree.nodes.size()) - 1);
     EXPECT_EQ(count[static_cast<size_t>(tree.root)], static_cast<size_t>(n));
+  }
+}
+
+TEST(tree_labels, utf8_and_unique) {
+  struct example {
+    std::vector<std::string> names;
+    std::vector<std::string> labels;
+    const char* renamed;
+  };
+  // clang-format off
+  const example examples[] = {
+      {{"A", "B"}, {"A", "B"}, ""},
+      {{"X", "X", "X"}, {"X", "X.2", "X.3"}, "X.2, X.3"},
+      {{"X", "X", "X.2"}, {"X", "X.3", "X.2"}, "X.3"},          // X.2 is taken
+      {{"X.2", "X", "X"}, {"X.2", "X", "X.3"}, "X.3"},
+      {{"X", "X.2", "X", "X.2"}, {"X", "X.2", "X.3", "X.2.2"}, "X.3, X.2.2"},
+      {{"X", "Y", "X", "Y"}, {"X", "Y", "X.2", "Y.2"}, "X.2, Y.2"},
+      // Latin-1 made UTF-8, as in the drawings: then one name with the UTF-8 one.
+      {{"Mont\xe9", "Mont\xc3\xa9"}, {"Mont\xc3\xa9", "Mont\xc3\xa9.2"}, "Mont\xc3\xa9.2"},
+      {{"a\x01", "a\x02"}, {"a\xef\xbf\xbd", "a\xef\xbf\xbd.2"}, "a\xef\xbf\xbd.2"},
+  };
+  // clang-format on
+  for (const example& e : examples) {
+    EXPECT_EQ(tree_labels(names_of(e.names)), e.labels) << e.renamed;
+    EXPECT_EQ(renamed_labels(names_of(e.names)), e.renamed);
   }
 }
 
