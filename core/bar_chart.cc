@@ -9,12 +9,7 @@
 
 namespace {
 
-constexpr double font_size = 12;
-constexpr double row_height = 20;
 constexpr double bar_height = 14;
-constexpr double plot_width = 560;
-constexpr double margin = 16;
-constexpr double top = 44;  // below the heading
 
 // A value that is not a number (a percentage of a zero total) has no bar.
 double drawn(double value) { return std::isfinite(value) ? value : 0.0; }
@@ -38,6 +33,7 @@ void sort_longest_first(std::vector<chart_bar>& bars) {
 }
 
 std::string bar_chart_svg(const bar_chart& chart) {
+  using namespace svg_layout;
   std::vector<std::string> labels;
   std::vector<std::string> values;
   double label_width = 0;
@@ -47,7 +43,7 @@ std::string bar_chart_svg(const bar_chart& chart) {
   for (const chart_bar& bar : chart.bars) {
     labels.push_back(xml_text(bar.label));
     values.push_back(value_text(chart, bar.value));
-    label_width = std::max(label_width, text_width(to_utf8(bar.label), font_size));
+    label_width = std::max(label_width, text_width(bar.label, font_size));
     value_width = std::max(value_width, text_width(values.back(), font_size));
     low = std::min(low, drawn(bar.value));
     high = std::max(high, drawn(bar.value));
@@ -70,7 +66,7 @@ std::string bar_chart_svg(const bar_chart& chart) {
   for (size_t k = 0; k < chart.bars.size(); ++k) {
     const double value = drawn(chart.bars[k].value);
     const double row_top = top + row_height * static_cast<double>(k);
-    const double middle = row_top + row_height / 2 + font_size * 0.35;
+    const double middle = row_top + row_height / 2 + baseline_drop;
     const double end = x_of(value);
     out += "<text x=\"" + svg_number(margin + label_width) + "\" y=\"" + svg_number(middle) +
            "\" text-anchor=\"end\">" + labels[k] + "</text>\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -71,6 +72,55 @@ bool allowed_in_xml(uint32_t c) {
   return c != 0xFFFE && c != 0xFFFF;
 }
 
+// The family every document names; the widths below hold for each of its
+// fonts (Arial and Helvetica have the advances of Liberation Sans and Nimbus
+// Sans, measured in their place).
+constexpr const char* font_family = "DejaVu Sans, Arial, Helvetica, sans-serif";
+
+// The largest advance of each printable ASCII character among those fonts,
+// in thousandths of an em, regular then bold: a W of DejaVu Sans is 0.989 em,
+// far beyond an average letter.
+// clang-format off
+constexpr uint16_t ascii_advance[2][95] = {
+  {
+    //  !"#$%&'()*+,-./
+    318, 401, 460, 838, 637, 951, 780, 275, 391, 391, 500, 838, 318, 361, 318, 337,
+    // 0123456789:;<=>?
+    637, 637, 637, 637, 637, 637, 637, 637, 637, 637, 337, 337, 838, 838, 838, 557,
+    // @ABCDEFGHIJKLMNO
+    1016, 685, 687, 723, 771, 667, 611, 778, 752, 295, 500, 667, 558, 863, 749, 788,
+    // PQRSTUVWXYZ[\]^_
+    667, 788, 723, 667, 611, 732, 685, 989, 686, 667, 686, 391, 337, 391, 838, 557,
+    // `abcdefghijklmno
+    500, 613, 635, 550, 635, 616, 353, 635, 634, 278, 278, 580, 278, 975, 634, 612,
+    // pqrstuvwxyz{|}~
+    635, 635, 412, 521, 393, 634, 592, 818, 592, 592, 525, 637, 337, 637, 838,
+  },
+  {
+    //  !"#$%&'()*+,-./
+    349, 457, 521, 838, 696, 1002, 873, 307, 458, 458, 523, 838, 380, 416, 380, 366,
+    // 0123456789:;<=>?
+    696, 696, 696, 696, 696, 696, 696, 696, 696, 696, 400, 400, 838, 838, 838, 611,
+    // @ABCDEFGHIJKLMNO
+    1000, 774, 763, 734, 831, 684, 684, 821, 837, 373, 557, 775, 638, 996, 837, 851,
+    // PQRSTUVWXYZ[\]^_
+    733, 851, 771, 721, 683, 813, 774, 1104, 771, 725, 726, 458, 366, 458, 838, 557,
+    // `abcdefghijklmno
+    500, 675, 716, 593, 716, 679, 436, 716, 712, 343, 343, 666, 343, 1042, 712, 688,
+    // pqrstuvwxyz{|}~
+    716, 716, 494, 596, 479, 712, 652, 924, 646, 652, 583, 712, 366, 712, 838,
+  },
+};
+// clang-format on
+
+// Bounds of the other characters: the widest glyph of the rest of Latin-1
+// (U+00C6), and beyond it the widest glyph in those fonts (U+2031 in DejaVu
+// Sans), generous for a letter but never short.
+constexpr double widest_latin1 = 1.0;
+constexpr double widest_latin1_bold = 1.085;
+constexpr double widest_glyph = 1.736;
+constexpr double widest_glyph_bold = 2.017;
+
 }  // namespace
 
 bool is_utf8(const std::string& bytes) {
@@ -124,29 +174,37 @@ std::string svg_number(double value) {
   return out;
 }
 
-double text_width(const std::string& utf8, double font_size) {
-  size_t characters = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-  }
-  return 0.62 * font_size * static_cast<double>(characters);
+double text_width(const std::string& bytes, double font_size, font_weight weight) {
+  const bool bold = weight == font_weight::bold;
+  double ems = 0;
+  // to_utf8 gives well-formed UTF-8, so every code point is visited.
+  decode_utf8(to_utf8(bytes), [&](uint32_t c) {
+    if (c >= 0x20 && c < 0x7F) {
+      ems += ascii_advance[bold ? 1 : 0][c - 0x20] / 1000.0;
+    } else if (c >= 0xA0 && c <= 0xFF) {
+      ems += bold ? widest_latin1_bold : widest_latin1;
+    } else {
+      ems += bold ? widest_glyph_bold : widest_glyph;
+    }
+  });
+  return ems * font_size;
 }
 
 std::string svg_begin(double width, double height, const std::string& title) {
   // A long title widens the document rather than being cut off.
-  width = std::max(width, text_width(to_utf8(title), 15) + 32);
+  width = std::max(width, text_width(title, svg_layout::heading_size, font_weight::bold) +
+                              2 * svg_layout::margin);
   const std::string w = svg_number(width);
   const std::string h = svg_number(height);
   const std::string t = xml_text(title);
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"0 0 " +
-         w + " " + h +
-         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"12\">\n"
-         "<title>" +
-         t + "</title>\n<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h +
+         w + " " + h + "\" font-family=\"" + font_family + "\" font-size=\"" +
+         svg_number(svg_layout::font_size) + "\">\n<title>" + t +
+         "</title>\n<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h +
          "\" fill=\"white\"/>\n<text x=\"" + svg_number(width / 2) +
-         "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">" + t +
-         "</text>\n";
+         "\" y=\"24\" text-anchor=\"middle\" font-size=\"" + svg_number(svg_layout::heading_size) +
+         "\" font-weight=\"bold\">" + t + "</text>\n";
 }
 
 std::string svg_end() { return "</svg>\n"; }

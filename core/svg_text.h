@@ -21,9 +21,25 @@ std::string xml_text(const std::string& bytes);
 // A coordinate: at most two decimals, no trailing zeros, never "-0".
 std::string svg_number(double value);
 
-// Width of a line of text in units of the font size, a little generous so
-// that labels never overlap what stands beside them.
-double text_width(const std::string& utf8, double font_size);
+// The layout the tree and the charts share, in user units.
+namespace svg_layout {
+inline constexpr double font_size = 12;     // of every text but the heading
+inline constexpr double heading_size = 15;  // bold
+inline constexpr double row_height = 20;    // one leaf or bar a row
+inline constexpr double plot_width = 560;
+inline constexpr double margin = 16;  // around everything
+inline constexpr double top = 44;     // of the first row, below the heading
+// From the middle of a row down to the baseline of its text, centring it.
+inline constexpr double baseline_drop = 0.35 * font_size;
+}  // namespace svg_layout
+
+enum class font_weight { normal, bold };
+
+// How wide `bytes` (made UTF-8 as to_utf8 does) is drawn at most, in the
+// font family the documents name, so that no label is cut off or overlaps
+// what stands beside it.
+double text_width(const std::string& bytes, double font_size,
+                  font_weight weight = font_weight::normal);
 
 // The opening of a document of width x height units (a viewBox, no fixed
 // size), a white background and `title` (UTF-8, unescaped) both as the

@@ -33,6 +33,37 @@ TEST(xml_text, escapes_markup) {
   EXPECT_EQ(xml_text("&\xe9"), "&amp;\xc3\xa9");
 }
 
+// Each text against its advance in DejaVu Sans, the widest of the fonts the
+// documents name for these letters: never less, and not far beyond it.
+TEST(text_width, bounds_the_widest_font_named) {
+  struct example {
+    std::string text;
+    font_weight weight;
+    double ems;   // in DejaVu Sans
+    double most;  // the bound may exceed it this far, in ems
+  };
+  // clang-format off
+  const example examples[] = {
+      {"", font_weight::normal, 0, 0},
+      {std::string(10, 'W'), font_weight::normal, 9.888, 0.01},
+      {std::string(10, 'M'), font_weight::normal, 8.628, 0.01},
+      {std::string(10, 'i'), font_weight::normal, 2.778, 0.01},  // not measured as wide letters
+      {"Montb\xe9liarde", font_weight::normal, 6.580, 0.5},      // Latin-1 read as such
+      {"Montb\xc3\xa9liarde", font_weight::normal, 6.580, 0.5},
+      {std::string(10, '\xc6'), font_weight::normal, 9.741, 0.3},
+      {"\xe6\x97\xa5\xe6\x9c\xac", font_weight::normal, 2.0, 1.5},  // two CJK characters, 1 em each
+      {"a\x01" "b", font_weight::normal, 2.272, 1.0},             // drawn as U+FFFD
+      {std::string(10, 'W'), font_weight::bold, 11.030, 0.01},
+      {"V(S) = 4.000000", font_weight::bold, 9.192, 0.01},
+  };
+  // clang-format on
+  for (const example& e : examples) {
+    const double width = text_width(e.text, 12, e.weight);
+    EXPECT_GE(width, 12 * e.ems) << e.text;
+    EXPECT_LE(width, 12 * (e.ems + e.most)) << e.text;
+  }
+}
+
 TEST(svg_number, two_decimals_at_most) {
   // clang-format off
   const std::pair<double, const char*> cases[] = {

@@ -5,24 +5,15 @@
 
 #include "svg_text.h"
 
-namespace {
-
-constexpr double font_size = 12;
-constexpr double row_height = 20;
-constexpr double plot_width = 560;
-constexpr double margin = 16;
-constexpr double top = 44;  // below the heading
-
-}  // namespace
-
 std::string dendrogram_svg(const tree_shape& tree, const element_names& names, double total) {
+  using namespace svg_layout;
   double label_width = 0;
   size_t leaf_count = 0;
   double low = tree.leaf_height;
   double high = low;
   for (const tree_node& node : tree.nodes) {
     if (node.left < 0) {
-      label_width = std::max(label_width, text_width(to_utf8(names.name(node.element)), font_size));
+      label_width = std::max(label_width, text_width(names.name(node.element), font_size));
       ++leaf_count;
     }
     high = std::max(high, node.height);
@@ -52,7 +43,7 @@ std::string dendrogram_svg(const tree_shape& tree, const element_names& names, d
     if (node.left < 0) {
       y[i] = top + row_height * (static_cast<double>(row++) + 0.5);
       labels += "<text x=\"" + svg_number(plot_left - 6) + "\" y=\"" +
-                svg_number(y[i] + font_size * 0.35) + "\">" + xml_text(names.name(node.element)) +
+                svg_number(y[i] + baseline_drop) + "\">" + xml_text(names.name(node.element)) +
                 "</text>\n";
       continue;
     }

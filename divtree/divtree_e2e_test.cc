@@ -356,6 +356,8 @@ std::vector<e2e_case> tree_file_cases() {
   // The names of `three` with an ampersand, a quote, an underscore and a
   // Latin-1 e acute.
   const std::string odd = "3\nR&D\t0\t1\t2\nit's\t1\t0\t3\nx_y\xe9\t2\t3\t0\n";
+  // The distances of `three`.
+  const std::string same = "3\nX\t0\t1\t2\nX\t1\t0\t3\nX.2\t2\t3\t0\n";
   const std::string usage =
       "Usage: divtree [OPTION]... [MATRIX_FILE]\nTry 'divtree --help' for more information.\n";
 
@@ -365,7 +367,7 @@ std::vector<e2e_case> tree_file_cases() {
     e2e_case c;
     c.name = std::move(name);
     c.args = std::move(args);
-    c.files = {{"tri.txt", three}, {"odd.txt", odd}, {"neg.txt", negative}};
+    c.files = {{"tri.txt", three}, {"odd.txt", odd}, {"neg.txt", negative}, {"same.txt", same}};
     c.out = std::move(out);
     c.err = std::move(err);
     c.status = status;
@@ -388,13 +390,14 @@ std::vector<e2e_case> tree_file_cases() {
               "The tree was saved to the file t.svg\n",
           "", 0, {{"t.nwk", three_tree}, {nwk, std::nullopt}, {svg, std::nullopt}},
           {{"t.svg", three_drawing}}),
-      // Newick keeps the bytes; the drawing escapes them and reads Latin-1.
+      // Both files read a name that is not UTF-8 as Latin-1; the drawing
+      // escapes it too.
       row("names to quote and escape", {"--newick", "--svg", "odd.txt"},
           "2\t(1)\t1.000000\t1.000000\t\n2\t(3)\t3.000000\t4.000000\t\n\ndiversity: "
           "4.000000\nlocation of the leaves in the tree:\n2 1 3 \ncalculation time (in seconds): "
           "0\n" +
               saved + nwk_saved + svg_saved,
-          "", 0, {{nwk, "(('it''s':1,R&D:1):2,'x_y\xe9':3);\n"}},
+          "", 0, {{nwk, "(('it''s':1,R&D:1):2,'x_y\xc3\xa9':3);\n"}},
           {{svg, {">it&apos;s</text>", ">R&amp;D</text>", ">x_y\xc3\xa9</text>"}}}),
       // The leaves stand at the smallest distance, -3.
       row("negative distances", {"--newick", "neg.txt"}, negative_out + nwk_saved, "", 0,
@@ -410,6 +413,14 @@ std::vector<e2e_case> tree_file_cases() {
           "divtree_output.svg: " + full_device_text() + "\n", 1, {{nwk, three_tree}}),
       row("a report that fails writes no tree", {"--newick", "tri.txt"}, "",
           "divtree_output.txt: " + directory_text() + "\n", 1, {{nwk, std::nullopt}}),
+      // A repeated name takes the first free suffix in the tree, X.2 being a
+      // name already; the console says so after the tree's line.
+      row("repeated names", {"--newick", "--svg", "same.txt"},
+          three_out + nwk_saved + "Note: duplicate names were made unique in the tree: X.3\n" +
+              svg_saved,
+          "", 0, {{nwk, "((X.3:1,X:1):2,X.2:3);\n"}}, {{svg, {">X</text>", ">X.2</text>"}}}),
+      row("repeated names in the drawing alone", {"--svg", "same.txt"}, three_out + svg_saved, "",
+          0, {{nwk, std::nullopt}}),
   };
   cases[4].files.push_back({"t.nwk", "an earlier tree\n"});
   cases[4].files.push_back({"t.svg", "an earlier drawing\n"});

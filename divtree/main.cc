@@ -83,6 +83,10 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
     if (newick_file) {
       if (write_newick(*newick_file, tree, names) != 0) return end_run(interactive, 1);
       std::printf("The tree was saved to the file %s\n", newick_file->c_str());
+      const std::string renamed = renamed_labels(names);
+      if (!renamed.empty()) {
+        std::printf("Note: duplicate names were made unique in the tree: %s\n", renamed.c_str());
+      }
       flush_console();
     }
     if (svg_file) {

@@ -1,21 +1,29 @@
 // The tree of the best path in Newick: one tree, unlabelled joins, branch
-// lengths in the shortest decimal form that reads back as the same double.
+// lengths in the fewest digits that keep the join heights to 15 digits.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "diversity_core.h"
 #include "tree_shape.h"
-
-// The shortest plain decimal (no exponent) that reads back as `value`.
-std::string shortest_decimal(double value);
 
 // A name as a Newick label: quoted with single quotes (an inner quote
 // doubled) when it holds white space, an underscore, a control character or
 // one of ()[]':;, or is empty; otherwise the bytes as they are.
 std::string newick_label(const std::string& name);
 
-// "(A:1,(B:0.5,C:0.5):0.5);" and a line feed.
+// Each element's label in the tree, unquoted, so that tree tools take every
+// file: its name in UTF-8, read as Latin-1 unless it is UTF-8 already (as
+// the drawings read it), and for the second and later elements of one name
+// that name with the first free suffix .2, .3, ..., one that no other
+// element has as its name or label.
+std::vector<std::string> tree_labels(const element_names& names);
+
+// The labels that took a suffix, in file order: "X.2, X.3", or "" for none.
+std::string renamed_labels(const element_names& names);
+
+// "(A:1,(B:0.5,C:0.5):0.5);" and a line feed, with the tree_labels.
 std::string newick_text(const tree_shape& tree, const element_names& names);
 
 // Writes the text to `file_name`, replacing an earlier file. Returns 1 after
