@@ -40,13 +40,20 @@ struct element_names {
   int32_t size() const { return static_cast<int32_t>(slots.size()); }
 };
 
-// Reads the whole file. Returns 0, or 1 after the defect has been reported
-// (then neither record is to be used).
+// Reads the whole file, after a UTF-8 byte-order mark if it starts with one.
+// Returns 0, or 1 after the defect has been reported (then neither record is
+// to be used).
 int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names);
 
-// Reads one name: every byte up to a blank, tab, line feed, end of file or
-// byte 255; a carriage return directly before a line feed ends it too.
+// Reads one name: every byte up to white space (see is_white_space) or the
+// end of the file; the character that ends it stays unread.
 void read_name(std::FILE* file, std::string& slot);
+
+// Every value of the diversity is a sum of at most n - 1 distances above
+// the diagonal. True after "Error: the distances are too large to be added
+// up: the largest is %g!" when `headroom` times such a sum could pass the
+// largest double (read_matrix asks for a headroom of 2).
+bool refuse_large_distances(const distance_matrix& matrix, double headroom);
 
 void free_matrix(distance_matrix& matrix);
 

@@ -1,6 +1,7 @@
 #include "text_input.h"
 
 #include <cctype>
+#include <cerrno>
 
 namespace {
 
@@ -87,6 +88,29 @@ std::string read_token(std::FILE* file) {
 std::string first_token(const char* text) {
   text_source source(text);
   return token_from(source);
+}
+
+void skip_byte_order_mark(std::FILE* file) {
+  static const int mark[] = {0xEF, 0xBB, 0xBF};
+  // A pipe cannot seek and ftell fails on it, which is no error of the read.
+  const int saved_errno = errno;
+  const long start = std::ftell(file);
+  errno = saved_errno;
+  int read[3] = {EOF, EOF, EOF};
+  size_t count = 0;
+  for (bool matches = true; matches && count < 3; ++count) {
+    read[count] = std::fgetc(file);
+    matches = read[count] == mark[count];
+  }
+  if (count == 3 && read[2] == mark[2]) return;
+  // A first byte that starts no mark goes back as ungetc guarantees. Of a
+  // longer start, a file is read again from where it began; a pipe takes
+  // the bytes back one by one, as the C libraries allow for bytes just read
+  // from their buffer.
+  if (count > 1 && start >= 0 && std::fseek(file, start, SEEK_SET) == 0) return;
+  while (count > 0) {
+    if (read[--count] != EOF) std::ungetc(read[count], file);
+  }
 }
 
 void skip_white_space(std::FILE* file) {

@@ -189,6 +189,9 @@ TEST(divpool, runs_end_to_end) {
       row("one argument: the number is typed, after empty lines", {"m.txt"}, "\n\n  5\n",
           {{"m.txt", m31}, {"groups.txt", g_equal}}, enter_count + g31_out + saved, "", 0,
           {{"g_output.txt", g31_report}}),
+      row("byte-order marks in both files", {"m.txt"}, "",
+          {{"m.txt", "\xEF\xBB\xBF" + m4}, {"groups.txt", "\xEF\xBB\xBF" + g4}}, g4_out + saved, "",
+          0, {{"g_output.txt", g4_report}}),
       row("interactive", {}, "m.txt\n\n", {{"m.txt", m4}, {"groups.txt", g4}},
           enter_name + g4_out + saved + press_enter, "", 0, {{"g_output.txt", g4_report}}),
       row("interactive, 31 elements", {}, "m.txt\n3\n\n", {{"m.txt", m31}, {"groups.txt", g_equal}},
@@ -475,6 +478,10 @@ TEST(divpool, estimates_a_random_set) {
         4)
         << line;
     EXPECT_EQ(number, g);
+    if (g == 2) {  // the group of size 0 is the whole set: V(S) itself
+      EXPECT_EQ(v_without, v);
+      EXPECT_EQ(dv, 0.0);
+    }
     EXPECT_NEAR(dv, v - v_without, 2e-6);
     EXPECT_NEAR(percent, dv / v * 100.0, 0.01);
     std::snprintf(expected_out, sizeof expected_out,

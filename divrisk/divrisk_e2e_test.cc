@@ -127,6 +127,15 @@ TEST(divrisk, end_to_end) {
          "potential_percent\n"
          "B\t0.500000\t2.000000\t0.000000\t2.000000\t1.000000\t100.000000\n"
          "\"A\"\"x\"\t0.000000\t1.000000\t0.000000\t1.000000\t0.000000\t0.000000\n"}}},
+      {"a byte-order mark in both files, a name beginning with #", {"m.txt"}, "",
+       {{"m.txt", "\xEF\xBB\xBF" "2\n#1 0 2\nB 2 0\n"},
+        {"risks.txt", "\xEF\xBB\xBF" "# z\n#1 0\n#2 1\nB 0.5\n"}},
+       "\nExpected diversity: 1.000000\nStandard deviation: 1.000000\n"
+       "Exact over 2 scenarios: 1 element at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "B: z = 0.500000, D = 2.000000, CP = 1.000000 or 100.00 percent\n"
+       "#1: z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n" + saved, "", 0, {}},
 
       // Every defect of the input ends the run before any calculation.
       {"no risk file", {"m.txt"}, "", {{"m.txt", abc}, {"r_output.txt", earlier}},
@@ -146,6 +155,13 @@ TEST(divrisk, end_to_end) {
        in_risks + ", line 2: the probability high is not a number!\n", "", 1, {}},
       {"outside [0, 1]", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5\nC 90\n"}},
        in_risks + ", line 3: the probability 90 lies outside [0, 1]!\n", "", 1, {}},
+      {"text after the probability", {"m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5 0.5\nC 1\n"}},
+       in_risks + ", line 2: unexpected text after the probability!\n", "", 1, {}},
+      {"distances whose squares are too large to be added up", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 1 1e150\nB 1 0 1\nC 1 1 0\n"}, {"risks.txt", risks}},
+       "Error: the distances are too large to be added up: the largest is 1e+150!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
       {"missing matrix", {"none.txt"}, "", {{"risks.txt", risks}}, "",
        "none.txt: " + missing_file_text() + "\n", 1, {{"r_output.txt", std::nullopt}}},
       {"more elements than a subset holds", {"m.txt"}, "",
