@@ -174,9 +174,16 @@ enum class name_rule {
   first_of_arguments  // divpool: the first of one or more arguments
 };
 
-// Fills `name` from the command line or the prompt, as a "%s" conversion
-// would (leading white space skipped, the name ends at white space). Returns
-// 1 after a message when no name could be had.
+// The file an argument names: the whole argument without the white space
+// around it when that names a file there is (not a directory), so that a
+// path may hold blanks; else its first word, as a "%s" conversion reads it.
+std::string file_argument(const char* text);
+
+// Fills `name` from the command line (file_argument) or the prompt. A typed
+// name is the whole line, without its line end and the white space around
+// it, when that names a file; else the first word, as a "%s" conversion
+// reads it, and the rest of the line stays unread. Returns 1 after a
+// message when no name could be had.
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name);
 
 // Flushes standard output, remembering the first failure for end_run.

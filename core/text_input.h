@@ -16,6 +16,18 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
+// Gives `text` back to `file`: every reader below, and read_char, takes it
+// before what follows in the file. ungetc promises a single byte; the
+// console frame gives back the rest of a typed line it has looked at.
+// Text given back to another file before is forgotten.
+void unread_text(std::FILE* file, std::string text);
+
+// One byte as fgetc reads it, EOF at the end.
+int read_char(std::FILE* file);
+
+// The rest of the current line, without its line feed, which stays unread.
+std::string read_line(std::FILE* file);
+
 // White space as "%s" and a white-space directive see it in the C locale:
 // blank, tab, line feed, carriage return, vertical tab and form feed; EOF is
 // none. It is what ends a name in every file of the suite: every other byte,

@@ -197,6 +197,17 @@ TEST(divpool, runs_end_to_end) {
       row("interactive, 31 elements", {}, "m.txt\n3\n\n", {{"m.txt", m31}, {"groups.txt", g_equal}},
           enter_name + enter_count + g31_out + saved + press_enter, "", 0,
           {{"g_output.txt", g31_report}}),
+      row("interactive, the number on the name's line", {}, "m.txt 3\n\n",
+          {{"m.txt", m31}, {"groups.txt", g_equal}},
+          enter_name + enter_count + g31_out + saved + press_enter, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("interactive, a name with a blank", {}, "my m31.txt\n3\n\n",
+          {{"my m31.txt", m31}, {"groups.txt", g_equal}},
+          enter_name + enter_count + g31_out + saved + press_enter, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("a name with a blank, then the number", {"my m31.txt", "1000"}, "",
+          {{"my m31.txt", m31}, {"groups.txt", g_equal}}, g31_out + saved, "", 0,
+          {{"g_output.txt", g31_report}}),
 
       // The matrix and the number of paths.
       row("no matrix file", {"none.txt"}, "", {{"groups.txt", g4}}, "",

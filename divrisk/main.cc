@@ -75,7 +75,7 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
     return end_run(interactive, 1);
   }
-  const std::string risk_name = argc >= 3 ? argv[2] : "risks.txt";
+  const std::string risk_name = argc >= 3 ? file_argument(argv[2]) : "risks.txt";
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0 ||
