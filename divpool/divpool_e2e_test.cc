@@ -365,6 +365,16 @@ TEST(divpool, options) {
       row("a bad thread count", {"--threads=", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}},
           "", bad_option("invalid number of threads '' for --threads (1 to 1024)"), 1,
           {{"g_output.txt", std::nullopt}}),
+      row("an option after the number of paths", {"m.txt", "100", "--exact"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, "", bad_option("option '--exact' after the file name: options come before the file name"), 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("an option as the number of paths", {"m.txt", "--threads=2"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, "", bad_option("option '--threads' after the file name: options come before the file name"), 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("the chart's file as a word of its own", {"--svg", "c.svg", "m.txt", "100"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, "",
+          bad_option("option '--svg' takes its file as --svg=FILE"), 1,
+          {{"g_output.txt", std::nullopt}}),
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);

@@ -39,6 +39,7 @@ const program_info& info() {
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
         }};
     add_engine_options(p);
+    p.arguments_read = 2;
     return p;
   }();
   return program;
