@@ -25,10 +25,12 @@ void flush_console() {
 
 namespace {
 
-// A file there is to be read: it exists and is no directory.
+// A file there is to be read: it exists and is no directory. A zero byte
+// would cut the path short, to the name of another file.
 bool names_a_file(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+  return path.find('\0') == std::string::npos && stat(path.c_str(), &status) == 0 &&
+         !S_ISDIR(status.st_mode);
 }
 
 // `text` without the white space at its end.

@@ -53,6 +53,8 @@ TEST(get_input_name, takes_a_path_with_blanks_when_it_names_a_file) {
       {"typed, no such file: the rest stays", {}, "@/my m.txt\nnext", "@/my", " m.txt\nnext"},
       {"typed, the number of paths follows", {}, "m.txt 5\n\n", "m.txt", " 5\n\n"},
       {"typed, a directory is no file", {}, "@/my dir \n", "@/my", " dir \n"},
+      {"typed, a zero byte cuts no path short", {}, std::string("@/my matrix.txt\0 x\n", 19),
+       "@/my", std::string(" matrix.txt\0 x\n", 15)},
   };
   // clang-format on
   const temp_dir dir;
