@@ -1,5 +1,7 @@
 // The console frame around every run: the input file name, the final
 // prompt and the exit status.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -21,14 +23,50 @@ void flush_console() {
   if (std::fflush(stdout) != 0 && console_error == 0) console_error = errno != 0 ? errno : EIO;
 }
 
+namespace {
+
+// A file there is to be read: it exists and is no directory. A zero byte
+// would cut the path short, to the name of another file.
+bool names_a_file(const std::string& path) {
+  struct stat status {};
+  return path.find('\0') == std::string::npos && stat(path.c_str(), &status) == 0 &&
+         !S_ISDIR(status.st_mode);
+}
+
+// `text` without the white space at its end.
+std::string without_trailing_white_space(std::string text) {
+  while (!text.empty() && is_white_space(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string file_argument(const char* text) {
+  const std::string word = first_token(text);
+  size_t start = 0;
+  while (is_white_space(static_cast<unsigned char>(text[start]))) ++start;
+  const std::string whole = without_trailing_white_space(text + start);
+  return whole.size() > word.size() && names_a_file(whole) ? whole : word;
+}
+
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name) {
   const bool from_arguments = rule == name_rule::only_argument ? argc == 2 : argc >= 2;
   if (from_arguments) {
-    name = first_token(argv[1]);
+    name = file_argument(argv[1]);
   } else {
     std::printf("Enter the name of inputfile:\n");
     flush_console();
+    // The first word, as "%s" reads it, leaves the rest of its line for
+    // what is read next (divpool's number of paths, the final Enter); the
+    // whole line, when it names a file, leaves its line end.
     name = read_token(stdin);
+    const std::string rest = read_line(stdin);
+    const std::string whole = without_trailing_white_space(name + rest);
+    if (whole.size() > name.size() && names_a_file(whole)) {
+      name = whole;
+    } else {
+      unread_text(stdin, rest);
+    }
   }
   if (name.empty()) {
     std::printf("Error: no input file name was given!\n");
@@ -40,9 +78,9 @@ int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name)
 void wait_for_enter() {
   std::printf("Press enter to quit...");
   flush_console();
-  int c = std::getchar();
-  while (c != EOF && c != '\n') c = std::getchar();
-  if (c != EOF) std::getchar();
+  int c = read_char(stdin);
+  while (c != EOF && c != '\n') c = read_char(stdin);
+  if (c != EOF) read_char(stdin);
 }
 
 int end_run(bool interactive, int status) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <new>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 
 #include "diversity_core.h"
 #include "e2e.h"
+#include "text_input.h"
 
 namespace {
 
@@ -18,8 +20,70 @@ void feed_stdin(const temp_dir& dir, const std::string& input) {
 
 std::string unread_stdin() {
   std::string rest;
-  for (int c = std::getchar(); c != EOF; c = std::getchar()) rest.push_back(static_cast<char>(c));
+  for (int c = read_char(stdin); c != EOF; c = read_char(stdin)) {
+    rest.push_back(static_cast<char>(c));
+  }
   return rest;
+}
+
+// Names with blanks: the whole argument or typed line when it names a file,
+// else the first word, with the rest of a typed line left as "%s" leaves it.
+// In the texts, @ stands for the directory of the files.
+TEST(get_input_name, takes_a_path_with_blanks_when_it_names_a_file) {
+  struct name_case {
+    const char* what;
+    std::vector<std::string> args;  // none: the name is typed
+    std::string input;
+    std::string name;
+    std::string unread;
+  };
+  // clang-format off
+  const std::vector<name_case> cases = {
+      {"a word", {"m.txt"}, "", "m.txt", ""},
+      {"a path with a blank", {"@/my matrix.txt"}, "", "@/my matrix.txt", ""},
+      {"white space around it", {" \t@/my matrix.txt \n"}, "", "@/my matrix.txt", ""},
+      {"no such file: the first word", {"@/my m.txt"}, "", "@/my", ""},
+      {"more words after a file", {"@/my matrix.txt extra"}, "", "@/my", ""},
+      {"a directory is no file", {"@/my dir"}, "", "@/my", ""},
+      {"typed, a word", {}, "m.txt\n\nnext", "m.txt", "\n\nnext"},
+      {"typed, a path with a blank", {}, "@/my matrix.txt\nnext", "@/my matrix.txt", "\nnext"},
+      {"typed after blank lines, with CRLF", {}, "\n \n  @/my matrix.txt \r\nnext",
+       "@/my matrix.txt", "\nnext"},
+      {"typed without a line end", {}, "@/my matrix.txt", "@/my matrix.txt", ""},
+      {"typed, no such file: the rest stays", {}, "@/my m.txt\nnext", "@/my", " m.txt\nnext"},
+      {"typed, the number of paths follows", {}, "m.txt 5\n\n", "m.txt", " 5\n\n"},
+      {"typed, a directory is no file", {}, "@/my dir \n", "@/my", " dir \n"},
+      {"typed, a zero byte cuts no path short", {}, std::string("@/my matrix.txt\0 x\n", 19),
+       "@/my", std::string(" matrix.txt\0 x\n", 15)},
+  };
+  // clang-format on
+  const temp_dir dir;
+  dir.write("my matrix.txt", "2\nA 0 1\nB 1 0\n");
+  dir.write("my", "");
+  ASSERT_EQ(mkdir(dir.file("my dir").c_str(), 0755), 0);
+  const auto placed = [&](std::string text) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
+      text.replace(at, 1, dir.path());
+    }
+    return text;
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    feed_stdin(dir, placed(c.input));
+    std::vector<std::string> words = {"program"};
+    for (const std::string& a : c.args) words.push_back(placed(a));
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string name;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(
+        get_input_name(static_cast<int>(words.size()), argv.data(), name_rule::only_argument, name),
+        0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(name, placed(c.name));
+    EXPECT_EQ(unread_stdin(), c.unread);
+  }
 }
 
 TEST(wait_for_enter, reads_the_line_and_then_the_enter) {

@@ -40,13 +40,20 @@ struct element_names {
   int32_t size() const { return static_cast<int32_t>(slots.size()); }
 };
 
-// Reads the whole file. Returns 0, or 1 after the defect has been reported
-// (then neither record is to be used).
+// Reads the whole file, after a UTF-8 byte-order mark if it starts with one.
+// Returns 0, or 1 after the defect has been reported (then neither record is
+// to be used).
 int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names);
 
-// Reads one name: every byte up to a blank, tab, line feed, end of file or
-// byte 255; a carriage return directly before a line feed ends it too.
+// Reads one name: every byte up to white space (see is_white_space) or the
+// end of the file; the character that ends it stays unread.
 void read_name(std::FILE* file, std::string& slot);
+
+// Every value of the diversity is a sum of at most n - 1 distances above
+// the diagonal. True after "Error: the distances are too large to be added
+// up: the largest is %g!" when `headroom` times such a sum could pass the
+// largest double (read_matrix asks for a headroom of 2).
+bool refuse_large_distances(const distance_matrix& matrix, double headroom);
 
 void free_matrix(distance_matrix& matrix);
 
@@ -167,9 +174,16 @@ enum class name_rule {
   first_of_arguments  // divpool: the first of one or more arguments
 };
 
-// Fills `name` from the command line or the prompt, as a "%s" conversion
-// would (leading white space skipped, the name ends at white space). Returns
-// 1 after a message when no name could be had.
+// The file an argument names: the whole argument without the white space
+// around it when that names a file there is (not a directory), so that a
+// path may hold blanks; else its first word, as a "%s" conversion reads it.
+std::string file_argument(const char* text);
+
+// Fills `name` from the command line (file_argument) or the prompt. A typed
+// name is the whole line, without its line end and the white space around
+// it, when that names a file; else the first word, as a "%s" conversion
+// reads it, and the rest of the line stays unread. Returns 1 after a
+// message when no name could be had.
 int32_t get_input_name(int argc, char** argv, name_rule rule, std::string& name);
 
 // Flushes standard output, remembering the first failure for end_run.

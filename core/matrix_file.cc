@@ -15,18 +15,20 @@ constexpr size_t initial_reserve = size_t{1} << 20;
 
 }  // namespace
 
-void read_name(std::FILE* file, std::string& slot) {
-  slot.clear();
-  for (;;) {
-    const int c = std::fgetc(file);
-    if (c == ' ' || c == '\t' || c == '\n' || c == EOF || c == 255) return;
-    if (c == '\r') {
-      const int next = std::fgetc(file);
-      if (next == '\n') return;  // a CRLF line end
-      if (next != EOF) std::ungetc(next, file);
+void read_name(std::FILE* file, std::string& slot) { slot = read_token(file); }
+
+bool refuse_large_distances(const distance_matrix& matrix, double headroom) {
+  const auto n = static_cast<size_t>(matrix.dimension);
+  double largest = 0.0;  // of the largest magnitude, with its sign
+  for (size_t r = 0; r < n; ++r) {
+    for (size_t c = r + 1; c < n; ++c) {
+      const double value = matrix.values[r * n + c];
+      if (std::fabs(value) > std::fabs(largest)) largest = value;
     }
-    slot.push_back(static_cast<char>(c));
   }
+  if (std::isfinite(headroom * (matrix.dimension - 1.0) * std::fabs(largest))) return false;
+  std::printf("Error: the distances are too large to be added up: the largest is %g!\n", largest);
+  return true;
 }
 
 int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names) {
@@ -35,6 +37,7 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, eleme
     std::perror(file_name.c_str());
     return 1;
   }
+  skip_byte_order_mark(file.get());
   // Read as "%lld\n" would, but judged by its true value: a dimension beyond
   // the range of int, or of 64 bits, is refused as the number it is, not as
   // whatever a narrowing or capping conversion would make of it.
@@ -94,6 +97,8 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, eleme
       matrix.values.push_back(value);
     }
   }
+  // A difference of two values, such as dV, is at most twice a sum.
+  if (refuse_large_distances(matrix, 2.0)) return 1;
   return 0;
 }
 

@@ -78,6 +78,23 @@ TEST(read_matrix, reports_the_first_defect) {
       {"a sign alone", "+\n", "Error: the matrix dimension is not correct!\n"},
       {"a dimension the file cannot hold", "100000000\nA 0 1\n",
        "Problems by reading the matrix: line 1 column 3!\n"},
+      {"a form feed inside a name ends it", "2\nA\fB 0 1\nC 1 0\n",
+       "Problems by reading the matrix: line 1 column 1!\n"},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", "Error: the matrix dimension is not correct!\n"},
+      {"a byte-order mark cut short",
+       "\xEF\xBB"
+       "3\nA 0 1 2\nB 1 0 3\nC 2 3 0\n",
+       "Error: the matrix dimension is not correct!\n"},
+      {"two byte-order marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "2\nA 0 1\nB 1 0\n",
+       "Error: the matrix dimension is not correct!\n"},
+      {"a sum of distances beyond the largest double", "3\nA 0 1e308 1\nB 1 0 1\nC 1 1 0\n",
+       "Error: the distances are too large to be added up: the largest is 1e+308!\n"},
+      {"the largest distance is named with its sign", "3\nA 0 5 -9e307\nB 1 0 7\nC 1 1 0\n",
+       "Error: the distances are too large to be added up: the largest is -9e+307!\n"},
+      {"a difference of two sums beyond the largest double", "2\nA 0 1e308\nB 1 0\n",
+       "Error: the distances are too large to be added up: the largest is 1e+308!\n"},
   };
   for (const bad_file& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,6 +131,12 @@ TEST(read_matrix, layouts_read_alike) {
       {"no final line end", "3\nA 0 1 2\nB 1 0 3\nC 2 3 0"},
       {"surplus after the last row", "3\nA 0 1 2\nB 1 0 3\nC 2 3 0 99 junk\n"},
       {"exponents and signs", "3\nA 0 1e0 +2.0\nB 1 0 0.3E1\nC 2 3 0\n"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "3\nA\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n"},
+      {"a byte-order mark, CRLF line ends",
+       "\xEF\xBB\xBF"
+       "3\r\nA 0 1 2\r\nB 1 0 3\r\nC 2 3 0\r\n"},
   };
   for (const good_file& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,9 +159,47 @@ TEST(read_matrix, names_are_taken_byte_for_byte) {
       read_text("4\n0123456789 0 1 1 1\nx\xff 1 0 1 1\n;-(\r 1 1 0 1\nlast\r\n1 1 1 0\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_STREQ(r.names.name(0), "0123456789");  // ten characters fit whole
-  EXPECT_STREQ(r.names.name(1), "x");           // byte 255 ends a name
-  EXPECT_STREQ(r.names.name(2), ";-(\r");       // a lone carriage return belongs to it
-  EXPECT_STREQ(r.names.name(3), "last");        // a CRLF line end does not
+  EXPECT_STREQ(r.names.name(1), "x\xff");       // byte 255 belongs to it
+  EXPECT_STREQ(r.names.name(2), ";-(");         // a lone carriage return ends it
+  EXPECT_STREQ(r.names.name(3), "last");        // and so does a CRLF line end
+}
+
+// White space ends a name; every other byte belongs to it. The second row's
+// name stands before " 1 0".
+TEST(read_matrix, white_space_alone_ends_a_name) {
+  struct name_case {
+    const char* what;
+    std::string name;  // as it stands in the file, with what ends it
+    std::string read;
+  };
+  // clang-format off
+  const std::vector<name_case> cases = {
+      {"byte 255 alone", "\xff", "\xff"},
+      {"byte 255 inside", "a\xff" "b", "a\xff" "b"},
+      {"control bytes", "\x01\x1b\x7f", "\x01\x1b\x7f"},
+      {"bytes above 127", "\xa0x\x85", "\xa0x\x85"},
+      {"a vertical tab ends it", "ab\v", "ab"},
+      {"a form feed ends it", "ab\f", "ab"},
+      {"a tab ends it", "ab\t", "ab"},
+      {"a line end ends it", "ab\n", "ab"},
+  };
+  // clang-format on
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const read_result r = read_text("2\nA 0 1\n" + c.name + " 1 0\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.names.slots[1], c.read);
+  }
+}
+
+TEST(read_matrix, the_largest_sums_that_fit_are_read) {
+  for (const char* text :
+       {"3\nA 0 4e307 -4e307\nB 1 0 4e307\nC 1 1 0\n", "2\nA 0 -8e307\nB 1e308 0\n"}) {
+    SCOPED_TRACE(text);
+    const read_result r = read_text(text);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST(read_matrix, values_off_the_upper_triangle_are_unjudged) {

@@ -46,6 +46,23 @@ const option_definition* find_option(const program_info& info, const std::string
   return nullptr;
 }
 
+// "--name" or "--name=VALUE": an option's form.
+bool is_option_form(const std::string& arg) {
+  return arg.size() >= 3 && arg[0] == '-' && arg[1] == '-';
+}
+
+// The name of an option's form, without "--" and "=VALUE".
+std::string option_name(const std::string& arg) {
+  const size_t equals = arg.find('=');
+  return arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+}
+
+bool is_program_option(const program_info& info, const std::string& arg) {
+  if (!is_option_form(arg)) return false;
+  const std::string name = option_name(arg);
+  return name == "help" || name == "version" || find_option(info, name) != nullptr;
+}
+
 }  // namespace
 
 void report_bad_option(const program_info& info, const std::string& message) {
@@ -61,18 +78,21 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
   int k = 1;
   bool help = false;
   bool version = false;
+  bool ended = false;        // by "--"
+  std::string file_missing;  // an option of optional value, just given without it
   for (; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "--") {
+      ended = true;
       ++k;
       break;
     }
-    if (arg.size() < 3 || arg[0] != '-' || arg[1] != '-') break;
+    if (!is_option_form(arg)) break;
     const size_t equals = arg.find('=');
-    const std::string name =
-        arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const std::string name = option_name(arg);
     std::optional<std::string> value;
     if (equals != std::string::npos) value = arg.substr(equals + 1);
+    file_missing.clear();
     if (name == "help" || name == "version") {
       if (value) {
         report_bad_option(info, "option '--" + name + "' takes no value");
@@ -98,6 +118,7 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
       }
       value = argv[++k];
     }
+    if (option->value == option_value::optional && !value) file_missing = name;
     parsed.values_[name] = value;
   }
   if (help) {
@@ -107,6 +128,19 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
   if (version) {
     std::printf("%s %s\n", info.name, suite_version());
     return options_answered;
+  }
+  if (!ended && !file_missing.empty() && argc - k > info.arguments_read) {
+    const option_definition* option = find_option(info, file_missing);
+    report_bad_option(info, "option '--" + file_missing + "' takes its file as --" + file_missing +
+                                "=" + option->value_name);
+    return options_failed;
+  }
+  for (int later = k + 1; !ended && later < argc && std::string(argv[later]) != "--"; ++later) {
+    if (is_program_option(info, argv[later])) {
+      report_bad_option(info, "option '--" + option_name(argv[later]) +
+                                  "' after the file name: options come before the file name");
+      return options_failed;
+    }
   }
   for (; k < argc; ++k) parsed.rest_.push_back(argv[k]);
   parsed.rest_.push_back(nullptr);  // argv()[argc()], as for main's own arguments

@@ -3,7 +3,10 @@
 // Options come first; the first argument that is not an option, or "--",
 // ends them. What remains is handed to the program's driver as if it were
 // the whole command line, so the driver's own rules (file name, prompt,
-// interactive mode) stay as they are without options.
+// interactive mode) stay as they are without options. One of the program's
+// options after the file name (before any "--") is refused, and so is an
+// option of optional value (a file) given without it and followed by more
+// arguments than the program reads: its file was meant.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@ struct program_info {
   const char* arguments;  // "[MATRIX_FILE]", after "Usage: divdrop [OPTION]... "
   const char* summary;    // one line under the usage line
   std::vector<option_definition> options;
+  int arguments_read = 1;  // the arguments the program reads after the options
 };
 
 // The options of a run and the arguments left after them.

@@ -47,7 +47,18 @@ TEST(options, split_the_command_line) {
   const row rows[] = {
       {{}, options_ok, {}},
       {{"m.txt"}, options_ok, {"m.txt"}},
-      {{"--exact", "m.txt", "--svg"}, options_ok, {"m.txt", "--svg"}},  // options end at a file
+      {{"--exact", "m.txt", "x"}, options_ok, {"m.txt", "x"}},  // options end at a file
+      {{"--exact", "m.txt", "--svg"}, options_failed, {}},      // and none may follow it
+      {{"m.txt", "x", "--memory=4G"}, options_failed, {}},
+      {{"m.txt", "--help"}, options_failed, {}},
+      {{"m.txt", "--nope", "-x", "-4"}, options_ok, {"m.txt", "--nope", "-x", "-4"}},
+      {{"m.txt", "--", "--exact"}, options_ok, {"m.txt", "--", "--exact"}},
+      {{"--", "m.txt", "--exact"}, options_ok, {"m.txt", "--exact"}},
+      {{"--svg", "c.svg", "m.txt"}, options_failed, {}},  // --svg=c.svg was meant
+      {{"--svg", "m.txt"}, options_ok, {"m.txt"}},
+      {{"--svg", "--exact", "c.svg", "m.txt"}, options_ok, {"c.svg", "m.txt"}},
+      {{"--svg=c.svg", "a", "b"}, options_ok, {"a", "b"}},
+      {{"--svg", "--", "c.svg", "m.txt"}, options_ok, {"c.svg", "m.txt"}},
       {{"--", "--exact"}, options_ok, {"--exact"}},
       {{"--exact", "--", "--", "x"}, options_ok, {"--", "x"}},
       {{"-", "m.txt"}, options_ok, {"-", "m.txt"}},  // not an option: a name

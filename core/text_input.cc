@@ -1,21 +1,41 @@
 #include "text_input.h"
 
 #include <cctype>
+#include <cerrno>
 
 namespace {
+
+// What unread_text gave back, read before the rest of its stream.
+struct given_back {
+  std::FILE* file = nullptr;
+  std::string text;
+  size_t next = 0;
+};
+given_back pending;
 
 // The two inputs the readers take, behind one pair of calls, so that each
 // rule is written once for both.
 class file_source {
  public:
   explicit file_source(std::FILE* file) : file_(file) {}
-  int get() { return std::fgetc(file_); }
+  int get() {
+    from_pending_ = pending.file == file_ && pending.next < pending.text.size();
+    if (from_pending_) return static_cast<unsigned char>(pending.text[pending.next++]);
+    return std::fgetc(file_);
+  }
+  // Gives back the character get() returned last.
   void unget(int c) {
-    if (c != EOF) std::ungetc(c, file_);
+    if (c == EOF) return;
+    if (from_pending_) {
+      --pending.next;
+    } else {
+      std::ungetc(c, file_);
+    }
   }
 
  private:
   std::FILE* file_;
+  bool from_pending_ = false;
 };
 
 class text_source {
@@ -77,6 +97,30 @@ std::optional<int32_t> int32_of(const std::string& numeral) {
 
 }  // namespace
 
+void unread_text(std::FILE* file, std::string text) {
+  if (pending.file == file) text += pending.text.substr(pending.next);
+  pending.file = file;
+  pending.text = std::move(text);
+  pending.next = 0;
+}
+
+int read_char(std::FILE* file) {
+  file_source source(file);
+  return source.get();
+}
+
+std::string read_line(std::FILE* file) {
+  file_source source(file);
+  std::string line;
+  int c = source.get();
+  while (c != EOF && c != '\n') {
+    line.push_back(static_cast<char>(c));
+    c = source.get();
+  }
+  source.unget(c);
+  return line;
+}
+
 bool is_white_space(int c) { return c != EOF && std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 std::string read_token(std::FILE* file) {
@@ -87,6 +131,29 @@ std::string read_token(std::FILE* file) {
 std::string first_token(const char* text) {
   text_source source(text);
   return token_from(source);
+}
+
+void skip_byte_order_mark(std::FILE* file) {
+  static const int mark[] = {0xEF, 0xBB, 0xBF};
+  // A pipe cannot seek and ftell fails on it, which is no error of the read.
+  const int saved_errno = errno;
+  const long start = std::ftell(file);
+  errno = saved_errno;
+  int read[3] = {EOF, EOF, EOF};
+  size_t count = 0;
+  for (bool matches = true; matches && count < 3; ++count) {
+    read[count] = std::fgetc(file);
+    matches = read[count] == mark[count];
+  }
+  if (count == 3 && read[2] == mark[2]) return;
+  // A first byte that starts no mark goes back as ungetc guarantees. Of a
+  // longer start, a file is read again from where it began; a pipe takes
+  // the bytes back one by one, as the C libraries allow for bytes just read
+  // from their buffer.
+  if (count > 1 && start >= 0 && std::fseek(file, start, SEEK_SET) == 0) return;
+  while (count > 0) {
+    if (read[--count] != EOF) std::ungetc(read[count], file);
+  }
 }
 
 void skip_white_space(std::FILE* file) {

@@ -16,7 +16,22 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
-// White space as "%s" and a white-space directive see it; EOF is none.
+// Gives `text` back to `file`: every reader below, and read_char, takes it
+// before what follows in the file. ungetc promises a single byte; the
+// console frame gives back the rest of a typed line it has looked at.
+// Text given back to another file before is forgotten.
+void unread_text(std::FILE* file, std::string text);
+
+// One byte as fgetc reads it, EOF at the end.
+int read_char(std::FILE* file);
+
+// The rest of the current line, without its line feed, which stays unread.
+std::string read_line(std::FILE* file);
+
+// White space as "%s" and a white-space directive see it in the C locale:
+// blank, tab, line feed, carriage return, vertical tab and form feed; EOF is
+// none. It is what ends a name in every file of the suite: every other byte,
+// 0xFF and the other control bytes included, belongs to the name.
 bool is_white_space(int c);
 
 // One token as "%s" reads it: white space skipped, then every character up
@@ -26,6 +41,10 @@ std::string read_token(std::FILE* file);
 
 // The same from a string, as sscanf's "%s" would store it.
 std::string first_token(const char* text);
+
+// Passes over a UTF-8 byte-order mark (EF BB BF) at the start of a text
+// file, as some editors write one; any other start stays unread.
+void skip_byte_order_mark(std::FILE* file);
 
 // Skips white space, as a white-space directive of a format does ("\n" and
 // "\t" alike); the first other character stays unread.

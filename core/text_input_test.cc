@@ -1,6 +1,7 @@
 #include "text_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -158,6 +159,50 @@ TEST(skip_white_space, is_the_directive_after_a_count) {
       const scanf_result library = scanf_of(text, format);
       EXPECT_EQ(value, library.value);
       EXPECT_EQ(rest_of(file.get()), library.rest) << format;
+    }
+  }
+}
+
+// The text through a pipe, which cannot seek: the write end closed.
+file_handle pipe_of(const std::string& text) {
+  int ends[2];
+  if (pipe(ends) != 0) return file_handle();
+  const bool written =
+      write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(ends[1]);
+  file_handle file(fdopen(ends[0], "r"));
+  if (!written) file.reset();
+  return file;
+}
+
+TEST(skip_byte_order_mark, passes_over_the_mark_alone) {
+  struct mark_case {
+    std::string text;
+    std::string rest;
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  // clang-format off
+  const std::vector<mark_case> cases = {
+      {mark + "3\n", "3\n"},
+      {mark, ""},
+      {mark + mark + "x", mark + "x"},  // one mark only
+      {"3\n" + mark, "3\n" + mark},
+      {"\xEF\xBB" "3", "\xEF\xBB" "3"},
+      {"\xEF" "le 0.5", "\xEF" "le 0.5"},
+      {"\xEF", "\xEF"},
+      {"\xEF\xBB", "\xEF\xBB"},
+      {"\xBB\xBF" "x", "\xBB\xBF" "x"},
+      {" " + mark, " " + mark},
+      {"", ""},
+  };
+  // clang-format on
+  for (const mark_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const bool piped : {false, true}) {
+      file_handle file = piped ? pipe_of(c.text) : file_of(c.text);
+      ASSERT_TRUE(file);
+      skip_byte_order_mark(file.get());
+      EXPECT_EQ(rest_of(file.get()), c.rest) << (piped ? "through a pipe" : "from a file");
     }
   }
 }

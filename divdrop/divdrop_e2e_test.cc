@@ -77,6 +77,15 @@ TEST(divdrop, end_to_end) {
        {{"m.txt", abc}}, prompt + abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
       {"an argument with a blank", {"m.txt ignored"}, "", {{"m.txt", abc}}, abc_out + saved,
        "", 0, {{"m_output.txt", abc_report}}},
+      {"a file name with a blank", {"my matrix.txt"}, "", {{"my matrix.txt", abc}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"a file name with a blank, white space around it", {" my matrix.txt\t"}, "",
+       {{"my matrix.txt", abc}, {"my", "x\n"}}, abc_out + saved, "", 0,
+       {{"m_output.txt", abc_report}}},
+      {"no file of the whole argument: its first word", {"my matrix.txt"}, "", {{"my", abc}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"a typed name with a blank", {}, "my matrix.txt\r\n\n", {{"my matrix.txt", abc}},
+       prompt + abc_out + saved + quit, "", 0, {{"m_output.txt", abc_report}}},
       {"a long file name", {"a-matrix-file-whose-name-is-far-longer-than-twenty-bytes.txt"}, "",
        {{"a-matrix-file-whose-name-is-far-longer-than-twenty-bytes.txt", abc}}, abc_out + saved,
        "", 0, {{"m_output.txt", abc_report}}},
@@ -135,6 +144,26 @@ TEST(divdrop, end_to_end) {
        {{"m_output.txt", uniform_report(3, "-1.000000", "-0.500000", "-0.500000", "50.00")}}},
       {"report cannot be opened", {"m.txt"}, "", {{"m.txt", abc}}, abc_out,
        "m_output.txt: " + directory_text() + "\n", 1, {}, {"m_output.txt"}},
+      {"a byte-order mark is passed over", {"m.txt"}, "", {{"m.txt", "\xEF\xBB\xBF" + abc}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"byte 255 belongs to a name", {"m.txt"}, "",
+       {{"m.txt", "3\n\xff\t0\t1\t2\nB\xff" "b\t1\t0\t3\nC\t2\t3\t0\n"}},
+       "\nDiversity of set: 4.000000 \n"
+       "Marginal diversity of \xff: 1.000000 or 25.00 percent\n"
+       "Marginal diversity of B\xff" "b: 2.000000 or 50.00 percent\n"
+       "Marginal diversity of C: 3.000000 or 75.00 percent\n"
+       "calculation time: 0 s.\n" + saved, "", 0,
+       {{"m_output.txt",
+         "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n"
+         "V(S)  \t4.000000\n"
+         "\xff\t3.000000\t1.000000\t25.00\n"
+         "B\xff" "b\t2.000000\t2.000000\t50.00\n"
+         "C\t1.000000\t3.000000\t75.00\n"}}},
+      {"distances too large to be added up", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 1e308 1e308\nB 1e308 0 1e308\nC 1e308 1e308 0\n"},
+        {"m_output.txt", earlier}},
+       "Error: the distances are too large to be added up: the largest is 1e+308!\n", "", 1,
+       {{"m_output.txt", earlier}}},
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
@@ -184,8 +213,19 @@ TEST(divdrop, options) {
        {{"m.txt", abc}}, abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
       {"-- ends the options", {"--exact", "--", "--m.txt"}, "", {{"--m.txt", abc}},
        abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
-      {"an argument after the file name is no option", {"m.txt", "--exact"}, "m.txt\n",
+      {"an option after the file name", {"m.txt", "--exact"}, "m.txt\n",
+       {{"m.txt", abc}, {"m_output.txt", earlier}}, "",
+       bad_option("option '--exact' after the file name: options come before the file name"), 1, {{"m_output.txt", earlier}}},
+      {"an option and its value after the file name", {"--exact", "m.txt", "--threads=4"}, "",
+       {{"m.txt", abc}}, "", bad_option("option '--threads' after the file name: options come before the file name"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"an unknown option after the file name is an argument", {"m.txt", "--bogus"}, "m.txt\n",
        {{"m.txt", abc}}, prompt + abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"after --, an option is an argument", {"--", "m.txt", "--exact"}, "m.txt\n",
+       {{"m.txt", abc}}, prompt + abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"the chart's file as a word of its own", {"--svg", "c.svg", "m.txt"}, "", {{"m.txt", abc}},
+       "", bad_option("option '--svg' takes its file as --svg=FILE"), 1,
+       {{"m_output.txt", std::nullopt}}},
       {"--exact alone: prompt and final wait", {"--exact"}, "m.txt\n\n", {{"m.txt", abc}},
        prompt + abc_out + saved + quit, "", 0, {{"m_output.txt", abc_report}}},
       {"--exact and two arguments: prompt, no final wait", {"--exact", "x.txt", "y.txt"},

@@ -189,10 +189,24 @@ TEST(divpool, runs_end_to_end) {
       row("one argument: the number is typed, after empty lines", {"m.txt"}, "\n\n  5\n",
           {{"m.txt", m31}, {"groups.txt", g_equal}}, enter_count + g31_out + saved, "", 0,
           {{"g_output.txt", g31_report}}),
+      row("byte-order marks in both files", {"m.txt"}, "",
+          {{"m.txt", "\xEF\xBB\xBF" + m4}, {"groups.txt", "\xEF\xBB\xBF" + g4}}, g4_out + saved, "",
+          0, {{"g_output.txt", g4_report}}),
       row("interactive", {}, "m.txt\n\n", {{"m.txt", m4}, {"groups.txt", g4}},
           enter_name + g4_out + saved + press_enter, "", 0, {{"g_output.txt", g4_report}}),
       row("interactive, 31 elements", {}, "m.txt\n3\n\n", {{"m.txt", m31}, {"groups.txt", g_equal}},
           enter_name + enter_count + g31_out + saved + press_enter, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("interactive, the number on the name's line", {}, "m.txt 3\n\n",
+          {{"m.txt", m31}, {"groups.txt", g_equal}},
+          enter_name + enter_count + g31_out + saved + press_enter, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("interactive, a name with a blank", {}, "my m31.txt\n3\n\n",
+          {{"my m31.txt", m31}, {"groups.txt", g_equal}},
+          enter_name + enter_count + g31_out + saved + press_enter, "", 0,
+          {{"g_output.txt", g31_report}}),
+      row("a name with a blank, then the number", {"my m31.txt", "1000"}, "",
+          {{"my m31.txt", m31}, {"groups.txt", g_equal}}, g31_out + saved, "", 0,
           {{"g_output.txt", g31_report}}),
 
       // The matrix and the number of paths.
@@ -351,6 +365,16 @@ TEST(divpool, options) {
       row("a bad thread count", {"--threads=", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}},
           "", bad_option("invalid number of threads '' for --threads (1 to 1024)"), 1,
           {{"g_output.txt", std::nullopt}}),
+      row("an option after the number of paths", {"m.txt", "100", "--exact"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, "", bad_option("option '--exact' after the file name: options come before the file name"), 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("an option as the number of paths", {"m.txt", "--threads=2"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, "", bad_option("option '--threads' after the file name: options come before the file name"), 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("the chart's file as a word of its own", {"--svg", "c.svg", "m.txt", "100"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}}, "",
+          bad_option("option '--svg' takes its file as --svg=FILE"), 1,
+          {{"g_output.txt", std::nullopt}}),
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
@@ -475,6 +499,10 @@ TEST(divpool, estimates_a_random_set) {
         4)
         << line;
     EXPECT_EQ(number, g);
+    if (g == 2) {  // the group of size 0 is the whole set: V(S) itself
+      EXPECT_EQ(v_without, v);
+      EXPECT_EQ(dv, 0.0);
+    }
     EXPECT_NEAR(dv, v - v_without, 2e-6);
     EXPECT_NEAR(percent, dv / v * 100.0, 0.01);
     std::snprintf(expected_out, sizeof expected_out,

@@ -49,14 +49,20 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
   size_contribution_table(table, groups.count);
   for (int32_t g = 0; g < groups.count; ++g) {
     const auto row = static_cast<size_t>(g);
-    pair_list reduced = drop_group(list, groups.members[row], groups.sizes[row]);
-    if (reduced.count < 1) {
-      std::printf("Impossible to compute the marginal diversity for the group %d\n", g + 1);
-      flush_console();
-      return std::nullopt;
+    // A group that removes nothing leaves the set, and its value, as they
+    // are: an estimate of its own would lose to V(S) by chance alone.
+    if (groups.sizes[row] == 0) {
+      fill_contribution_row(table, g, g, v, v);
+    } else {
+      pair_list reduced = drop_group(list, groups.members[row], groups.sizes[row]);
+      if (reduced.count < 1) {
+        std::printf("Impossible to compute the marginal diversity for the group %d\n", g + 1);
+        flush_console();
+        return std::nullopt;
+      }
+      fill_contribution_row(table, g, g, v, values.value_of(reduced));
+      free_pair_list(reduced);
     }
-    fill_contribution_row(table, g, g, v, values.value_of(reduced));
-    free_pair_list(reduced);
     std::printf(estimated ? "Marginal diversity of group %d: %lf ou %.2lf p.c.\n"
                           : "Marginal diversity of group %d: %lf or %.2lf p.c.\n",
                 g + 1, table.dv[row], table.dv_percent[row]);

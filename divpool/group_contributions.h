@@ -16,7 +16,8 @@ pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members,
 // dV(g) and its percentage, each line as soon as it is known; fills one row
 // per group and returns V(S). Sets of fewer than estimate_threshold elements
 // are computed exactly (at most 64) with `settings`, larger ones as the best of
-// simulation_count random paths per value. Returns nothing after its message
+// simulation_count random paths per value; a group of size 0 takes V(S)
+// itself, without paths of its own. Returns nothing after its message
 // when a group leaves fewer than two elements; V(S) itself may be any value,
 // -1.0 included.
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,

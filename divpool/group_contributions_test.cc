@@ -143,6 +143,34 @@ TEST(group_contributions, estimates_follow_the_list_copying_model) {
   }
 }
 
+// A group that removes nothing takes V(S) itself: no loss by chance, and no
+// toss of its own.
+TEST(group_contributions, an_empty_group_loses_nothing_when_estimated) {
+  std::mt19937_64 random(16);
+  const int32_t n = 40;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  group_list groups;
+  groups.count = 3;
+  groups.sizes = {0, 2, 0};
+  groups.members = {{}, {4, 7}, {}};
+  std::mt19937_64 tosses(5);
+  int64_t tossed = 0;
+  contribution_table table;
+  testing::internal::CaptureStdout();
+  const std::optional<double> v = group_contributions(list, groups, table, 20, 31, [&] {
+    ++tossed;
+    return static_cast<int32_t>(tosses() >> 63);
+  });
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(v.has_value());
+  for (const size_t g : {size_t{0}, size_t{2}}) {
+    EXPECT_TRUE(same_bits(table.v_without[g], *v)) << "group " << g + 1;
+    EXPECT_TRUE(same_bits(table.dv[g], 0.0)) << "group " << g + 1;
+    EXPECT_TRUE(same_bits(table.dv_percent[g], 0.0)) << "group " << g + 1;
+  }
+  EXPECT_EQ(tossed, 20 * (n - 2) + 20 * (n - 4));  // V(S) and group 2 alone
+}
+
 TEST(group_contributions, stops_at_a_group_that_leaves_fewer_than_two) {
   std::mt19937_64 random(8);
   const pair_list list = build_pair_list(random_matrix(matrix_kind::all_equal, 4, random));

@@ -28,6 +28,7 @@ int32_t find_element(const char* name, int32_t n, const element_names& names) {
 }
 
 int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n) {
+  skip_byte_order_mark(file);
   // Each count is read as "%d\n" or "%d\t" would: the number, then any
   // white space after it.
   int32_t count = 0;

@@ -20,7 +20,8 @@ struct group_list {
 // defect has been reported (then the record is not to be used).
 int32_t read_groups(const element_names& names, group_list& groups, int32_t n);
 
-// The same from an open file, which stays open.
+// The same from an open file, which stays open; a UTF-8 byte-order mark
+// where it starts is passed over.
 int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n);
 
 // Index of the first of the n elements named `name` (compared as C strings,

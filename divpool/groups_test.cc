@@ -40,6 +40,17 @@ TEST(read_groups, reads_the_file_or_reports_its_first_defect) {
       {"a name of ten characters", "1\n1\nAbcdefghij\n", 0, "", {{6}}},
       {"one element in two groups", "2\n1\t1\nA\nA\n", 0, "", {{0}, {0}}},
       {"what follows the last name is not read", "1\n1\nB\nnot a name 7", 0, "", {{1}}},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "3\n2\t1\t2\nA\tB\nC\nD\tBb\n",
+       0, "", many_members},
+      {"form feeds and vertical tabs separate names", "1\n2\n\fA\vB\f", 0, "", {{0, 1}}},
+      {"a byte-order mark cut short",
+       "\xEF\xBB"
+       "1\n1\nA\n",
+       1,
+       "The group number is not correct!\n",
+       {}},
 
       {"an empty file", "", 1, "The group number is not correct!\n", {}},
       {"a word for the group count", "three\n", 1, "The group number is not correct!\n", {}},

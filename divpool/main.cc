@@ -21,6 +21,7 @@ const program_info divpool_info = [] {
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
   add_engine_options(info);
+  info.arguments_read = 2;
   return info;
 }();
 

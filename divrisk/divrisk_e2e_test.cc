@@ -79,6 +79,12 @@ TEST(divrisk, end_to_end) {
        exact_out + saved, "", 0, {{"r_output.txt", exact_report}}},
       {"the risk file by default", {"m.txt"}, "", inputs, exact_out + saved, "", 0,
        {{"r_output.txt", exact_report}}},
+      {"names with blanks", {"my m.txt", "my r.txt"}, "",
+       {{"my m.txt", abc}, {"my r.txt", risks}}, exact_out + saved, "", 0,
+       {{"r_output.txt", exact_report}}},
+      {"a risk file argument of more words: the first word", {"m.txt", "r.txt more"}, "",
+       {{"m.txt", abc}, {"r.txt", risks}}, exact_out + saved, "", 0,
+       {{"r_output.txt", exact_report}}},
       {"an earlier report is replaced", {"m.txt"}, "",
        {{"m.txt", abc}, {"risks.txt", risks}, {"r_output.txt", earlier + earlier}},
        exact_out + saved, "", 0, {{"r_output.txt", exact_report}}},
@@ -127,6 +133,15 @@ TEST(divrisk, end_to_end) {
          "potential_percent\n"
          "B\t0.500000\t2.000000\t0.000000\t2.000000\t1.000000\t100.000000\n"
          "\"A\"\"x\"\t0.000000\t1.000000\t0.000000\t1.000000\t0.000000\t0.000000\n"}}},
+      {"a byte-order mark in both files, a name beginning with #", {"m.txt"}, "",
+       {{"m.txt", "\xEF\xBB\xBF" "2\n#1 0 2\nB 2 0\n"},
+        {"risks.txt", "\xEF\xBB\xBF" "# z\n#1 0\n#2 1\nB 0.5\n"}},
+       "\nExpected diversity: 1.000000\nStandard deviation: 1.000000\n"
+       "Exact over 2 scenarios: 1 element at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "B: z = 0.500000, D = 2.000000, CP = 1.000000 or 100.00 percent\n"
+       "#1: z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n" + saved, "", 0, {}},
 
       // Every defect of the input ends the run before any calculation.
       {"no risk file", {"m.txt"}, "", {{"m.txt", abc}, {"r_output.txt", earlier}},
@@ -146,6 +161,13 @@ TEST(divrisk, end_to_end) {
        in_risks + ", line 2: the probability high is not a number!\n", "", 1, {}},
       {"outside [0, 1]", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5\nC 90\n"}},
        in_risks + ", line 3: the probability 90 lies outside [0, 1]!\n", "", 1, {}},
+      {"text after the probability", {"m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5 0.5\nC 1\n"}},
+       in_risks + ", line 2: unexpected text after the probability!\n", "", 1, {}},
+      {"distances whose squares are too large to be added up", {"m.txt"}, "",
+       {{"m.txt", "3\nA 0 1 1e150\nB 1 0 1\nC 1 1 0\n"}, {"risks.txt", risks}},
+       "Error: the distances are too large to be added up: the largest is 1e+150!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
       {"missing matrix", {"none.txt"}, "", {{"risks.txt", risks}}, "",
        "none.txt: " + missing_file_text() + "\n", 1, {{"r_output.txt", std::nullopt}}},
       {"more elements than a subset holds", {"m.txt"}, "",
@@ -159,6 +181,14 @@ TEST(divrisk, end_to_end) {
        "divrisk: invalid seed 'x' for --seed (0 to 9223372036854775807)\n" + usage, 1, {}},
       {"an exact limit too high", {"--exact-limit=63"}, "", inputs, "",
        "divrisk: invalid exponent '63' for --exact-limit (0 to 62)\n" + usage, 1, {}},
+      {"an option after the risk file", {"m.txt", "risks.txt", "--seed=3"}, "", inputs, "",
+       "divrisk: option '--seed' after the file name: options come before the file name\n" + usage, 1, {{"r_output.txt", std::nullopt}}},
+      {"the chart's file as a word of its own", {"--svg", "c.svg", "m.txt", "risks.txt"}, "",
+       inputs, "", "divrisk: option '--svg' takes its file as --svg=FILE\n" + usage, 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"the chart by default before two arguments", {"--svg", "m.txt", "risks.txt"}, "", inputs,
+       exact_out + saved + "The chart was saved to the file r_output.svg\n", "", 0,
+       {{"r_output.txt", exact_report}}},
       {"not even one sample fits the memory limit", {"--memory=1", "m.txt"}, "", inputs,
        memory_message("1", "32M"), "", 1,
        {{"r_output.txt", std::nullopt}}},

@@ -1,5 +1,8 @@
 // divrisk: expected diversity when every element may be lost, and what each
 // element's rescue would add to it.
+#include <cmath>
+#include <limits>
+
 #include "diversity_core.h"
 #include "engine_settings.h"
 #include "expected_diversity.h"
@@ -11,6 +14,11 @@ namespace {
 constexpr int64_t default_samples = 10000;
 constexpr int64_t default_seed = 20240611;
 constexpr int64_t default_exact_limit = 24;
+
+// The deviations add up squares of differences of two sums S of distances,
+// over as many as 2^40 samples: 2^40 (2 S)^2 stays finite while 2^21 sqrt(max)
+// times S does.
+const double squares_headroom = std::sqrt(std::numeric_limits<double>::max()) * 0x1p21;
 
 const program_info& info() {
   static const program_info program = [] {
@@ -31,6 +39,7 @@ const program_info& info() {
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
         }};
     add_engine_options(p);
+    p.arguments_read = 2;
     return p;
   }();
   return program;
@@ -67,10 +76,13 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
     return end_run(interactive, 1);
   }
-  const std::string risk_name = argc >= 3 ? argv[2] : "risks.txt";
+  const std::string risk_name = argc >= 3 ? file_argument(argv[2]) : "risks.txt";
   distance_matrix matrix;
   element_names names;
-  if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
+  if (read_matrix(matrix, file_name, names) != 0 ||
+      refuse_large_distances(matrix, squares_headroom)) {
+    return end_run(interactive, 1);
+  }
   if (matrix.dimension > max_engine_elements) {
     std::printf("Error: the matrix dimension exceeds %d!\n", max_engine_elements);
     return end_run(interactive, 1);

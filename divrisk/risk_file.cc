@@ -6,16 +6,14 @@
 #include <cstring>
 #include <map>
 
+#include "text_input.h"
+
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
+bool is_blank(char c) { return is_white_space(static_cast<unsigned char>(c)); }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The blank-separated words of a line.
+// The words of a line, which white space separates as it ends a name in
+// the matrix file.
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
   size_t k = 0;
@@ -58,6 +56,7 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
                 std::strerror(errno));
     return 1;
   }
+  skip_byte_order_mark(file.get());
   // A name the matrix holds more than once takes one line per occurrence,
   // in matrix order.
   std::map<std::string, std::vector<int32_t>> elements;
@@ -70,15 +69,17 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
   std::string line;
   for (long number = 1; read_line(file.get(), line); ++number) {
     const std::vector<std::string> words = words_of(line);
-    if (words.empty() || words[0][0] == '#') continue;
-    if (words.size() != 2) {
+    if (words.empty()) continue;
+    // An element's name is its line even when it begins with '#'.
+    const auto found = elements.find(words[0]);
+    if (found == elements.end() && words[0][0] == '#') continue;
+    if (words.size() < 2) {
       std::printf(
           "Error in the risk file %s, line %ld: a name and a probability of loss were "
           "expected!\n",
           file_text, number);
       return 1;
     }
-    const auto found = elements.find(words[0]);
     if (found == elements.end()) {
       std::printf("Error in the risk file %s, line %ld: %s is not an element of the matrix!\n",
                   file_text, number, words[0].c_str());
@@ -106,6 +107,11 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
     if (!(z >= 0.0 && z <= 1.0)) {
       std::printf("Error in the risk file %s, line %ld: the probability %s lies outside [0, 1]!\n",
                   file_text, number, words[1].c_str());
+      return 1;
+    }
+    if (words.size() > 2) {
+      std::printf("Error in the risk file %s, line %ld: unexpected text after the probability!\n",
+                  file_text, number);
       return 1;
     }
     loss[static_cast<size_t>(element)] = z;

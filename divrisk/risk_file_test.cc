@@ -49,6 +49,10 @@ TEST(read_risks, accepts_comments_blank_lines_and_any_separator) {
       {"comments and blank lines", "# risks\n\n   \nA .5\n  # B 0.9\nB 0.1\n\t\nC 0\n",
        {0.5, 0.1, 0.0}},
       {"Windows line ends", "A 0.5\r\nB 0.25\r\nC 0\r\n", {0.5, 0.25, 0.0}},
+      {"a byte-order mark", "\xEF\xBB\xBF" "A 0.5\nB 0.25\nC 0\n", {0.5, 0.25, 0.0}},
+      {"a byte-order mark before a comment", "\xEF\xBB\xBF" "# z\r\nA 0.5\r\nB 0.25\r\nC 0\r\n",
+       {0.5, 0.25, 0.0}},
+      {"form feeds and vertical tabs separate", "A\f0.5\nB\v0.25\n\fC 0\n", {0.5, 0.25, 0.0}},
   };
   // clang-format on
   for (const row& r : rows) {
@@ -57,6 +61,37 @@ TEST(read_risks, accepts_comments_blank_lines_and_any_separator) {
     EXPECT_EQ(outcome.out, "") << r.name;
     EXPECT_EQ(outcome.loss, r.loss) << r.name;
   }
+}
+
+// A first word that names an element is its line, whatever it begins with;
+// one that begins with '#' and names none is a comment.
+TEST(read_risks, a_name_that_begins_with_a_hash_is_a_name) {
+  const element_names names = names_of({"#1", "A",
+                                        "\xEF"
+                                        "le",
+                                        "x\xff"});
+  struct row {
+    const char* name;
+    std::string text;
+    std::vector<double> loss;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"its own line", "#1 0.5\nA 0.2\n\xEF" "le 0\nx\xff 1\n", {0.5, 0.2, 0.0, 1.0}},
+      {"among comments", "# risks\n#1 0.5\n#2 0.9\nA 0.2\n#\n\xEF" "le 0\nx\xff 1\n",
+       {0.5, 0.2, 0.0, 1.0}},
+      {"a name beginning with byte EF first is no mark", "\xEF" "le 0.25\n#1 0\nA 0\nx\xff 0\n",
+       {0.0, 0.0, 0.25, 0.0}},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    const read_outcome outcome = read_text(names, r.text);
+    EXPECT_EQ(outcome.status, 0) << r.name << ": " << outcome.out;
+    EXPECT_EQ(outcome.loss, r.loss) << r.name;
+  }
+  EXPECT_EQ(read_text(names, "#1\n").out,
+            "Error in the risk file risks.txt, line 1: a name and a probability of loss were "
+            "expected!\n");
 }
 
 TEST(read_risks, a_name_the_matrix_holds_twice_takes_two_lines) {
@@ -91,7 +126,12 @@ TEST(read_risks, names_the_line_and_the_defect) {
       {"A nan\n", at + "1: the probability nan lies outside [0, 1]!\n"},
       {"A inf\n", at + "1: the probability inf lies outside [0, 1]!\n"},
       {"A\n", at + "1: a name and a probability of loss were expected!\n"},
-      {"A 0.5 0.5\n", at + "1: a name and a probability of loss were expected!\n"},
+      {"A 0.5 0.5\n", at + "1: unexpected text after the probability!\n"},
+      {"A 0.5\nB 0.5 # likely\n", at + "2: unexpected text after the probability!\n"},
+      {"A 0.5\nD 0.5 x\n", at + "2: D is not an element of the matrix!\n"},
+      {"A x 0.5\n", at + "1: the probability x is not a number!\n"},
+      {"#1 0.5\nA 0.5\n", "Error in the risk file risks.txt: element B has no line!\n"},
+      {"\xEF\xBB\xBF" "D 0.5\n", at + "1: D is not an element of the matrix!\n"},
   };
   // clang-format on
   for (const row& r : rows) {

@@ -1,4 +1,6 @@
 // The matrix file reader, and the pair sort and diversity of what it accepts.
+#include <cmath>
+
 #include "diversity_core.h"
 #include "fuzz_input.h"
 
@@ -16,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   free_matrix(matrix);
   diversity_memo memo(list);
   const double whole = memo.value(memo.full_set());
+  // An accepted matrix's distances add up without overflow.
+  if (!std::isfinite(whole)) std::abort();
   if (list.count >= 3 &&
       !(memo.value(memo.full_set() & ~element_bit(0)) <= whole || whole != whole || whole < 0)) {
     // Dropping an element never adds diversity when distances are not negative.

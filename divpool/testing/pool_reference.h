@@ -56,8 +56,8 @@ inline double best_of_random_paths(const pair_list& list, int32_t simulation_cou
 }
 
 // The estimated way without any console line: V(S), then every V(S-g) in
-// group order into `v_without`. Returns false when a group leaves fewer
-// than two elements.
+// group order into `v_without`, a group of size 0 taking V(S). Returns
+// false when a group leaves fewer than two elements.
 inline bool estimated_contributions(const pair_list& list, const group_list& groups,
                                     int32_t simulation_count, const coin_source& coin,
                                     double& v_set, std::vector<double>& v_without) {
@@ -65,6 +65,10 @@ inline bool estimated_contributions(const pair_list& list, const group_list& gro
   v_without.clear();
   for (int32_t g = 0; g < groups.count; ++g) {
     const auto row = static_cast<size_t>(g);
+    if (groups.sizes[row] == 0) {  // the whole set: V(S) itself, no toss
+      v_without.push_back(v_set);
+      continue;
+    }
     const pair_list reduced =
         pool_reference::drop_group(list, groups.members[row], groups.sizes[row]);
     if (reduced.count < 1) return false;
