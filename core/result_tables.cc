@@ -1,9 +1,21 @@
 // Result records and the report files they are written to.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <random>
 
 #include "diversity_core.h"
+#include "file_identity.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 void size_contribution_table(contribution_table& table, int32_t rows) {
   const auto size = static_cast<size_t>(rows);
@@ -39,16 +51,144 @@ void free_result_table(contribution_table& table) {
   table.count = 0;
 }
 
-report_file::~report_file() {
-  if (file_ != nullptr) std::fclose(file_);
+namespace {
+
+// Makes a new file of a unique name in the directory of `target`, with the
+// mode a plain fopen would give it; returns its descriptor, or -1 with errno.
+int create_beside(const std::string& target, std::string& temporary) {
+  static std::mt19937 random{std::random_device{}()};
+  const auto [directory, last] = split_path(target);
+  constexpr int attempts = 100;
+  for (int k = 0; k < attempts; ++k) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    temporary = directory + "." + last + suffix;
+#ifdef _WIN32
+    const int fd =
+        _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
-int32_t report_file::open(const char* name, const char* mode) {
+// Flushes the file's data to the disk: the rename must not put in place a
+// file whose content a crash could still lose. Systems that cannot say so
+// for a file pass.
+int sync_to_disk(std::FILE* file) {
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0 ? 0 : errno;
+#else
+  if (fsync(fileno(file)) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
+  return errno;
+#endif
+}
+
+// Replaces `target` with `temporary` in one step; returns 0 or an errno.
+int replace_file(const std::string& temporary, const std::string& target) {
+#ifdef _WIN32
+  if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return 0;
+  switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+#else
+  return std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+void remove_file(const std::string& path) {
+#ifdef _WIN32
+  _unlink(path.c_str());
+#else
+  unlink(path.c_str());
+#endif
+}
+
+}  // namespace
+
+report_file::~report_file() { discard(); }
+
+void report_file::discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) remove_file(temporary_);
+  temporary_.clear();
+}
+
+int32_t report_file::open(const std::string& name) {
+  discard();
   name_ = name;
   error_ = 0;
-  file_ = std::fopen(name, mode);
+  target_ = final_path(name);
+  struct stat info {};
+  const bool exists = stat(target_.c_str(), &info) == 0;
+  if (!exists || S_ISREG(info.st_mode)) {
+    if (exists) {
+      // The system's own answer to writing it (a read-only file), without
+      // emptying it.
+#ifdef _WIN32
+      const int probe = _open(target_.c_str(), _O_WRONLY);
+#else
+      const int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+#endif
+      if (probe < 0) {
+        std::perror(name.c_str());
+        return 1;
+      }
+#ifdef _WIN32
+      _close(probe);
+#else
+      ::close(probe);
+#endif
+    }
+    const int fd = create_beside(target_, temporary_);
+    if (fd >= 0) {
+#ifdef _WIN32
+      file_ = _fdopen(fd, "w");
+#else
+      // The new file takes the place of the old one with its mode and,
+      // where the system lets it, its owner.
+      if (exists) {
+        if (fchmod(fd, info.st_mode & 07777) != 0) {
+        }
+        if ((info.st_uid != geteuid() || info.st_gid != getegid()) &&
+            fchown(fd, info.st_uid, info.st_gid) != 0) {
+        }
+      }
+      file_ = fdopen(fd, "w");
+#endif
+      if (file_ != nullptr) return 0;
+      const int error = errno;
+#ifdef _WIN32
+      _close(fd);
+#else
+      ::close(fd);
+#endif
+      discard();
+      errno = error;
+      std::perror(name.c_str());
+      return 1;
+    }
+    temporary_.clear();
+    if (!exists) {
+      std::perror(name.c_str());
+      return 1;
+    }
+    // A file that may be written in a directory that takes no new file: in
+    // place, as before.
+  }
+  file_ = std::fopen(name.c_str(), "w");
   if (file_ == nullptr) {
-    std::perror(name);
+    std::perror(name.c_str());
     return 1;
   }
   return 0;
@@ -68,12 +208,25 @@ int32_t report_file::close() {
   errno = 0;
   if (std::fflush(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
   if (std::ferror(file_) != 0 && error_ == 0) error_ = EIO;
+  if (!temporary_.empty() && error_ == 0) error_ = sync_to_disk(file_);
   errno = 0;
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
+  if (!temporary_.empty()) {
+    if (error_ == 0) error_ = replace_file(temporary_, target_);
+    if (error_ != 0) remove_file(temporary_);
+    temporary_.clear();
+  }
   if (error_ != 0) {
-    std::fprintf(stderr, "%s: %s\n", name_, std::strerror(error_));
+    std::fprintf(stderr, "%s: %s\n", name_.c_str(), std::strerror(error_));
     return 1;
   }
   return 0;
+}
+
+int32_t write_text_file(const std::string& name, const std::string& text) {
+  report_file file;
+  if (file.open(name) != 0) return 1;
+  file.print("%s", text.c_str());
+  return file.close();
 }

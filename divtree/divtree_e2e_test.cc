@@ -295,13 +295,14 @@ TEST(divtree, ultrametric_sets_beyond_any_literal_model) {
   }
 }
 
-// A write that fails is a failure, not a saved report.
+// A write that fails is a failure, not a saved report; the results found
+// are on the console before the message.
 TEST(divtree, write_errors_on_dev_full) {
   e2e_case full_report{"report on a full disk",
                        {"tri.txt"},
                        "",
                        {{"tri.txt", three}},
-                       "",
+                       three_out.substr(0, three_out.size() - saved.size()),
                        "divtree_output.txt: " + full_device_text() + "\n",
                        1};
   full_report.links = {{report, "/dev/full"}};
