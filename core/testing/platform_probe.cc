@@ -6,11 +6,20 @@
 //   directory    the error of opening the directory "d" for writing
 //   full_device  the error of writing to /dev/full; nothing where the
 //                system has none (Windows, also under Wine)
+//   no_space     the text of a write on a full disk
+//   read_only    the error of opening a read-only file for writing;
+//                nothing where this user may write it all the same
 //   line_end     what a line end written in text mode becomes
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace {
 
@@ -49,6 +58,24 @@ int print_full_device_error() {
 #endif
 }
 
+int print_read_only_error() {
+  std::FILE* made = std::fopen("r", "w");
+  if (made == nullptr) return 1;
+  std::fclose(made);
+#ifdef _WIN32
+  if (_chmod("r", _S_IREAD) != 0) return 1;
+#else
+  if (chmod("r", 0444) != 0) return 1;
+#endif
+  std::FILE* file = std::fopen("r", "w");
+  if (file != nullptr) {
+    std::fclose(file);
+    return 0;
+  }
+  std::fputs(std::strerror(errno), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,10 +88,17 @@ int main(int argc, char** argv) {
   if (what == "missing") return print_open_error("no such file", "r");
   if (what == "directory") return print_open_error("d", "w");
   if (what == "full_device") return print_full_device_error();
+  if (what == "no_space") {
+    std::fputs(std::strerror(ENOSPC), stdout);
+    return 0;
+  }
+  if (what == "read_only") return print_read_only_error();
   if (what == "line_end") {
     std::fputs("\n", stdout);
     return 0;
   }
-  std::fputs("usage: platform_probe nan|missing|directory|full_device|line_end\n", stderr);
+  std::fputs(
+      "usage: platform_probe nan|missing|directory|full_device|no_space|read_only|line_end\n",
+      stderr);
   return 2;
 }
