@@ -25,7 +25,28 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 
 #ifdef _WIN32
 
-std::string final_path(const std::string& path) { return path; }
+std::string final_path(const std::string& path) {
+  const HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  char buffer[4 * MAX_PATH];
+  const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer,
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(handle);
+  if (length == 0 || length >= sizeof buffer) return path;
+  const std::string final(buffer, length);
+  // The long-path prefix, where the path is short enough to go without it.
+  const std::string unc = "\\\\?\\UNC\\";
+  const std::string local = "\\\\?\\";
+  std::string plain = final;
+  if (final.compare(0, unc.size(), unc) == 0) {
+    plain = "\\\\" + final.substr(unc.size());
+  } else if (final.compare(0, local.size(), local) == 0) {
+    plain = final.substr(local.size());
+  }
+  return plain.size() < MAX_PATH ? plain : final;
+}
 
 file_identity identify_file(const std::string& path) {
   file_identity id;

@@ -14,7 +14,8 @@ std::pair<std::string, std::string> split_path(const std::string& path);
 
 // The path that a chain of symbolic links starting at `path` ends at: `path`
 // itself when it is no link. The end need not exist (a dangling link gives
-// the file it would create). On Windows, `path`.
+// the file it would create). On Windows, the full final path of a file that
+// exists, else `path`.
 std::string final_path(const std::string& path);
 
 // A file that exists is its device and file number (on Windows the volume

@@ -82,21 +82,24 @@ TEST(refuse_clashing_files, names_the_first_clash_as_the_user_spelled_it) {
       {"all apart", {in("m.txt"), in("other.txt"), report("r.txt"), option("--svg", "c.svg")}, ""},
       // Two names of one input are no clash: inputs are only read.
       {"an input twice", {in("m.txt"), in("hard.txt"), report("r.txt")}, ""},
-      {"an option over an input", {in("m.txt"), report("r.txt"), option("--svg", "soft.txt")},
+      {"an option over an input",
+       {in("m.txt"), report("r.txt"), option("--svg", "soft.txt")},
        "Error: --svg would overwrite the input file " + d + "m.txt!\n"},
-      {"the report over the second input", {in("m.txt"), in("other.txt"), report("other.txt")},
-       "Error: the report " + d + "other.txt would overwrite the input file " + d +
-           "other.txt!\n"},
-      {"an option over the report", {in("m.txt"), report("r.txt"), option("--svg", "r.txt")},
+      {"the report over the second input",
+       {in("m.txt"), in("other.txt"), report("other.txt")},
+       "Error: the report " + d + "other.txt would overwrite the input file " + d + "other.txt!\n"},
+      {"an option over the report",
+       {in("m.txt"), report("r.txt"), option("--svg", "r.txt")},
        "Error: --svg would overwrite the report " + d + "r.txt!\n"},
       {"the report listed after the option",
        {in("m.txt"), option("--svg", "r.txt"), report("r.txt")},
        "Error: --svg would overwrite the report " + d + "r.txt!\n"},
-      {"two options", {in("m.txt"), option("--newick", "t"), option("--svg", "sub/../t")},
+      {"two options",
+       {in("m.txt"), option("--newick", "t"), option("--svg", "sub/../t")},
        "Error: --newick and --svg name the same file " + d + "t!\n"},
       // Over an input comes first, whatever the order.
-      {"two clashes", {in("m.txt"), option("--newick", "t"), option("--svg", "t"),
-                       option("--x", "hard.txt")},
+      {"two clashes",
+       {in("m.txt"), option("--newick", "t"), option("--svg", "t"), option("--x", "hard.txt")},
        "Error: --x would overwrite the input file " + d + "m.txt!\n"},
   };
   for (const auto& c : cases) {

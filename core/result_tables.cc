@@ -131,7 +131,15 @@ int32_t report_file::open(const std::string& name) {
   target_ = final_path(name);
   struct stat info {};
   const bool exists = stat(target_.c_str(), &info) == 0;
-  if (!exists || S_ISREG(info.st_mode)) {
+#ifdef _WIN32
+  // A link to no file yet: opened as it is, which makes the file it names.
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const bool dangling = !exists && attributes != INVALID_FILE_ATTRIBUTES &&
+                        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  const bool dangling = false;
+#endif
+  if (!dangling && (!exists || S_ISREG(info.st_mode))) {
     if (exists) {
       // The system's own answer to writing it (a read-only file), without
       // emptying it.
@@ -198,9 +206,12 @@ void report_file::print(const char* format, ...) {
   if (file_ == nullptr || error_ != 0) return;
   std::va_list args;
   va_start(args, format);
+  errno = 0;
   const int written = std::vfprintf(file_, format, args);
   va_end(args);
-  if (written < 0) error_ = errno != 0 ? errno : EIO;
+  // MinGW's printf can count a write the system refused: the stream's
+  // error flag tells.
+  if (written < 0 || std::ferror(file_) != 0) error_ = errno != 0 ? errno : EIO;
 }
 
 int32_t report_file::close() {

@@ -110,6 +110,12 @@ TEST(report_file, writes_through_a_symbolic_link) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(dir.read("sub/real.txt"), "new\n");
   EXPECT_EQ(names_in(dir.file("sub")), std::vector<std::string>{"real.txt"});
+  // A link to no file yet makes the file it names.
+  ASSERT_EQ(symlink("sub/new.txt", dir.file("n.txt").c_str()), 0);
+  ASSERT_EQ(write_text_file(dir.file("n.txt"), "made\n"), 0);
+  ASSERT_EQ(lstat(dir.file("n.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir.read("sub/new.txt"), "made\n");
 }
 
 // What cannot be opened is reported as the name and the system's text, and

@@ -147,8 +147,6 @@ TEST(divdrop, end_to_end) {
       // Written through the link, which stays: the file it names changes.
       {"a report that is a symbolic link", {"m.txt"}, "", {{"m.txt", abc}, {"real.txt", earlier}},
        abc_out + saved, "", 0, {{"real.txt", abc_report}}, {}, {{"m_output.txt", "real.txt"}}},
-      {"a report that is a link to no file yet", {"m.txt"}, "", {{"m.txt", abc}},
-       abc_out + saved, "", 0, {{"new.txt", abc_report}}, {}, {{"m_output.txt", "new.txt"}}},
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);

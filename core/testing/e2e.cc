@@ -121,8 +121,9 @@ program_run run_unconverted(const std::string& binary, const std::vector<std::st
                             const std::string& input, const std::string& directory,
                             int timeout_seconds, const std::string& stdout_path);
 
-// One answer of the platform probe, run as the programs are.
-program_run probe(const std::string& what) {
+// One answer of the platform probe, run as the programs are, in
+// `directory` (by default a fresh one).
+program_run probe(const std::string& what, const std::string& directory = "") {
   const char* named = std::getenv("DIV_PLATFORM_PROBE");
 #ifdef DIV_PLATFORM_PROBE
   const std::string binary = named != nullptr && *named != '\0' ? named : DIV_PLATFORM_PROBE;
@@ -132,7 +133,8 @@ program_run probe(const std::string& what) {
 #endif
   temp_dir dir;
   mkdir(dir.file("d").c_str(), 0700);
-  program_run run = run_unconverted(binary, {what}, "", dir.path(), 300, "");
+  program_run run =
+      run_unconverted(binary, {what}, "", directory.empty() ? dir.path() : directory, 300, "");
   if (run.status != 0) {
     throw std::runtime_error("the platform probe failed on " + what + ": " + run.err);
   }
@@ -176,11 +178,6 @@ std::string directory_text() {
 
 std::string full_device_text() {
   static const std::string text = probe("full_device").out;
-  return text;
-}
-
-std::string no_space_text() {
-  static const std::string text = probe("no_space").out;
   return text;
 }
 
@@ -370,9 +367,12 @@ void check_full_disk(const std::string& binary, const std::vector<std::string>& 
     }
     close(filler);
   }
+  // The text of a full disk, from this very disk: under Wine, say, it is
+  // an I/O error.
+  const std::string full_disk_text = probe("full_disk", disk).out;
   const program_run run = run_program(binary, args, "", disk);
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_EQ(run.err, failing + ": " + no_space_text() + "\n");
+  EXPECT_EQ(run.err, failing + ": " + full_disk_text + "\n");
   for (const auto& [name, content] : files) {
     EXPECT_EQ(slurp(disk + "/" + name), content) << "in " << name;
   }

@@ -47,7 +47,6 @@ std::string nan_text();           // "%.2lf" of 0/0 * 100
 std::string missing_file_text();  // opening a file that does not exist
 std::string directory_text();     // opening a directory for writing
 std::string full_device_text();   // writing to /dev/full
-std::string no_space_text();      // a write on a full disk
 // Opening a read-only file for writing; "" where this user may write it
 // all the same (root).
 std::string read_only_text();
