@@ -161,6 +161,7 @@ class report_file {
   int32_t close();
 
  private:
+  int32_t open_directly();
   void discard();
 
   std::FILE* file_ = nullptr;

@@ -113,6 +113,66 @@ void remove_file(const std::string& path) {
 #endif
 }
 
+void close_descriptor(int fd) {
+#ifdef _WIN32
+  _close(fd);
+#else
+  ::close(fd);
+#endif
+}
+
+// The system's own answer to writing the existing file `path` (a read-only
+// file, say), without emptying it: 0 or an errno.
+int may_write(const std::string& path) {
+#ifdef _WIN32
+  const int fd = _open(path.c_str(), _O_WRONLY);
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+#endif
+  if (fd < 0) return errno;
+  close_descriptor(fd);
+  return 0;
+}
+
+// A stream on the new file `fd`. It takes the place of the file `earlier`
+// describes, when there is one, with its mode and, where the system lets
+// it, its owner.
+std::FILE* stream_on(int fd, const struct stat* earlier) {
+#ifdef _WIN32
+  static_cast<void>(earlier);
+  return _fdopen(fd, "w");
+#else
+  if (earlier != nullptr) {
+    if (fchmod(fd, earlier->st_mode & 07777) != 0) {
+    }
+    if ((earlier->st_uid != geteuid() || earlier->st_gid != getegid()) &&
+        fchown(fd, earlier->st_uid, earlier->st_gid) != 0) {
+    }
+  }
+  return fdopen(fd, "w");
+#endif
+}
+
+// A link to no file yet where final_path cannot follow it (Windows): opened
+// as it is, which makes the file it names.
+bool is_unfollowed_link(const std::string& name, bool target_exists) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return !target_exists && attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  static_cast<void>(name);
+  static_cast<void>(target_exists);
+  return false;
+#endif
+}
+
+// perror's words, for an errno kept aside.
+int32_t report_error(const std::string& name, int error) {
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+  return 1;
+}
+
 }  // namespace
 
 report_file::~report_file() { discard(); }
@@ -131,75 +191,34 @@ int32_t report_file::open(const std::string& name) {
   target_ = final_path(name);
   struct stat info {};
   const bool exists = stat(target_.c_str(), &info) == 0;
-#ifdef _WIN32
-  // A link to no file yet: opened as it is, which makes the file it names.
-  const DWORD attributes = GetFileAttributesA(name.c_str());
-  const bool dangling = !exists && attributes != INVALID_FILE_ATTRIBUTES &&
-                        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-  const bool dangling = false;
-#endif
-  if (!dangling && (!exists || S_ISREG(info.st_mode))) {
-    if (exists) {
-      // The system's own answer to writing it (a read-only file), without
-      // emptying it.
-#ifdef _WIN32
-      const int probe = _open(target_.c_str(), _O_WRONLY);
-#else
-      const int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-#endif
-      if (probe < 0) {
-        std::perror(name.c_str());
-        return 1;
-      }
-#ifdef _WIN32
-      _close(probe);
-#else
-      ::close(probe);
-#endif
-    }
-    const int fd = create_beside(target_, temporary_);
-    if (fd >= 0) {
-#ifdef _WIN32
-      file_ = _fdopen(fd, "w");
-#else
-      // The new file takes the place of the old one with its mode and,
-      // where the system lets it, its owner.
-      if (exists) {
-        if (fchmod(fd, info.st_mode & 07777) != 0) {
-        }
-        if ((info.st_uid != geteuid() || info.st_gid != getegid()) &&
-            fchown(fd, info.st_uid, info.st_gid) != 0) {
-        }
-      }
-      file_ = fdopen(fd, "w");
-#endif
-      if (file_ != nullptr) return 0;
-      const int error = errno;
-#ifdef _WIN32
-      _close(fd);
-#else
-      ::close(fd);
-#endif
-      discard();
-      errno = error;
-      std::perror(name.c_str());
-      return 1;
-    }
-    temporary_.clear();
-    if (!exists) {
-      std::perror(name.c_str());
-      return 1;
-    }
-    // A file that may be written in a directory that takes no new file: in
-    // place, as before.
+  // A device or a directory cannot be replaced: written as before.
+  if ((exists && !S_ISREG(info.st_mode)) || is_unfollowed_link(name, exists)) {
+    return open_directly();
   }
-  file_ = std::fopen(name.c_str(), "w");
+  if (exists) {
+    if (const int error = may_write(target_)) return report_error(name, error);
+  }
+  const int fd = create_beside(target_, temporary_);
+  if (fd < 0) {
+    const int error = errno;
+    temporary_.clear();
+    // A file that may be written, in a directory that takes no new file: in
+    // place, as before.
+    return exists ? open_directly() : report_error(name, error);
+  }
+  file_ = stream_on(fd, exists ? &info : nullptr);
   if (file_ == nullptr) {
-    std::perror(name.c_str());
-    return 1;
+    const int error = errno;
+    close_descriptor(fd);
+    discard();
+    return report_error(name, error);
   }
   return 0;
+}
+
+int32_t report_file::open_directly() {
+  file_ = std::fopen(name_.c_str(), "w");
+  return file_ == nullptr ? report_error(name_, errno) : 0;
 }
 
 void report_file::print(const char* format, ...) {
@@ -228,11 +247,7 @@ int32_t report_file::close() {
     if (error_ != 0) remove_file(temporary_);
     temporary_.clear();
   }
-  if (error_ != 0) {
-    std::fprintf(stderr, "%s: %s\n", name_.c_str(), std::strerror(error_));
-    return 1;
-  }
-  return 0;
+  return error_ != 0 ? report_error(name_, error_) : 0;
 }
 
 int32_t write_text_file(const std::string& name, const std::string& text) {
