@@ -161,13 +161,14 @@ class report_file {
   int32_t close();
 
  private:
-  int32_t open_directly();
+  int32_t open_directly(const char* mode);
   void discard();
 
   std::FILE* file_ = nullptr;
-  std::string name_;       // as the user spelled it, for the messages
-  std::string target_;     // the file the new one replaces
-  std::string temporary_;  // the new file; empty when the target is written directly
+  std::string name_;           // as the user spelled it, for the messages
+  std::string target_;         // the file the new one replaces
+  std::string temporary_;      // the new file; empty when the target is written directly
+  bool cut_at_close_ = false;  // written over in place: cut to its new length at close()
   int error_ = 0;
 };
 

@@ -86,6 +86,19 @@ int sync_to_disk(std::FILE* file) {
 #endif
 }
 
+// Ends the file where it has been written to: 0 or an errno.
+int cut_to_position(std::FILE* file) {
+#ifdef _WIN32
+  const int64_t length = _ftelli64(file);
+  if (length < 0) return errno;
+  return _chsize_s(_fileno(file), length);
+#else
+  const off_t length = ftello(file);
+  if (length < 0) return errno;
+  return ftruncate(fileno(file), length) == 0 ? 0 : errno;
+#endif
+}
+
 // Replaces `target` with `temporary` in one step; returns 0 or an errno.
 int replace_file(const std::string& temporary, const std::string& target) {
 #ifdef _WIN32
@@ -188,12 +201,13 @@ int32_t report_file::open(const std::string& name) {
   discard();
   name_ = name;
   error_ = 0;
+  cut_at_close_ = false;
   target_ = final_path(name);
   struct stat info {};
   const bool exists = stat(target_.c_str(), &info) == 0;
   // A device or a directory cannot be replaced: written as before.
   if ((exists && !S_ISREG(info.st_mode)) || is_unfollowed_link(name, exists)) {
-    return open_directly();
+    return open_directly("w");
   }
   if (exists) {
     if (const int error = may_write(target_)) return report_error(name, error);
@@ -202,9 +216,10 @@ int32_t report_file::open(const std::string& name) {
   if (fd < 0) {
     const int error = errno;
     temporary_.clear();
-    // A file that may be written, in a directory that takes no new file: in
-    // place, as before.
-    return exists ? open_directly() : report_error(name, error);
+    // A file that may be written, in a directory that takes no new file:
+    // written over in place, emptied only at close(), so that a run that
+    // stops before its results leaves it as it was.
+    return exists ? open_directly("r+") : report_error(name, error);
   }
   file_ = stream_on(fd, exists ? &info : nullptr);
   if (file_ == nullptr) {
@@ -216,8 +231,9 @@ int32_t report_file::open(const std::string& name) {
   return 0;
 }
 
-int32_t report_file::open_directly() {
-  file_ = std::fopen(name_.c_str(), "w");
+int32_t report_file::open_directly(const char* mode) {
+  file_ = std::fopen(name_.c_str(), mode);
+  cut_at_close_ = mode[0] == 'r';
   return file_ == nullptr ? report_error(name_, errno) : 0;
 }
 
@@ -238,6 +254,7 @@ int32_t report_file::close() {
   errno = 0;
   if (std::fflush(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
   if (std::ferror(file_) != 0 && error_ == 0) error_ = EIO;
+  if (cut_at_close_ && error_ == 0) error_ = cut_to_position(file_);
   if (!temporary_.empty() && error_ == 0) error_ = sync_to_disk(file_);
   errno = 0;
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;

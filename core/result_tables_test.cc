@@ -118,6 +118,28 @@ TEST(report_file, writes_through_a_symbolic_link) {
   EXPECT_EQ(dir.read("sub/new.txt"), "made\n");
 }
 
+// A directory that takes no new file: the report is written over in place,
+// and an earlier one stays whole until the new one is written.
+TEST(report_file, writes_in_place_where_no_new_file_may_be_made) {
+  temp_dir dir;
+  dir.write("r.txt", "a longer earlier report\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  if (access(dir.path().c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "permissions do not stop this user from making a file";
+  }
+  {
+    report_file report;
+    ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+  }
+  EXPECT_EQ(dir.read("r.txt"), "a longer earlier report\n");
+  report_file report;
+  ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+  report.print("new\n");
+  ASSERT_EQ(report.close(), 0);
+  EXPECT_EQ(dir.read("r.txt"), "new\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
+}
+
 // What cannot be opened is reported as the name and the system's text, and
 // changes nothing.
 TEST(report_file, reports_a_target_it_cannot_open) {
