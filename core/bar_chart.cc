@@ -84,10 +84,7 @@ std::string bar_chart_svg(const bar_chart& chart) {
 }
 
 int32_t write_bar_chart(const std::string& file_name, const bar_chart& chart) {
-  report_file file;
-  if (file.open(file_name.c_str(), "w") != 0) return 1;
-  file.print("%s", bar_chart_svg(chart).c_str());
-  return file.close();
+  return write_text_file(file_name, bar_chart_svg(chart));
 }
 
 bar_chart loss_chart(const contribution_table& table, double v_set, const char* rows,

@@ -164,9 +164,44 @@ TEST(divdrop, end_to_end) {
         {"m_output.txt", earlier}},
        "Error: the distances are too large to be added up: the largest is 1e+308!\n", "", 1,
        {{"m_output.txt", earlier}}},
+      // Refused before the matrix is read.
+      {"the report over the input", {"m_output.txt"}, "", {{"m_output.txt", abc}},
+       "Error: the report m_output.txt would overwrite the input file m_output.txt!\n", "", 1,
+       {{"m_output.txt", abc}}},
+      {"the report over the input, another spelling, interactive", {}, "./m_output.txt\n\n",
+       {{"m_output.txt", abc}},
+       prompt + "Error: the report m_output.txt would overwrite the input file ./m_output.txt!\n" +
+           quit,
+       "", 1, {{"m_output.txt", abc}}},
+      // Written through the link, which stays: the file it names changes.
+      {"a report that is a symbolic link", {"m.txt"}, "", {{"m.txt", abc}, {"real.txt", earlier}},
+       abc_out + saved, "", 0, {{"real.txt", abc_report}}, {}, {{"m_output.txt", "real.txt"}}},
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
+  // Refused as a plain write would refuse it, where this user cannot write
+  // it; replaced otherwise.
+  e2e_case read_only{"a read-only earlier report",
+                     {"m.txt"},
+                     "",
+                     {{"m.txt", abc}, {"m_output.txt", earlier}},
+                     abc_out + saved,
+                     "",
+                     0,
+                     {{"m_output.txt", abc_report}}};
+  read_only.read_only = {"m_output.txt"};
+  if (!read_only_text().empty()) {
+    read_only.out = abc_out;
+    read_only.err = "m_output.txt: " + read_only_text() + "\n";
+    read_only.status = 1;
+    read_only.after = {{"m_output.txt", earlier}};
+  }
+  check_case(binary, read_only);
+}
+
+// A disk that fills leaves the earlier report whole, and no partial file.
+TEST(divdrop, a_full_disk_leaves_the_earlier_report) {
+  check_full_disk(binary, {"m.txt"}, {{"m.txt", abc}, {"m_output.txt", earlier}}, "m_output.txt");
 }
 
 // A write that fails is a failure, not a saved report.
@@ -380,30 +415,36 @@ std::vector<e2e_case> chart_file_cases() {
           "calculation time: 0 s.\n" +
               saved + chart_saved,
           "", 0, {}, {{svg, {">-25.00%</text>", ">125.00%</text>", "fill=\"#c0504d\""}}}),
+      // Refused before the matrix is read, whatever the name the file is given.
+      row("--svg over the input", {"--svg=m.txt", "m.txt"},
+          "Error: --svg would overwrite the input file m.txt!\n", "", 1,
+          {{"m.txt", abc}, {"m_output.txt", std::nullopt}}),
+      row("--svg over the input by a hard link", {"--svg=h.txt", "m.txt"},
+          "Error: --svg would overwrite the input file m.txt!\n", "", 1, {{"m.txt", abc}}),
+      row("--svg over the input by a symbolic link", {"--svg=s.svg", "./m.txt"},
+          "Error: --svg would overwrite the input file ./m.txt!\n", "", 1, {{"m.txt", abc}}),
+      row("--svg over the report", {"--svg=m_output.txt", "m.txt"},
+          "Error: --svg would overwrite the report m_output.txt!\n", "", 1,
+          {{"m_output.txt", std::nullopt}}),
       row("chart on a full disk", {"--svg", "m.txt"}, abc_out + saved,
           "m_output.svg: " + full_device_text() + "\n", 1, {{"m_output.txt", abc_report}}),
   };
   cases.back().links = {{svg, "/dev/full"}};
+  cases[cases.size() - 4].hard_links = {{"h.txt", "m.txt"}};
+  cases[cases.size() - 3].links = {{"s.svg", "m.txt"}};
   return cases;
 }
 
 TEST(divdrop, chart_file) {
-  const char* wrapper = std::getenv("DIV_TEST_WRAPPER");
-  if (wrapper != nullptr && std::string(wrapper).find("wine") != std::string::npos) {
-    // Seen in about half of the runs under Wine, and in no other run: standard
-    // output empty or cut short, the chart half written, status 0. divpool's
-    // chart rows draw with the same code and pass there.
-    GTEST_SKIP() << "under Wine this test's runs now and then lose their output";
-  }
   for (const e2e_case& c : chart_file_cases()) {
-    if (!writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+    if (!writes_to_full_device(c)) check_case(binary, c);
   }
 }
 
 // Apart, so that a system without /dev/full skips these rows alone.
 TEST(divdrop, chart_file_on_dev_full) {
   for (const e2e_case& c : chart_file_cases()) {
-    if (writes_to_full_device(c)) check_case(DIVDROP_BINARY, c);
+    if (writes_to_full_device(c)) check_case(binary, c);
   }
 }
 

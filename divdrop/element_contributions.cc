@@ -56,7 +56,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
 int32_t write_element_report(const contribution_table& table, double v_set,
                              const element_names& names) {
   report_file report;
-  if (report.open("m_output.txt", "w") != 0) return 1;
+  if (report.open(element_report_name) != 0) return 1;
   report.print("Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n");
   report.print("V(S)  \t%lf\n", v_set);
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
@@ -66,7 +66,7 @@ int32_t write_element_report(const contribution_table& table, double v_set,
     report.print("%.2lf\n", table.dv_percent[k]);
   }
   if (report.close() != 0) return 1;
-  std::printf("The results were saved to the file m_output.txt\n\n");
+  std::printf("The results were saved to the file %s\n\n", element_report_name);
   return 0;
 }
 

@@ -20,7 +20,10 @@ std::optional<double> element_contributions(contribution_table& table, const pai
                                             const element_names& names,
                                             const engine_settings& settings = {});
 
-// Writes "m_output.txt". Returns 1 after reporting an open or write error.
+// The report of divdrop.
+constexpr const char* element_report_name = "m_output.txt";
+
+// Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_element_report(const contribution_table& table, double v_set,
                              const element_names& names);
 

@@ -1,6 +1,7 @@
 // divdrop: every element's marginal diversity.
 #include "diversity_core.h"
 #include "element_contributions.h"
+#include "file_identity.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
     return end_run(interactive, 1);
   }
+  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
+                                 {run_file::role::report, element_report_name, ""}};
+  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);

@@ -412,6 +412,12 @@ TEST(divpool, write_errors_on_dev_full) {
   for (const e2e_case& c : {full_report, full_console}) check_case(binary, c);
 }
 
+// A disk that fills leaves the earlier report whole, and no partial file.
+TEST(divpool, a_full_disk_leaves_the_earlier_report) {
+  check_full_disk(binary, {"m.txt"}, {{"m.txt", m4}, {"groups.txt", g4}, {"g_output.txt", earlier}},
+                  "g_output.txt");
+}
+
 // Groups files far larger than their sets: a message, never a crash or
 // unbounded memory.
 TEST(divpool, large_groups_files) {
@@ -550,6 +556,14 @@ std::vector<e2e_case> chart_file_cases() {
       with_chart(row("no paths", {"--svg", "m.txt", "0"}, "", m31_files,
                      no_paths_out() + saved + chart_saved, "", 0),
                  {">undefined</text>"}),
+      // Refused before the matrix is read.
+      row("--svg over the groups file", {"--svg=groups.txt", "m.txt"}, "", m4_files,
+          "Error: --svg would overwrite the input file groups.txt!\n", "", 1,
+          {{"groups.txt", g4}, {"g_output.txt", std::nullopt}}),
+      row("the report over the input", {"g_output.txt"}, "",
+          {{"g_output.txt", m4}, {"groups.txt", g4}},
+          "Error: the report g_output.txt would overwrite the input file g_output.txt!\n", "", 1,
+          {{"g_output.txt", m4}}),
       row("chart on a full disk", {"--svg", "m.txt"}, "", m4_files, g4_out + saved,
           "g_output.svg: " + full_device_text() + "\n", 1, {{"g_output.txt", g4_report}}),
   };

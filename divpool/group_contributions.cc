@@ -81,7 +81,7 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
 
 int32_t write_group_report(const contribution_table& table, double v_set) {
   report_file report;
-  if (report.open("g_output.txt", "w") != 0) return 1;
+  if (report.open(group_report_name) != 0) return 1;
   report.print("Group i  \tV(S-i)    \tdV(i)     \tdV(i) percent\n");
   report.print("Set V(S)\t%lf\n", v_set);
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
@@ -91,7 +91,7 @@ int32_t write_group_report(const contribution_table& table, double v_set) {
     report.print("%.2lf\n", table.dv_percent[k]);
   }
   if (report.close() != 0) return 1;
-  std::printf("The results were saved to the file g_output.txt\n\n");
+  std::printf("The results were saved to the file %s\n\n", group_report_name);
   return 0;
 }
 

@@ -29,7 +29,10 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
                                           int32_t estimate_threshold, const coin_source& coin,
                                           const engine_settings& settings = {});
 
-// Writes "g_output.txt". Returns 1 after reporting an open or write error.
+// The report of divpool.
+constexpr const char* group_report_name = "g_output.txt";
+
+// Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_group_report(const contribution_table& table, double v_set);
 
 // Draws every group's dV(g) in percent of V(S) as a bar chart, longest

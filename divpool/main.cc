@@ -1,6 +1,7 @@
 // divpool: every group's marginal diversity, exact up to 30 elements and
 // estimated by random elimination paths beyond.
 #include "diversity_core.h"
+#include "file_identity.h"
 #include "group_contributions.h"
 #include "groups.h"
 #include "text_input.h"
@@ -35,6 +36,12 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
     return end_run(interactive, 1);
   }
+  // read_groups reads its groups from "groups.txt".
+  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
+                                 {run_file::role::input, "groups.txt", ""},
+                                 {run_file::role::report, group_report_name, ""}};
+  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);

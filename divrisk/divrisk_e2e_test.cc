@@ -274,6 +274,13 @@ TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
   EXPECT_NE(exact.out.find("Expected diversity: 352.490744\n"), std::string::npos) << exact.out;
 }
 
+// A disk that fills leaves the earlier report whole, and no partial file.
+TEST(divrisk, a_full_disk_leaves_the_earlier_report) {
+  check_full_disk(binary, {"m.txt"},
+                  {{"m.txt", abc}, {"risks.txt", risks}, {"r_output.txt", "an earlier report\n"}},
+                  "r_output.txt");
+}
+
 // --svg: the ranking drawn beside the report, only when asked for.
 TEST(divrisk, the_chart_of_the_ranking) {
   const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
@@ -286,6 +293,17 @@ TEST(divrisk, the_chart_of_the_ranking) {
       {"a chart that cannot be written", {"--svg", "m.txt"}, "", inputs, exact_out + saved,
        "r_output.svg: " + directory_text() + "\n", 1, {{"r_output.txt", exact_report}},
        {"r_output.svg"}},
+      // Refused before the matrix is read.
+      {"a chart over the risk file", {"--svg=risks.txt", "m.txt"}, "", inputs,
+       "Error: --svg would overwrite the input file risks.txt!\n", "", 1,
+       {{"risks.txt", risks}, {"r_output.txt", std::nullopt}}},
+      {"a chart over the report", {"--svg=./r_output.txt", "m.txt"}, "", inputs,
+       "Error: --svg would overwrite the report r_output.txt!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"the report over the risk file", {"m.txt", "r_output.txt"}, "",
+       {{"m.txt", abc}, {"r_output.txt", risks}},
+       "Error: the report r_output.txt would overwrite the input file r_output.txt!\n", "", 1,
+       {{"r_output.txt", risks}}},
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);

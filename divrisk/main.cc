@@ -6,6 +6,7 @@
 #include "diversity_core.h"
 #include "engine_settings.h"
 #include "expected_diversity.h"
+#include "file_identity.h"
 #include "risk_file.h"
 #include "risk_report.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr int64_t default_samples = 10000;
 constexpr int64_t default_seed = 20240611;
 constexpr int64_t default_exact_limit = 24;
+constexpr const char* report_name = "r_output.txt";
 
 // The deviations add up squares of differences of two sums S of distances,
 // over as many as 2^40 samples: 2^40 (2 S)^2 stays finite while 2^21 sqrt(max)
@@ -77,6 +79,11 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
     return end_run(interactive, 1);
   }
   const std::string risk_name = argc >= 3 ? file_argument(argv[2]) : "risks.txt";
+  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
+                                 {run_file::role::input, risk_name, ""},
+                                 {run_file::role::report, report_name, ""}};
+  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0 ||
@@ -116,7 +123,7 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   }
   print_risk_summary(result, method);
   print_risk_ranking(result, names);
-  if (write_risk_report(result, names, "r_output.txt") != 0) return end_run(interactive, 1);
+  if (write_risk_report(result, names, report_name) != 0) return end_run(interactive, 1);
   if (svg_file) {
     if (write_risk_chart(*svg_file, result, names) != 0) return end_run(interactive, 1);
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());

@@ -90,7 +90,7 @@ std::string name_field(const char* name) {
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name) {
   report_file report;
-  if (report.open(file_name, "w") != 0) return 1;
+  if (report.open(file_name) != 0) return 1;
   if (result.exact) {
     report.print(
         "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tpotential\t"

@@ -69,8 +69,5 @@ std::string dendrogram_svg(const tree_shape& tree, const element_names& names, d
 
 int32_t write_dendrogram(const std::string& file_name, const tree_shape& tree,
                          const element_names& names, double total) {
-  report_file file;
-  if (file.open(file_name.c_str(), "w") != 0) return 1;
-  file.print("%s", dendrogram_svg(tree, names, total).c_str());
-  return file.close();
+  return write_text_file(file_name, dendrogram_svg(tree, names, total));
 }

@@ -180,9 +180,16 @@ TEST(divtree, end_to_end) {
        "Error: the matrix dimension exceeds 30!\n", "", 0, {{report, std::nullopt}}, {}, {}},
       {"missing file", {"absent.txt"}, "", {}, "", "absent.txt: " + missing_file_text() + "\n", 1,
        {{report, std::nullopt}}, {}, {}},
-      // Section 1 cannot be written: no search, no console results.
+      // The report cannot be written: no search, no console results.
       {"report unopenable", {"tri.txt"}, "", {{"tri.txt", three}}, "",
        "divtree_output.txt: " + directory_text() + "\n", 1, {}, {report}, {}},
+      {"the report over the input", {"./divtree_output.txt"}, "", {{report, three}},
+       "Error: the report divtree_output.txt would overwrite the input file "
+       "./divtree_output.txt!\n", "", 1, {{report, three}}, {}, {}},
+      // Written through the link, which stays: the file it names changes.
+      {"a report that is a symbolic link", {"tri.txt"}, "",
+       {{"tri.txt", three}, {"real.txt", "old report\n"}}, three_out, "", 0,
+       {{"real.txt", three_report}}, {}, {{report, "real.txt"}}},
       {"interactive", {}, "tri.txt\n\n", {{"tri.txt", three}}, prompt + three_out + final_prompt,
        "", 0, {{report, three_report}}, {}, {}},
       {"interactive, missing file", {}, "absent.txt\n\n", {}, prompt + final_prompt,
@@ -193,6 +200,30 @@ TEST(divtree, end_to_end) {
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
+  // Refused before the search, as a plain write would refuse it, where this
+  // user cannot write it; replaced otherwise.
+  e2e_case read_only{"a read-only earlier report",
+                     {"tri.txt"},
+                     "",
+                     {{"tri.txt", three}, {report, "old report\n"}},
+                     three_out,
+                     "",
+                     0,
+                     {{report, three_report}}};
+  read_only.read_only = {report};
+  if (!read_only_text().empty()) {
+    read_only.out = "";
+    read_only.err = "divtree_output.txt: " + read_only_text() + "\n";
+    read_only.status = 1;
+    read_only.after = {{report, "old report\n"}};
+  }
+  check_case(binary, read_only);
+}
+
+// A disk that fills leaves the earlier report whole, and no partial file.
+TEST(divtree, a_full_disk_leaves_the_earlier_report) {
+  check_full_disk(binary, {"m.txt"}, {{"m.txt", equal_matrix(30)}, {report, "old report\n"}},
+                  report);
 }
 
 const std::string usage_line = "Usage: divtree [OPTION]... [MATRIX_FILE]\n";
@@ -300,13 +331,14 @@ TEST(divtree, ultrametric_sets_beyond_any_literal_model) {
   }
 }
 
-// A write that fails is a failure, not a saved report.
+// A write that fails is a failure, not a saved report; the results found
+// are on the console before the message.
 TEST(divtree, write_errors_on_dev_full) {
   e2e_case full_report{"report on a full disk",
                        {"tri.txt"},
                        "",
                        {{"tri.txt", three}},
-                       "",
+                       three_out.substr(0, three_out.size() - saved.size()),
                        "divtree_output.txt: " + full_device_text() + "\n",
                        1};
   full_report.links = {{report, "/dev/full"}};
@@ -426,6 +458,16 @@ std::vector<e2e_case> tree_file_cases() {
           "", 0, {{nwk, "((X.3:1,X:1):2,X.2:3);\n"}}, {{svg, {">X</text>", ">X.2</text>"}}}),
       row("repeated names in the drawing alone", {"--svg", "same.txt"}, three_out + svg_saved, "",
           0, {{nwk, std::nullopt}}),
+      // Refused before the matrix is read.
+      row("--newick over the input", {"--newick=tri.txt", "tri.txt"},
+          "Error: --newick would overwrite the input file tri.txt!\n", "", 1,
+          {{"tri.txt", three}, {report, std::nullopt}}),
+      row("--newick and --svg on one path", {"--newick=x", "--svg=./x", "tri.txt"},
+          "Error: --newick and --svg name the same file x!\n", "", 1,
+          {{"x", std::nullopt}, {report, std::nullopt}}),
+      row("--svg over the report", {"--svg=divtree_output.txt", "tri.txt"},
+          "Error: --svg would overwrite the report divtree_output.txt!\n", "", 1,
+          {{report, std::nullopt}}),
   };
   cases[4].files.push_back({"t.nwk", "an earlier tree\n"});
   cases[4].files.push_back({"t.svg", "an earlier drawing\n"});

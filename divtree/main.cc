@@ -6,6 +6,7 @@
 #include "best_path.h"
 #include "dendrogram.h"
 #include "diversity_core.h"
+#include "file_identity.h"
 #include "leaf_order.h"
 #include "newick.h"
 #include "tree_reports.h"
@@ -41,12 +42,23 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
     return end_run(interactive, 1);
   }
+  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
+                                 {run_file::role::report, tree_report_name, ""}};
+  if (newick_file) files.push_back({run_file::role::option, *newick_file, "--newick"});
+  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
   if (exact ? refuse_beyond_engine(matrix.dimension) : refuse_oversized_set(matrix.dimension)) {
     return end_run(interactive, exact ? 1 : 0);
   }
+  // The report's new file is made before the search, so that a report that
+  // cannot be written ends the run at once; it replaces an earlier report
+  // only once it is whole, so a calculation stopped by the memory limit
+  // leaves that report as it was.
+  report_file report;
+  if (open_tree_report(report) != 0) return end_run(interactive, 1);
   pair_list list = build_pair_list(matrix);
   free_matrix(matrix);
 
@@ -54,16 +66,14 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   path_table current;
   alloc_path_table(best, list);
   alloc_path_table(current, list);
-  // The time covers the search alone. The report is begun once the search
-  // is done, so a calculation stopped by the memory limit leaves an earlier
-  // report as it was.
+  // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
   {
     diversity_memo memo(list, settings);
     search_best_path(list, memo, best, current, 0);
   }
   const std::time_t end = std::time(nullptr);
-  if (write_distance_table(list, names) != 0) return end_run(interactive, 1);
+  write_distance_table(report, list, names);
   free_pair_list(list);
 
   pair_node root;
@@ -77,7 +87,8 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   std::printf("\ncalculation time (in seconds): %.0lf\n", std::difftime(end, start));
   flush_console();
 
-  if (write_path_report(best, total, leaves, names) != 0) return end_run(interactive, 1);
+  write_path_report(report, best, total, leaves, names);
+  if (save_tree_report(report) != 0) return end_run(interactive, 1);
   if (newick_file || svg_file) {
     const tree_shape tree = build_tree_shape(best, leaves);
     if (newick_file) {

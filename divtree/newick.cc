@@ -245,8 +245,5 @@ std::string newick_text(const tree_shape& tree, const element_names& names) {
 
 int32_t write_newick(const std::string& file_name, const tree_shape& tree,
                      const element_names& names) {
-  report_file file;
-  if (file.open(file_name.c_str(), "w") != 0) return 1;
-  file.print("%s", newick_text(tree, names).c_str());
-  return file.close();
+  return write_text_file(file_name, newick_text(tree, names));
 }

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr const char* report_name = "divtree_output.txt";
-
 // Names of the leaf order go seven to a line.
 constexpr size_t leaves_per_line = 7;
 
@@ -22,9 +20,9 @@ void print_path_table(const path_table& best) {
   flush_console();
 }
 
-int32_t write_distance_table(const pair_list& list, const element_names& names) {
-  report_file report;
-  if (report.open(report_name, "w") != 0) return 1;
+int32_t open_tree_report(report_file& report) { return report.open(tree_report_name); }
+
+void write_distance_table(report_file& report, const pair_list& list, const element_names& names) {
   report.print("Table of distances, increasing order:\n\n");
   for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
     report.print("%s\t", names.name(list.first[k]));
@@ -33,13 +31,10 @@ int32_t write_distance_table(const pair_list& list, const element_names& names) 
     report.print("\n");
   }
   report.print("\n");
-  return report.close();
 }
 
-int32_t write_path_report(const path_table& best, double total, const std::vector<int32_t>& leaves,
-                          const element_names& names) {
-  report_file report;
-  if (report.open(report_name, "a") != 0) return 1;
+void write_path_report(report_file& report, const path_table& best, double total,
+                       const std::vector<int32_t>& leaves, const element_names& names) {
   report.print("Table of representatives and links:\n\n");
   report.print("Repr.\tLink    \tDistance\tCumulated\n\n");
   for (size_t k = 0; k < static_cast<size_t>(best.count); ++k) {
@@ -57,8 +52,11 @@ int32_t write_path_report(const path_table& best, double total, const std::vecto
     report.print("%s ", names.name(leaves[p]));
     if ((p + 1) % leaves_per_line == 0) report.print("\n");
   }
+}
+
+int32_t save_tree_report(report_file& report) {
   if (report.close() != 0) return 1;
-  std::printf("The results were saved to the file divtree_output.txt\n");
+  std::printf("The results were saved to the file %s\n", tree_report_name);
   flush_console();
   return 0;
 }

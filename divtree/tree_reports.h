@@ -6,15 +6,23 @@
 
 #include "diversity_core.h"
 
+constexpr const char* tree_report_name = "divtree_output.txt";
+
 // One line per step: representative, (link), distance, cumulated, 1-based.
 void print_path_table(const path_table& best);
 
-// Section 1, before the search: every pair by increasing distance. Empties
-// an earlier report. Returns 1 after reporting an open or write error.
-int32_t write_distance_table(const pair_list& list, const element_names& names);
+// Opens the report before the search, so that a report that cannot be
+// written ends the run before the search begins. Returns 1 after reporting
+// the error.
+int32_t open_tree_report(report_file& report);
 
-// Section 2, appended after the search: the path, the total and the leaf
-// order, then the confirmation on the console. Returns 1 after reporting an
-// open or write error (no confirmation then).
-int32_t write_path_report(const path_table& best, double total, const std::vector<int32_t>& leaves,
-                          const element_names& names);
+// Section 1: every pair by increasing distance.
+void write_distance_table(report_file& report, const pair_list& list, const element_names& names);
+
+// Section 2: the path, the total and the leaf order.
+void write_path_report(report_file& report, const path_table& best, double total,
+                       const std::vector<int32_t>& leaves, const element_names& names);
+
+// Puts the whole report in place of an earlier one, then confirms it on the
+// console. Returns 1 after reporting a write error (no confirmation then).
+int32_t save_tree_report(report_file& report);

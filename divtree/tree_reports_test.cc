@@ -28,52 +28,83 @@ path_table two_element_path() {
   return best;
 }
 
-// Section 2 fails after section 1 went through: the error, no confirmation,
-// and the file keeps what section 1 wrote.
-TEST(write_path_report, reports_a_failed_append) {
+pair_list two_element_pairs() {
+  pair_list list;
+  alloc_pair_list(list, 1);
+  list.first = {0};
+  list.second = {1};
+  list.distance = {2.5};
+  return list;
+}
+
+const char* const two_element_report =
+    "Table of distances, increasing order:\n\n"
+    "A\tB\t2.500000\t\n"
+    "\n"
+    "Table of representatives and links:\n\n"
+    "Repr.\tLink    \tDistance\tCumulated\n\n"
+    "A\t[B]\t2.500000\t2.500000\t\n"
+    "\n"
+    "Total diversity: 2.500000\n"
+    "Location of the leaves in the tree:\n"
+    "A B ";
+
+// A report that cannot be written: the error, no confirmation. A read-only
+// report is refused when it is opened; a user whom permissions do not stop
+// meets a full disk when the report is saved.
+TEST(tree_report, a_failed_write_gives_no_confirmation) {
   element_names names;
   names.slots = {"A", "B"};
-  const path_table best = two_element_path();
   temp_dir dir;
-  dir.write("divtree_output.txt", "section 1\n");
+  dir.write("divtree_output.txt", "an earlier report\n");
   ASSERT_EQ(chmod(dir.file("divtree_output.txt").c_str(), 0400), 0);
-  if (access(dir.file("divtree_output.txt").c_str(), W_OK) == 0) {
-    // Permissions do not stop this user: a full disk does instead.
+  const bool refused = access(dir.file("divtree_output.txt").c_str(), W_OK) != 0;
+  if (!refused) {
     ASSERT_EQ(unlink(dir.file("divtree_output.txt").c_str()), 0);
     ASSERT_EQ(symlink("/dev/full", dir.file("divtree_output.txt").c_str()), 0);
   }
   inside(dir, [&] {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(write_path_report(best, 2.5, {0, 1}, names), 1);
+    report_file report;
+    if (refused) {
+      EXPECT_EQ(open_tree_report(report), 1);
+    } else {
+      ASSERT_EQ(open_tree_report(report), 0);
+      write_distance_table(report, two_element_pairs(), names);
+      write_path_report(report, two_element_path(), 2.5, {0, 1}, names);
+      EXPECT_EQ(save_tree_report(report), 1);
+    }
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("divtree_output.txt: ", 0), 0u) << err;
   });
+  if (refused) {
+    EXPECT_EQ(dir.read("divtree_output.txt"), "an earlier report\n");
+  }
 }
 
-TEST(write_path_report, two_elements) {
+// Both sections go to one file, which replaces the earlier report only when
+// it is saved.
+TEST(tree_report, two_elements) {
   element_names names;
   names.slots = {"A", "B"};
   temp_dir dir;
-  dir.write("divtree_output.txt", "section 1\n");
+  dir.write("divtree_output.txt", "an earlier report\n");
   inside(dir, [&] {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(write_path_report(two_element_path(), 2.5, {0, 1}, names), 0);
+    report_file report;
+    ASSERT_EQ(open_tree_report(report), 0);
+    write_distance_table(report, two_element_pairs(), names);
+    write_path_report(report, two_element_path(), 2.5, {0, 1}, names);
+    EXPECT_EQ(dir.read("divtree_output.txt"), "an earlier report\n");
+    EXPECT_EQ(save_tree_report(report), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "The results were saved to the file divtree_output.txt\n");
   });
-  EXPECT_EQ(dir.read("divtree_output.txt"),
-            "section 1\n"
-            "Table of representatives and links:\n\n"
-            "Repr.\tLink    \tDistance\tCumulated\n\n"
-            "A\t[B]\t2.500000\t2.500000\t\n"
-            "\n"
-            "Total diversity: 2.500000\n"
-            "Location of the leaves in the tree:\n"
-            "A B ");
+  EXPECT_EQ(dir.read("divtree_output.txt"), two_element_report);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +50,49 @@ void remove_tree(const std::string& path) {
   }
 }
 
+// Names of the new files a report is written to before it is renamed.
+bool is_temporary(const std::string& name) {
+  return name.size() > 4 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// The temporary files below `path`, with their paths from it.
+void find_temporaries(const std::string& path, const std::string& shown,
+                      std::vector<std::string>& found) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (lstat((path + "/" + name).c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      find_temporaries(path + "/" + name, shown + name + "/", found);
+    } else if (is_temporary(name)) {
+      found.push_back(shown + name);
+    }
+  }
+}
+
+// The names in the directory `path`.
+std::vector<std::string> directory_names(const std::string& path) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool starts_a_windows_program(const std::string& binary) {
+  std::ifstream in(binary, std::ios::binary);
+  char header[2] = {};
+  in.read(header, 2);
+  return in.gcount() == 2 && header[0] == 'M' && header[1] == 'Z';
+}
+
 std::vector<std::string> wrapper_words() {
   std::vector<std::string> words;
   const char* wrapper = std::getenv("DIV_TEST_WRAPPER");
@@ -76,8 +121,9 @@ program_run run_unconverted(const std::string& binary, const std::vector<std::st
                             const std::string& input, const std::string& directory,
                             int timeout_seconds, const std::string& stdout_path);
 
-// One answer of the platform probe, run as the programs are.
-program_run probe(const std::string& what) {
+// One answer of the platform probe, run as the programs are, in
+// `directory` (by default a fresh one).
+program_run probe(const std::string& what, const std::string& directory = "") {
   const char* named = std::getenv("DIV_PLATFORM_PROBE");
 #ifdef DIV_PLATFORM_PROBE
   const std::string binary = named != nullptr && *named != '\0' ? named : DIV_PLATFORM_PROBE;
@@ -87,7 +133,8 @@ program_run probe(const std::string& what) {
 #endif
   temp_dir dir;
   mkdir(dir.file("d").c_str(), 0700);
-  program_run run = run_unconverted(binary, {what}, "", dir.path(), 300, "");
+  program_run run =
+      run_unconverted(binary, {what}, "", directory.empty() ? dir.path() : directory, 300, "");
   if (run.status != 0) {
     throw std::runtime_error("the platform probe failed on " + what + ": " + run.err);
   }
@@ -134,6 +181,11 @@ std::string full_device_text() {
   return text;
 }
 
+std::string read_only_text() {
+  static const std::string text = probe("read_only").out;
+  return text;
+}
+
 bool has_full_device() { return !full_device_text().empty() && access("/dev/full", W_OK) == 0; }
 
 temp_dir::temp_dir() {
@@ -174,9 +226,16 @@ program_run run_unconverted(const std::string& binary, const std::vector<std::st
                             const std::string& input, const std::string& directory,
                             int timeout_seconds, const std::string& stdout_path) {
   // The streams go through files kept outside the run's directory.
+  std::vector<std::string> words = wrapper_words();
+  for (const std::string& word : words) {
+    if (word.find("wine") != std::string::npos && !starts_a_windows_program(binary)) {
+      ADD_FAILURE() << binary << " is no Windows program, and " << word
+                    << " would start it detached: name the preset's program";
+      return program_run{};
+    }
+  }
   temp_dir streams;
   streams.write("in", input);
-  std::vector<std::string> words = wrapper_words();
   words.push_back(binary);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -240,6 +299,12 @@ void check_case(const std::string& binary, const e2e_case& c) {
   for (const auto& [name, target] : c.links) {
     ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
   }
+  for (const auto& [name, file] : c.hard_links) {
+    ASSERT_EQ(link(dir.file(file).c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
+  }
+  for (const std::string& name : c.read_only) {
+    ASSERT_EQ(chmod(dir.file(name).c_str(), 0444), 0) << std::strerror(errno);
+  }
   const std::time_t started = std::time(nullptr);
   const program_run run = run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
   const bool spanned_a_second = std::time(nullptr) != started;
@@ -259,6 +324,9 @@ void check_case(const std::string& binary, const e2e_case& c) {
       EXPECT_FALSE(actual.has_value()) << name << " should not exist";
     }
   }
+  std::vector<std::string> temporaries;
+  find_temporaries(dir.path(), "", temporaries);
+  for (const std::string& name : temporaries) ADD_FAILURE() << "the run left " << name;
   for (const auto& [name, pieces] : c.holds) {
     const std::optional<std::string> actual = dir.read(name);
     ASSERT_TRUE(actual.has_value()) << name << " was not written";
@@ -266,6 +334,49 @@ void check_case(const std::string& binary, const e2e_case& c) {
       EXPECT_NE(actual->find(piece), std::string::npos) << name << " lacks " << piece;
     }
   }
+}
+
+void check_full_disk(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::string& failing) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root mounts the small file system of a full disk";
+  temp_dir dir;
+  const std::string disk = dir.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0) << std::strerror(errno);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+  }
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  std::vector<std::string> names = {"filler"};
+  for (const auto& [name, content] : files) {
+    std::ofstream(disk + "/" + name, std::ios::binary) << content;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  {
+    // Whole pages first, then the rest of the last one byte by byte.
+    const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(filler, 0) << std::strerror(errno);
+    const std::vector<char> page(4096, 'x');
+    while (write(filler, page.data(), page.size()) > 0) {
+    }
+    while (write(filler, page.data(), 1) > 0) {
+    }
+    close(filler);
+  }
+  // The text of a full disk, from this very disk: under Wine, say, it is
+  // an I/O error.
+  const std::string full_disk_text = probe("full_disk", disk).out;
+  const program_run run = run_program(binary, args, "", disk);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.err, failing + ": " + full_disk_text + "\n");
+  for (const auto& [name, content] : files) {
+    EXPECT_EQ(slurp(disk + "/" + name), content) << "in " << name;
+  }
+  EXPECT_EQ(directory_names(disk), names);
 }
 
 void check_help_and_version(const std::string& binary, const std::string& name,

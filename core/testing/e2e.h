@@ -47,6 +47,9 @@ std::string nan_text();           // "%.2lf" of 0/0 * 100
 std::string missing_file_text();  // opening a file that does not exist
 std::string directory_text();     // opening a directory for writing
 std::string full_device_text();   // writing to /dev/full
+// Opening a read-only file for writing; "" where this user may write it
+// all the same (root).
+std::string read_only_text();
 // False where the programs' system has no /dev/full (Windows, also under
 // Wine): the rows that write to it are then skipped.
 bool has_full_device();
@@ -55,7 +58,9 @@ bool has_full_device();
 // input. Standard output goes to `stdout_path` when one is given (say
 // /dev/full), else it is captured, its line ends read as "\n". A command in
 // DIV_TEST_WRAPPER (say, valgrind with its options, or wine) is put in
-// front of the binary.
+// front of the binary. Wine is given Windows programs only: it starts any
+// other file detached and returns before its output is written, so such a
+// run fails the test instead.
 program_run run_program(const std::string& binary, const std::vector<std::string>& args,
                         const std::string& input, const std::string& directory,
                         int timeout_seconds = 300, const std::string& stdout_path = "");
@@ -76,14 +81,27 @@ struct e2e_case {
   // name, pieces of text the file must hold after the run (drawings, whose
   // every coordinate a test need not fix).
   std::vector<std::pair<std::string, std::vector<std::string>>> holds;
+  std::vector<std::pair<std::string, std::string>> hard_links;  // name, file: made before the run
+  std::vector<std::string> read_only;  // files made read-only before the run
 };
 
 // True when the case writes standard output or a file to /dev/full.
 bool writes_to_full_device(const e2e_case& c);
 
-// Runs one case and reports every difference as a test failure; a case that
-// writes to /dev/full is skipped where there is none.
+// Runs one case and reports every difference as a test failure, and so is
+// a temporary file the run left behind; a case that writes to /dev/full is
+// skipped where there is none.
 void check_case(const std::string& binary, const e2e_case& c);
+
+// Runs `binary` with `args` in a directory of a file system of 64 KiB
+// (tmpfs), holding `files` and filled to its last byte: the run must fail
+// with "`failing`: " and the system's text of a full disk on the error
+// stream and status 1, and leave every file byte for byte as it was and no
+// other file. Skips the test where no such file system can be made (not
+// root, or no mount): call it last.
+void check_full_disk(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::string& failing);
 
 // `text` without the lines that begin with one of `prefixes`: a console
 // without its timing lines, which depend on the machine.

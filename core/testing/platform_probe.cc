@@ -6,11 +6,21 @@
 //   directory    the error of opening the directory "d" for writing
 //   full_device  the error of writing to /dev/full; nothing where the
 //                system has none (Windows, also under Wine)
+//   full_disk    the error of a write in the current directory, which the
+//                caller has put on a full disk
+//   read_only    the error of opening a read-only file for writing;
+//                nothing where this user may write it all the same
 //   line_end     what a line end written in text mode becomes
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace {
 
@@ -26,14 +36,9 @@ int print_open_error(const char* name, const char* mode) {
 
 // A C library may fail the write without saying why (errno 0, or only the
 // stream's error flag): the programs call that an I/O error.
-int print_full_device_error() {
-#ifdef _WIN32
-  // Windows has no such device; under Wine the host's one fails the writes
-  // now as a full disk, now as an I/O error, as no Windows disk would.
-  return 0;
-#else
-  std::FILE* full = std::fopen("/dev/full", "w");
-  if (full == nullptr) return 0;
+int print_write_error(const char* name) {
+  std::FILE* full = std::fopen(name, "w");
+  if (full == nullptr) return 1;
   errno = 0;
   std::fputs("x\n", full);
   int error = 0;
@@ -46,7 +51,43 @@ int print_full_device_error() {
   if (error == 0) return 1;
   std::fputs(std::strerror(error), stdout);
   return 0;
+}
+
+int print_full_device_error() {
+#ifdef _WIN32
+  // Windows has no such device; under Wine the host's one fails the writes
+  // now as a full disk, now as an I/O error, as no Windows disk would.
+  return 0;
+#else
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) return 0;
+  std::fclose(full);
+  return print_write_error("/dev/full");
 #endif
+}
+
+int print_full_disk_error() {
+  const int status = print_write_error("full_disk_probe");
+  std::remove("full_disk_probe");
+  return status;
+}
+
+int print_read_only_error() {
+  std::FILE* made = std::fopen("r", "w");
+  if (made == nullptr) return 1;
+  std::fclose(made);
+#ifdef _WIN32
+  if (_chmod("r", _S_IREAD) != 0) return 1;
+#else
+  if (chmod("r", 0444) != 0) return 1;
+#endif
+  std::FILE* file = std::fopen("r", "w");
+  if (file != nullptr) {
+    std::fclose(file);
+    return 0;
+  }
+  std::fputs(std::strerror(errno), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -61,10 +102,14 @@ int main(int argc, char** argv) {
   if (what == "missing") return print_open_error("no such file", "r");
   if (what == "directory") return print_open_error("d", "w");
   if (what == "full_device") return print_full_device_error();
+  if (what == "full_disk") return print_full_disk_error();
+  if (what == "read_only") return print_read_only_error();
   if (what == "line_end") {
     std::fputs("\n", stdout);
     return 0;
   }
-  std::fputs("usage: platform_probe nan|missing|directory|full_device|line_end\n", stderr);
+  std::fputs(
+      "usage: platform_probe nan|missing|directory|full_device|full_disk|read_only|line_end\n",
+      stderr);
   return 2;
 }
