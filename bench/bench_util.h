@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,4 +63,16 @@ inline measured run_binary(const std::string& binary, const std::vector<std::str
     execv(argv[0], argv.data());
     _exit(127);
   });
+}
+
+// Bytes the system could still give without swapping, or 0 when unknown.
+inline uint64_t available_memory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  uint64_t kib = 0;
+  std::string unit;
+  while (info >> key >> kib >> unit) {
+    if (key == "MemAvailable:") return kib * 1024;
+  }
+  return 0;
 }

@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -142,18 +141,6 @@ group_list ten_groups(int32_t n) {
     groups.members.push_back(members);
   }
   return groups;
-}
-
-// Bytes the system could still give without swapping, or 0 when unknown.
-uint64_t available_memory() {
-  std::ifstream info("/proc/meminfo");
-  std::string key;
-  uint64_t kib = 0;
-  std::string unit;
-  while (info >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return kib * 1024;
-  }
-  return 0;
 }
 
 }  // namespace

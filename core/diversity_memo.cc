@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "diversity_core.h"
 #include "portable.h"
 #include "progress.h"
@@ -67,14 +71,35 @@ struct shard {
 constexpr size_t parallel_threshold = size_t{1} << 14;
 constexpr size_t chunk_size = 4096;
 
-// Runs body(t) for t in [0, threads); the first exception thrown is
-// rethrown once all have ended.
+// Bytes charged to a budget for as long as the holder lives.
+class held_charge {
+ public:
+  held_charge(memory_budget& budget, uint64_t bytes) : budget_(budget), bytes_(bytes) {
+    budget_.charge(bytes_);
+  }
+  ~held_charge() { budget_.release(bytes_); }
+  held_charge(const held_charge&) = delete;
+  held_charge& operator=(const held_charge&) = delete;
+
+ private:
+  memory_budget& budget_;
+  uint64_t bytes_;
+};
+
+// What a worker thread holds beside the blocks it charges itself: the pages
+// of its stack it touches, its thread-local data and the allocator's cache
+// of small blocks (measured: about 10 KiB a thread).
+constexpr uint64_t thread_share = uint64_t{32} << 10;
+
+// Runs body(t) for t in [0, threads), the workers charged to `budget` while
+// they run; the first exception thrown is rethrown once all have ended.
 template <class Body>
-void on_threads(int threads, const Body& body) {
+void on_threads(memory_budget& budget, int threads, const Body& body) {
   if (threads <= 1) {
     body(0);
     return;
   }
+  const held_charge workers_share(budget, static_cast<uint64_t>(threads - 1) * thread_share);
   std::exception_ptr failure;
   std::mutex failure_lock;
   const auto guarded = [&](int t) {
@@ -240,25 +265,65 @@ struct piece {
   size_t end;
 };
 
-template <class Shards>
-std::vector<piece> new_pieces(const Shards& shards, size_t& total) {
-  std::vector<piece> pieces;
-  total = 0;
-  for (size_t s = 0; s < shard_count; ++s) {
-    const size_t from = shards[s].done;
-    const size_t to = shards[s].masks.size();
-    total += to - from;
-    for (size_t b = from; b < to; b += chunk_size) {
-      pieces.push_back(piece{s, b, std::min(to, b + chunk_size)});
+// The pieces of a level's new entries, charged while the list lives.
+class level_pieces {
+ public:
+  template <class Shards>
+  level_pieces(memory_budget& budget, const Shards& shards)
+      : level_pieces(budget, shards, count_pieces(shards)) {}
+  const std::vector<piece>& pieces() const { return pieces_; }
+  // New entries of the level.
+  size_t total() const { return total_; }
+
+ private:
+  template <class Shards>
+  level_pieces(memory_budget& budget, const Shards& shards, size_t count)
+      : charge_(budget, count * sizeof(piece)) {
+    pieces_.reserve(count);
+    for (size_t s = 0; s < shard_count; ++s) {
+      const size_t from = shards[s].done;
+      const size_t to = shards[s].masks.size();
+      total_ += to - from;
+      for (size_t b = from; b < to; b += chunk_size) {
+        pieces_.push_back(piece{s, b, std::min(to, b + chunk_size)});
+      }
     }
   }
-  return pieces;
+
+  template <class Shards>
+  static size_t count_pieces(const Shards& shards) {
+    size_t count = 0;
+    for (size_t s = 0; s < shard_count; ++s) {
+      count += (shards[s].masks.size() - shards[s].done + chunk_size - 1) / chunk_size;
+    }
+    return count;
+  }
+
+  held_charge charge_;
+  std::vector<piece> pieces_;
+  size_t total_ = 0;
+};
+
+// The C library of Linux gives each new thread an allocator arena of its own
+// (up to eight per core), and every arena keeps blocks given back for its
+// own threads: held across arenas, that grew with the threads. A few arenas,
+// shared by the threads, keep it near what one thread's run keeps.
+constexpr int allocator_arenas = 4;
+
+void bound_allocator_arenas() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, allocator_arenas);
+#endif
 }
 
 // What the limit leaves to the rest of the run: the program and its
 // buffers, and the memory the allocator keeps of the blocks given back
-// (measured: 10 MiB at a limit of 256M, 300 MiB at 16G).
-uint64_t program_share(uint64_t limit) { return (uint64_t{16} << 20) + limit / 32; }
+// (measured: 10 MiB at a limit of 256M, 300 MiB at 16G with one thread), a
+// little more for each arena beside the first.
+uint64_t program_share(uint64_t limit, int threads) {
+  const auto arenas = static_cast<uint64_t>(std::min(std::max(1, threads), allocator_arenas));
+  return (uint64_t{16} << 20) + limit / 32 + (arenas - 1) * (limit / 256);
+}
 
 }  // namespace
 
@@ -268,10 +333,11 @@ struct diversity_memo::level {
 };
 
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
-    : budget_(settings.memory_limit, program_share(settings.memory_limit)),
+    : budget_(settings.memory_limit, program_share(settings.memory_limit, settings.threads)),
       threads_(std::max(1, settings.threads)),
       progress_(settings.progress),
       full_set_(elements_of(list)) {
+  if (threads_ > 1) bound_allocator_arenas();
   const auto count = static_cast<size_t>(list.count);
   if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
   budget_.charge(count * (sizeof(element_set) + sizeof(double) + 2 * sizeof(int32_t)));
@@ -379,13 +445,14 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
 size_t diversity_memo::expand(int m) {
   if (!levels_[static_cast<size_t>(m)]) return 0;
   level& lvl = *levels_[static_cast<size_t>(m)];
-  size_t total = 0;
-  const std::vector<piece> pieces = new_pieces(lvl.shards, total);
+  const level_pieces cut(budget_, lvl.shards);
+  const std::vector<piece>& pieces = cut.pieces();
+  const size_t total = cut.total();
   if (total == 0) return 0;
   const int threads = total >= parallel_threshold ? threads_ : 1;
 
   std::atomic<size_t> next{0};
-  on_threads(threads, [&](int) {
+  on_threads(budget_, threads, [&](int) {
     for (size_t k = next++; k < pieces.size(); k = next++) {
       shard& s = lvl.shards[pieces[k].shard];
       for (size_t e = pieces[k].begin; e < pieces[k].end; ++e) {
@@ -404,7 +471,7 @@ size_t diversity_memo::expand(int m) {
     reserve_charged(budget_, s.children, 2 * (s.masks.size() - s.done));
     s.children.resize(2 * (s.masks.size() - s.done));
   }
-  on_threads(threads, [&](int t) {
+  on_threads(budget_, threads, [&](int t) {
     // Most levels end up about as large as the one above: each table is
     // sized for that at once instead of growing on the way.
     const size_t expected = total / shard_count;
@@ -479,7 +546,7 @@ void diversity_memo::index(int m) {
   size_t total = 0;
   for (const shard& s : lvl.shards) total += s.masks.size();
   const int threads = total >= parallel_threshold ? threads_ : 1;
-  on_threads(threads, [&](int t) {
+  on_threads(budget_, threads, [&](int t) {
     for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
       if (!lvl.shards[d].masks.empty()) rebuild_slots(budget_, lvl.shards[d]);
     }
@@ -490,8 +557,9 @@ void diversity_memo::index(int m) {
 void diversity_memo::fill(int m) {
   if (!levels_[static_cast<size_t>(m)]) return;
   level& lvl = *levels_[static_cast<size_t>(m)];
-  size_t total = 0;
-  const std::vector<piece> pieces = new_pieces(lvl.shards, total);
+  const level_pieces cut(budget_, lvl.shards);
+  const std::vector<piece>& pieces = cut.pieces();
+  const size_t total = cut.total();
   const int threads = total >= parallel_threshold ? threads_ : 1;
   const level* below = m > 2 ? levels_[static_cast<size_t>(m - 1)].get() : nullptr;
   for (shard& s : lvl.shards) {
@@ -500,7 +568,7 @@ void diversity_memo::fill(int m) {
   }
 
   std::atomic<size_t> next{0};
-  on_threads(threads, [&](int) {
+  on_threads(budget_, threads, [&](int) {
     for (size_t k = next++; k < pieces.size(); k = next++) {
       shard& s = lvl.shards[pieces[k].shard];
       const size_t end = pieces[k].end;

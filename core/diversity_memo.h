@@ -20,7 +20,10 @@
 // in. A level that is mostly new gives back its table once it is complete
 // and has it built anew, at its smallest, at the end of the pass, so that at
 // most one level's table and the waiting children are held beside masks and
-// values. That is 24 to 32 bytes, with the tables' slack.
+// values. That is 24 to 32 bytes, with the tables' slack. Beside them, while
+// a level is shared out, each worker thread (its stack, its own data) and
+// the list of the level's pieces; and the limit leaves a share to the
+// program and the allocator, a little larger with each allocator arena.
 #pragma once
 
 #include <cstddef>

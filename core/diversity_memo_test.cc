@@ -149,6 +149,24 @@ TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
   EXPECT_EQ(roomy.memory_used(), needed);
 }
 
+// What the worker threads hold is charged before they start: the share of
+// 1023 workers (32 KiB each) is more than a limit of 48M leaves, which one
+// thread's run of the same set fits in.
+TEST(diversity_memo, charges_its_threads_before_they_start) {
+  std::mt19937_64 random(99);
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 28, random));
+  const uint64_t limit = uint64_t{48} << 20;
+  diversity_memo one(list, with_threads(1, limit));
+  const double v = one.value(one.full_set());
+  diversity_memo many(list, with_threads(1024, limit));
+  const uint64_t empty = many.memory_used();
+  EXPECT_THROW(many.value(many.full_set()), memory_limit_exceeded);
+  EXPECT_EQ(many.memory_used(), empty);
+  diversity_memo few(list, with_threads(8, limit));
+  EXPECT_TRUE(same_bits(few.value(few.full_set()), v));
+  EXPECT_EQ(few.memory_used(), one.memory_used());
+}
+
 TEST(diversity_memo, refuses_what_its_masks_cannot_hold) {
   pair_list list;
   alloc_pair_list(list, 1);

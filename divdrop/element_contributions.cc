@@ -8,15 +8,20 @@ void alloc_contribution_table(contribution_table& table, const pair_list& list) 
   size_contribution_table(table, static_cast<int32_t>(element_count(list.count)));
 }
 
-void print_time_estimate(int elapsed, int32_t elements) {
+void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining) {
   if (elapsed < 2) return;
   std::printf("calculation time: %d s.\n", elapsed);
+  if (remaining == remaining_time::not_shown) {
+    std::printf("\n");
+    return;
+  }
   std::printf("expected remaining time: %.0lf s.\n\n", elapsed / 2.0 * elements);
 }
 
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names,
-                                            const engine_settings& settings) {
+                                            const engine_settings& settings,
+                                            remaining_time remaining) {
   if (list.count < 3) {
     std::printf(
         "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
@@ -29,7 +34,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);
-  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count);
+  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count, remaining);
   flush_console();
 
   // Asked at once, the sets without one element share each level's work

@@ -8,9 +8,17 @@
 // One row per element of the list's set.
 void alloc_contribution_table(contribution_table& table, const pair_list& list);
 
-// After V(S) took `elapsed` whole seconds, two or more: that time and the
-// remaining time, taking each V(S-i) to cost half of V(S).
-void print_time_estimate(int elapsed, int32_t elements);
+// Whether the time still needed after V(S) is announced. With --exact it is
+// not: the sets without one element share most of their subsets, and what
+// is left took from 1.2 to 12 times V(S)'s time on sets of 36 to 50
+// elements, depending on the set's shape and the threads, so that no
+// estimate from V(S)'s time alone holds within a factor of two.
+enum class remaining_time { estimated, not_shown };
+
+// After V(S) took `elapsed` whole seconds, two or more: that time and, when
+// estimated, the remaining time, taking each V(S-i) to cost half of V(S).
+void print_time_estimate(int elapsed, int32_t elements,
+                         remaining_time remaining = remaining_time::estimated);
 
 // Fills every row with V(S-i), dV(i) and its percentage, printing each
 // element's line as soon as it is known, and returns V(S). Returns nothing
@@ -18,7 +26,8 @@ void print_time_estimate(int elapsed, int32_t elements);
 // may be any value, -1.0 included.
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names,
-                                            const engine_settings& settings = {});
+                                            const engine_settings& settings = {},
+                                            remaining_time remaining = remaining_time::estimated);
 
 // The report of divdrop.
 constexpr const char* element_report_name = "m_output.txt";

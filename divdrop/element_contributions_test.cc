@@ -14,19 +14,27 @@ std::string printed(const std::function<void()>& work) {
 }
 
 TEST(print_time_estimate, only_from_two_seconds) {
+  constexpr remaining_time estimated = remaining_time::estimated;
+  constexpr remaining_time not_shown = remaining_time::not_shown;
   struct row {
     int elapsed;
     int32_t elements;
+    remaining_time remaining;
     const char* out;
   } rows[] = {
-      {0, 10, ""},
-      {1, 30, ""},
-      {2, 3, "calculation time: 2 s.\nexpected remaining time: 3 s.\n\n"},
-      {3, 10, "calculation time: 3 s.\nexpected remaining time: 15 s.\n\n"},
-      {5, 3, "calculation time: 5 s.\nexpected remaining time: 8 s.\n\n"},  // 7.5 rounds to even
+      {0, 10, estimated, ""},
+      {1, 30, estimated, ""},
+      {2, 3, estimated, "calculation time: 2 s.\nexpected remaining time: 3 s.\n\n"},
+      {3, 10, estimated, "calculation time: 3 s.\nexpected remaining time: 15 s.\n\n"},
+      // 7.5 rounds to even
+      {5, 3, estimated, "calculation time: 5 s.\nexpected remaining time: 8 s.\n\n"},
+      // --exact: the time alone, and the empty line that ends the block
+      {1, 40, not_shown, ""},
+      {2, 40, not_shown, "calculation time: 2 s.\n\n"},
+      {40, 64, not_shown, "calculation time: 40 s.\n\n"},
   };
   for (const row& r : rows) {
-    EXPECT_EQ(printed([&] { print_time_estimate(r.elapsed, r.elements); }), r.out)
+    EXPECT_EQ(printed([&] { print_time_estimate(r.elapsed, r.elements, r.remaining); }), r.out)
         << r.elapsed << " s, " << r.elements << " elements";
   }
 }

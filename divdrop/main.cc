@@ -42,7 +42,8 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
 
   contribution_table table;
   alloc_contribution_table(table, list);
-  const std::optional<double> v_set = element_contributions(table, list, names, settings);
+  const std::optional<double> v_set = element_contributions(
+      table, list, names, settings, exact ? remaining_time::not_shown : remaining_time::estimated);
   if (!v_set) return end_run(interactive, 1);
   free_pair_list(list);
 
