@@ -1,13 +1,15 @@
 // divrisk's computations: an exact run over 2^20 scenarios, estimates on 45
 // elements all at risk, the standard error against the number of samples,
-// and an exact run that its memory limit must refuse. Each case runs in a
-// child process of its own, so that its peak memory is its own.
+// an exact run that its memory limit must refuse, and whole divrisk runs
+// against their memory limits at 1 to 64 threads. Each case runs in a child
+// process of its own, so that its peak memory is its own.
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "bench_util.h"
+#include "e2e.h"
 #include "expected_diversity.h"
 #include "reference.h"
 
@@ -113,9 +115,65 @@ void refused_case(std::mt19937_64& random) {
   report("exact, 40 random, 16 at risk, 24 safe, 1G", m);
 }
 
+// A risk file giving the first `at_risk` of n elements z = 0.5, the others 0.
+std::string risk_text(int32_t n, int32_t at_risk) {
+  std::string text;
+  for (int32_t i = 0; i < n; ++i) {
+    text += "e" + std::to_string(i + 1) + (i < at_risk ? " 0.5\n" : " 0\n");
+  }
+  return text;
+}
+
+// Whole divrisk runs: the peak resident memory of the process, from its
+// start to its report, against the limit it was given.
+void memory_limits(std::mt19937_64& random) {
+  temp_dir dir;
+  // The 20 elements at z = 0.5 whose batches once took twice the limit:
+  // d(i, j) = 37 (i + 1)(j + 1) mod 101.
+  distance_matrix twenty;
+  twenty.dimension = 20;
+  for (int32_t i = 0; i < 20; ++i) {
+    for (int32_t j = 0; j < 20; ++j) {
+      twenty.values.push_back(i == j ? 0.0
+                                     : (std::min(i, j) + 1) * (std::max(i, j) + 1) * 37 % 101);
+    }
+  }
+  dir.write("twenty.txt", matrix_text(twenty));
+  dir.write("twenty_risks.txt", risk_text(20, 20));
+  // An exact sum that fills 1G before it gives way to an estimate.
+  dir.write("thirty.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 30, random)));
+  dir.write("thirty_risks.txt", risk_text(30, 20));
+  struct limited_run {
+    const char* what;
+    const char* limit;
+    std::vector<std::string> args;
+  };
+  const std::vector<limited_run> runs = {
+      {"20 at risk, estimated", "24M", {"twenty.txt", "twenty_risks.txt"}},
+      {"20 at risk, exact", "64M", {"twenty.txt", "twenty_risks.txt"}},
+      {"30, 20 at risk, exact refused, estimated", "1G", {"thirty.txt", "thirty_risks.txt"}},
+  };
+  std::printf("peak memory of whole divrisk runs against their limits\n");
+  for (const limited_run& run : runs) {
+    const uint64_t limit = parse_size(run.limit).value_or(0);
+    for (int threads : {1, 4, 16, 64}) {
+      std::vector<std::string> args = {std::string("--memory=") + run.limit,
+                                       "--threads=" + std::to_string(threads)};
+      args.insert(args.end(), run.args.begin(), run.args.end());
+      const measured m = run_binary(DIVRISK_BINARY, args, dir.path());
+      const double peak = static_cast<double>(m.peak_kib) * 1024.0;
+      std::printf("  %-44s %-4s %2d threads: %6.1f s, peak %7.1f MiB, %s%s\n", run.what, run.limit,
+                  threads, m.seconds, peak / 1048576.0,
+                  peak <= static_cast<double>(limit) ? "within the limit" : "OVER THE LIMIT",
+                  m.status == 0 ? "" : " (FAILED)");
+      std::fflush(stdout);
+    }
+  }
+}
+
 }  // namespace
 
-// Each part alone when named: exact, estimate, error, refused.
+// Each part alone when named: exact, estimate, error, refused, memory.
 int main(int argc, char** argv) {
   const auto wanted = [&](const char* part) { return argc < 2 || std::string(argv[1]) == part; };
   std::mt19937_64 random(2026);
@@ -143,5 +201,6 @@ int main(int argc, char** argv) {
     std::printf("an exact run beyond its memory limit\n");
     refused_case(random);
   }
+  if (wanted("memory")) memory_limits(random);
   return 0;
 }
