@@ -345,17 +345,20 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   // The engine is a cache here. Samples are drawn a block at a time and
   // handed to it in chunks; before each call, the cache is emptied when the
   // call would take it past its limit by what the last one added. A chunk
-  // that passes the limit all the same empties it and is tried again one
-  // sample at a time, chunks growing back while they take little of the
-  // room. A sample that passes it alone has its subsets computed one by one,
-  // the cache emptied between them as it must be: only a single V beyond
-  // the limit, from an empty cache, ends the run.
+  // that passes the limit all the same empties it and is tried again at half
+  // the size, chunks growing back while they take little of the room. A
+  // sample that passes it alone has its subsets computed one by one, the
+  // cache emptied between them as it must be: only a single V beyond the
+  // limit, from an empty cache, ends the run.
   memory_budget& budget = values.budget();
   charged_buffer<element_set> masks(budget, samples_per_batch * stride);
   charged_buffer<element_set> chunk_masks(budget, samples_per_batch * stride);
   charged_buffer<double> one_sample(budget, stride);  // the values of a sample taken apart
   uint64_t growth = 0;                                // bytes the last call added to the engine
-  uint64_t chunk = samples_per_batch;
+  // The first sample goes alone, so that a V beyond the limit is known at
+  // once; what it took sizes the chunks after it.
+  uint64_t chunk = 1;
+  bool first = true;
   bool empty = true;       // nothing evaluated since the cache was last emptied
   bool from_empty = true;  // the last call began with an empty cache
   // Evaluates `subsets` into the cache; false when they would pass its
@@ -404,23 +407,29 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
       masks.items.push_back(q);
       for (size_t i = 0; i < n; ++i) masks.items.push_back(q ^ (element_set{1} << i));
     }
+    const auto row_of = [&](uint64_t s) { return masks.items.data() + s * stride; };
     for (uint64_t s = 0; s < count;) {
       const uint64_t take = std::min(chunk, count - s);
-      const element_set* first = masks.items.data() + s * stride;
-      chunk_masks.items.assign(first, first + take * stride);
+      chunk_masks.items.assign(row_of(s), row_of(s + take));
       if (evaluated(chunk_masks.items)) {
-        for (uint64_t t = 0; t < take; ++t) {
-          const element_set* row = first + t * stride;
+        for (uint64_t t = s; t < s + take; ++t) {
+          const element_set* row = row_of(t);
           add_sample(row, [&](size_t j) { return values.value(row[j]); });
         }
-        if (growth < values.memory_limit() / 8) chunk = std::min(samples_per_batch, 2 * chunk);
+        if (first) {
+          chunk = samples_per_batch;
+          while (chunk > 1 && chunk * growth > values.memory_limit() / 2) chunk /= 2;
+        } else if (growth < values.memory_limit() / 8) {
+          chunk = std::min(samples_per_batch, 2 * chunk);
+        }
       } else if (take > 1) {
-        chunk = 1;
+        chunk = take / 2;
         continue;
       } else {
-        take_apart(first);
-        add_sample(first, [&](size_t j) { return one_sample.items[j]; });
+        take_apart(row_of(s));
+        add_sample(row_of(s), [&](size_t j) { return one_sample.items[j]; });
       }
+      first = false;
       s += take;
       progress.show_count("sample", done + s, samples, budget.used(), budget.limit());
     }
