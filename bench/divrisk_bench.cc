@@ -1,6 +1,6 @@
 // divrisk's computations: an exact run over 2^20 scenarios, estimates on 45
 // elements all at risk, the standard error against the number of samples,
-// an exact run that its memory limit must refuse, and whole divrisk runs
+// exact runs that their memory limit must refuse, and whole divrisk runs
 // against their memory limits at 1 to 64 threads. Each case runs in a child
 // process of its own, so that its peak memory is its own.
 #include <cmath>
@@ -99,9 +99,11 @@ void error_against_samples(const pair_list& list, const std::vector<double>& los
   }
 }
 
-void refused_case(std::mt19937_64& random) {
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 40, random));
-  const std::vector<double> loss = losses(40, 16, random, others::safe);
+// An exact sum beyond 1G: refused before any V when its scenarios alone
+// cannot be held (24 at risk, 8 safe), else when the engine meets the limit.
+void refused_case(std::mt19937_64& random, int32_t n, int32_t at_risk) {
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  const std::vector<double> loss = losses(n, at_risk, random, others::safe);
   const uint64_t limit = uint64_t{1} << 30;
   const measured m = in_child([&] {
     scenario_values values(list, settings_with(limit));
@@ -112,7 +114,9 @@ void refused_case(std::mt19937_64& random) {
       std::fprintf(stderr, "  refused at the 1G limit\n");
     }
   });
-  report("exact, 40 random, 16 at risk, 24 safe, 1G", m);
+  const std::string what = "exact, " + std::to_string(n) + " random, " + std::to_string(at_risk) +
+                           " at risk, " + std::to_string(n - at_risk) + " safe, 1G";
+  report(what.c_str(), m);
 }
 
 // A risk file giving the first `at_risk` of n elements z = 0.5, the others 0.
@@ -198,8 +202,9 @@ int main(int argc, char** argv) {
     error_against_samples(thirty, losses(30, 30, random));
   }
   if (wanted("refused")) {
-    std::printf("an exact run beyond its memory limit\n");
-    refused_case(random);
+    std::printf("exact runs beyond their memory limit\n");
+    refused_case(random, 40, 16);
+    refused_case(random, 32, 24);
   }
   if (wanted("memory")) memory_limits(random);
   return 0;
