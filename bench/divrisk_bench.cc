@@ -1,13 +1,15 @@
 // divrisk's computations: an exact run over 2^20 scenarios, estimates on 45
 // elements all at risk, the standard error against the number of samples,
-// and an exact run that its memory limit must refuse. Each case runs in a
-// child process of its own, so that its peak memory is its own.
+// exact runs that their memory limit must refuse, and whole divrisk runs
+// against their memory limits at 1 to 64 threads. Each case runs in a child
+// process of its own, so that its peak memory is its own.
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "bench_util.h"
+#include "e2e.h"
 #include "expected_diversity.h"
 #include "reference.h"
 
@@ -97,9 +99,11 @@ void error_against_samples(const pair_list& list, const std::vector<double>& los
   }
 }
 
-void refused_case(std::mt19937_64& random) {
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 40, random));
-  const std::vector<double> loss = losses(40, 16, random, others::safe);
+// An exact sum beyond 1G: refused before any V when its scenarios alone
+// cannot be held (24 at risk, 8 safe), else when the engine meets the limit.
+void refused_case(std::mt19937_64& random, int32_t n, int32_t at_risk) {
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  const std::vector<double> loss = losses(n, at_risk, random, others::safe);
   const uint64_t limit = uint64_t{1} << 30;
   const measured m = in_child([&] {
     scenario_values values(list, settings_with(limit));
@@ -110,12 +114,70 @@ void refused_case(std::mt19937_64& random) {
       std::fprintf(stderr, "  refused at the 1G limit\n");
     }
   });
-  report("exact, 40 random, 16 at risk, 24 safe, 1G", m);
+  const std::string what = "exact, " + std::to_string(n) + " random, " + std::to_string(at_risk) +
+                           " at risk, " + std::to_string(n - at_risk) + " safe, 1G";
+  report(what.c_str(), m);
+}
+
+// A risk file giving the first `at_risk` of n elements z = 0.5, the others 0.
+std::string risk_text(int32_t n, int32_t at_risk) {
+  std::string text;
+  for (int32_t i = 0; i < n; ++i) {
+    text += "e" + std::to_string(i + 1) + (i < at_risk ? " 0.5\n" : " 0\n");
+  }
+  return text;
+}
+
+// Whole divrisk runs: the peak resident memory of the process, from its
+// start to its report, against the limit it was given.
+void memory_limits(std::mt19937_64& random) {
+  temp_dir dir;
+  // The 20 elements at z = 0.5 whose batches once took twice the limit:
+  // d(i, j) = 37 (i + 1)(j + 1) mod 101.
+  distance_matrix twenty;
+  twenty.dimension = 20;
+  for (int32_t i = 0; i < 20; ++i) {
+    for (int32_t j = 0; j < 20; ++j) {
+      twenty.values.push_back(i == j ? 0.0
+                                     : (std::min(i, j) + 1) * (std::max(i, j) + 1) * 37 % 101);
+    }
+  }
+  dir.write("twenty.txt", matrix_text(twenty));
+  dir.write("twenty_risks.txt", risk_text(20, 20));
+  // An exact sum that fills 1G before it gives way to an estimate.
+  dir.write("thirty.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 30, random)));
+  dir.write("thirty_risks.txt", risk_text(30, 20));
+  struct limited_run {
+    const char* what;
+    const char* limit;
+    std::vector<std::string> args;
+  };
+  const std::vector<limited_run> runs = {
+      {"20 at risk, estimated", "24M", {"twenty.txt", "twenty_risks.txt"}},
+      {"20 at risk, exact", "64M", {"twenty.txt", "twenty_risks.txt"}},
+      {"30, 20 at risk, exact refused, estimated", "1G", {"thirty.txt", "thirty_risks.txt"}},
+  };
+  std::printf("peak memory of whole divrisk runs against their limits\n");
+  for (const limited_run& run : runs) {
+    const uint64_t limit = parse_size(run.limit).value_or(0);
+    for (int threads : {1, 4, 16, 64}) {
+      std::vector<std::string> args = {std::string("--memory=") + run.limit,
+                                       "--threads=" + std::to_string(threads)};
+      args.insert(args.end(), run.args.begin(), run.args.end());
+      const measured m = run_binary(DIVRISK_BINARY, args, dir.path());
+      const double peak = static_cast<double>(m.peak_kib) * 1024.0;
+      std::printf("  %-44s %-4s %2d threads: %6.1f s, peak %7.1f MiB, %s%s\n", run.what, run.limit,
+                  threads, m.seconds, peak / 1048576.0,
+                  peak <= static_cast<double>(limit) ? "within the limit" : "OVER THE LIMIT",
+                  m.status == 0 ? "" : " (FAILED)");
+      std::fflush(stdout);
+    }
+  }
 }
 
 }  // namespace
 
-// Each part alone when named: exact, estimate, error, refused.
+// Each part alone when named: exact, estimate, error, refused, memory.
 int main(int argc, char** argv) {
   const auto wanted = [&](const char* part) { return argc < 2 || std::string(argv[1]) == part; };
   std::mt19937_64 random(2026);
@@ -140,8 +202,10 @@ int main(int argc, char** argv) {
     error_against_samples(thirty, losses(30, 30, random));
   }
   if (wanted("refused")) {
-    std::printf("an exact run beyond its memory limit\n");
-    refused_case(random);
+    std::printf("exact runs beyond their memory limit\n");
+    refused_case(random, 40, 16);
+    refused_case(random, 32, 24);
   }
+  if (wanted("memory")) memory_limits(random);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include <cstdio>
+#include <string>
 
 progress_line::progress_line(bool enabled) : enabled_(enabled), start_(clock::now()) {}
 
@@ -10,20 +11,53 @@ progress_line::~progress_line() {
   std::fflush(stderr);
 }
 
-void progress_line::show(int level, size_t subsets, uint64_t memory, uint64_t limit) {
-  if (!enabled_) return;
+bool progress_line::due(double& seconds) {
+  if (!enabled_) return false;
   const clock::time_point now = clock::now();
-  if (now - start_ < std::chrono::seconds(1)) return;
-  if (width_ != 0 && now - last_ < std::chrono::milliseconds(250)) return;
+  if (now - start_ < std::chrono::seconds(1)) return false;
+  if (width_ != 0 && now - last_ < std::chrono::milliseconds(250)) return false;
   last_ = now;
-  const double seconds = std::chrono::duration<double>(now - start_).count();
+  seconds = std::chrono::duration<double>(now - start_).count();
+  return true;
+}
+
+void progress_line::draw(const char* text, int length) {
+  if (length <= 0) return;
+  std::fprintf(stderr, "\r%-*s", width_ > length ? width_ : length, text);
+  std::fflush(stderr);
+  if (length > width_) width_ = length;
+}
+
+void progress_line::show(int level, size_t subsets, uint64_t memory, uint64_t limit) {
+  double seconds = 0.0;
+  if (!due(seconds)) return;
   char text[160];
   const int length = std::snprintf(
       text, sizeof text,
       "calculating: subsets of %d elements, %zu subsets, %.0f of %.0f MiB, %.0f s", level, subsets,
       static_cast<double>(memory) / 1048576.0, static_cast<double>(limit) / 1048576.0, seconds);
-  if (length <= 0) return;
-  std::fprintf(stderr, "\r%-*s", width_ > length ? width_ : length, text);
-  std::fflush(stderr);
-  if (length > width_) width_ = length;
+  draw(text, length);
+}
+
+namespace {
+
+// A count with its thousands set apart: 10,000.
+std::string grouped(uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+}  // namespace
+
+void progress_line::show_count(const char* unit, uint64_t done, uint64_t total, uint64_t memory,
+                               uint64_t limit) {
+  double seconds = 0.0;
+  if (!due(seconds)) return;
+  char text[160];
+  const int length = std::snprintf(
+      text, sizeof text, "calculating: %s %s of %s, %.0f of %.0f MiB, %.0f s", unit,
+      grouped(done).c_str(), grouped(total).c_str(), static_cast<double>(memory) / 1048576.0,
+      static_cast<double>(limit) / 1048576.0, seconds);
+  draw(text, length);
 }

@@ -17,8 +17,15 @@ class progress_line {
   // Shown once the calculation has run a second, then at most four times a
   // second.
   void show(int level, size_t subsets, uint64_t memory, uint64_t limit);
+  // The same for a calculation counted in units of its own: "sample 412 of
+  // 10,000".
+  void show_count(const char* unit, uint64_t done, uint64_t total, uint64_t memory, uint64_t limit);
 
  private:
+  // Whether a line is due now; its time so far in `seconds`.
+  bool due(double& seconds);
+  void draw(const char* text, int length);
+
   using clock = std::chrono::steady_clock;
   bool enabled_;
   clock::time_point start_;

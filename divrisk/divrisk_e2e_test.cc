@@ -63,6 +63,20 @@ std::string uniform(int n) {
   return text;
 }
 
+// n elements at distances d(i, j) = 37 (i + 1)(j + 1) mod 101.
+std::string product_matrix(int n) {
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) {
+    text += "e" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j) {
+      text +=
+          " " + std::to_string(i == j ? 0 : (std::min(i, j) + 1) * (std::max(i, j) + 1) * 37 % 101);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 std::string uniform_risks(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += "e" + std::to_string(i + 1) + " 0.5\n";
@@ -192,6 +206,9 @@ TEST(divrisk, end_to_end) {
       {"not even one sample fits the memory limit", {"--memory=1", "m.txt"}, "", inputs,
        memory_message("1", "32M"), "", 1,
        {{"r_output.txt", std::nullopt}}},
+      {"a single V of the first sample beyond the limit", {"--samples=4", "--memory=40M", "m.txt"},
+       "", {{"m.txt", product_matrix(64)}, {"risks.txt", uniform_risks(64)}},
+       memory_message("40M", "80M"), "", 1, {{"r_output.txt", std::nullopt}}},
       {"report cannot be opened", {"m.txt"}, "", inputs, exact_out,
        "r_output.txt: " + directory_text() + "\n", 1, {}, {"r_output.txt"}},
       {"report on a full disk", {"m.txt"}, "", inputs, exact_out,
@@ -242,21 +259,9 @@ TEST(divrisk, sixty_four_elements) {
 // An exact sum that would pass the memory limit gives way to an estimate,
 // whose cache fits in far less. d(i, j) = 37 (i + 1)(j + 1) mod 101.
 TEST(divrisk, an_exact_sum_beyond_the_memory_limit_is_estimated) {
-  const int n = 20;
-  std::string matrix = std::to_string(n) + "\n";
-  std::string risk_text;
-  for (int i = 0; i < n; ++i) {
-    matrix += "e" + std::to_string(i + 1);
-    for (int j = 0; j < n; ++j) {
-      matrix +=
-          " " + std::to_string(i == j ? 0 : (std::min(i, j) + 1) * (std::max(i, j) + 1) * 37 % 101);
-    }
-    matrix += "\n";
-    risk_text += "e" + std::to_string(i + 1) + " 0.5\n";
-  }
   temp_dir dir;
-  dir.write("m.txt", matrix);
-  dir.write("risks.txt", risk_text);
+  dir.write("m.txt", product_matrix(20));
+  dir.write("risks.txt", uniform_risks(20));
   const program_run run = run_program(binary, {"--memory=24M", "m.txt"}, "", dir.path());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
@@ -279,6 +284,28 @@ TEST(divrisk, a_full_disk_leaves_the_earlier_report) {
   check_full_disk(binary, {"m.txt"},
                   {{"m.txt", abc}, {"risks.txt", risks}, {"r_output.txt", "an earlier report\n"}},
                   "r_output.txt");
+}
+
+// 40 elements at even odds: at 24M the V's of a sample pass the limit
+// together but not one by one, and are computed so, to the bytes of a run
+// with room to spare.
+TEST(divrisk, an_estimate_within_a_tight_memory_limit) {
+  temp_dir dir;
+  dir.write("m.txt", product_matrix(40));
+  dir.write("risks.txt", uniform_risks(40));
+  const program_run roomy =
+      run_program(binary, {"--samples=20", "--memory=256M", "m.txt"}, "", dir.path());
+  const std::optional<std::string> roomy_report = dir.read("r_output.txt");
+  const program_run tight =
+      run_program(binary, {"--samples=20", "--memory=24M", "m.txt"}, "", dir.path());
+  EXPECT_EQ(roomy.status, 0) << roomy.out;
+  EXPECT_EQ(tight.status, 0) << tight.out;
+  EXPECT_EQ(tight.err, "");
+  EXPECT_NE(roomy.out.find("Expected diversity: 555.850000 (standard error 19.692140)\n"),
+            std::string::npos)
+      << roomy.out;
+  EXPECT_EQ(tight.out, roomy.out);
+  EXPECT_EQ(dir.read("r_output.txt"), roomy_report);
 }
 
 // --svg: the ranking drawn beside the report, only when asked for.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "portable.h"
+#include "progress.h"
 
 namespace {
 
@@ -59,15 +60,55 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 
 }  // namespace
 
-scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : memo_(list, settings) {}
+namespace {
 
-void scenario_values::evaluate(const std::vector<element_set>& subsets) {
-  pending_.clear();
-  for (element_set subset : subsets) {
-    if (popcount(subset) >= 2) pending_.push_back(subset);
+engine_settings without_progress(engine_settings settings) {
+  settings.progress = false;
+  return settings;
+}
+
+// A buffer of divrisk's own, as large as its work, charged to the engine's
+// budget while it is held: the limit bounds the whole run.
+template <class T>
+class charged_buffer {
+ public:
+  charged_buffer(memory_budget& budget, size_t capacity)
+      : budget_(budget), bytes_(capacity * sizeof(T)) {
+    budget_.charge(bytes_);
+    try {
+      items.reserve(capacity);
+      // A library may round the block up; the budget holds what was taken.
+      const uint64_t taken = items.capacity() * sizeof(T);
+      if (taken > bytes_) {
+        budget_.charge(taken - bytes_);
+        bytes_ = taken;
+      }
+    } catch (...) {
+      budget_.release(bytes_);
+      throw;
+    }
   }
-  memo_.evaluate(pending_.data(), pending_.size());
+  ~charged_buffer() { budget_.release(bytes_); }
+  charged_buffer(const charged_buffer&) = delete;
+  charged_buffer& operator=(const charged_buffer&) = delete;
+
+  std::vector<T> items;  // never beyond the capacity charged
+
+ private:
+  memory_budget& budget_;
+  uint64_t bytes_;
+};
+
+}  // namespace
+
+scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
+    : memo_(list, without_progress(settings)), progress_(settings.progress) {}
+
+void scenario_values::evaluate(std::vector<element_set>& subsets) {
+  subsets.erase(std::remove_if(subsets.begin(), subsets.end(),
+                               [](element_set subset) { return popcount(subset) < 2; }),
+                subsets.end());
+  memo_.evaluate(subsets.data(), subsets.size());
 }
 
 double scenario_values::value(element_set subset) {
@@ -95,11 +136,32 @@ std::vector<int32_t> elements_at_risk(const std::vector<double>& loss) {
 
 double unit_draw(uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1.0p-53; }
 
+double exact_risk_least_memory(const std::vector<double>& loss) {
+  double scenarios = 1.0;
+  double turned = 0.0;
+  for (double z : loss) {
+    if (z > 0.0 && z < 1.0) scenarios *= 2.0;
+    if (z == 0.0 || z == 1.0) turned += 1.0;
+  }
+  // Mask and value, the closest pair, 4/3 of a 4-byte slot; at most 65 of
+  // the subsets (the empty one and the single elements) are not held.
+  constexpr double bytes_per_subset = 8 + 8 + 2 + 5;
+  const double subsets = scenarios * (1.0 + turned) - 65.0;
+  return subsets > 0.0 ? subsets * bytes_per_subset : 0.0;
+}
+
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss) {
   const size_t n = loss.size();
   const std::vector<int32_t> at_risk = elements_at_risk(loss);
   const size_t k = at_risk.size();
   if (k > 62) throw std::invalid_argument("more scenarios than a count holds");
+  memory_budget& budget = values.budget();
+  // Every V of the sum is held at its end: a sum that cannot fit is known
+  // before any is computed.
+  if (static_cast<double>(budget.used()) + exact_risk_least_memory(loss) >
+      static_cast<double>(budget.usable())) {
+    throw memory_limit_exceeded(budget.limit());
+  }
   element_set present = 0;  // the elements that always survive
   std::vector<int32_t> certain;
   for (size_t i = 0; i < n; ++i) {
@@ -114,32 +176,49 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
   // Scenarios go in batches: the low bits of the scenario number vary within
   // a batch, the high bits are fixed. Bit j is the fate of at_risk[j]. Each
   // call of the engine has a cost of its own, whatever it is asked: a batch
-  // holds about a million subsets.
+  // holds about a million subsets. The sums go batch by batch, so the batch
+  // is the same at every memory limit.
   size_t low_bits = std::min<size_t>(k, 20);
   while (low_bits > 0 && (size_t{1} << low_bits) * (1 + certain.size()) > (size_t{1} << 20)) {
     --low_bits;
   }
   const size_t batch = size_t{1} << low_bits;
-  std::vector<double> low_probability(batch);
-  std::vector<element_set> low_mask(batch);
-  for (size_t l = 0; l < batch; ++l) {
-    double p = 1.0;
-    element_set mask = 0;
-    for (size_t j = 0; j < low_bits; ++j) {
-      const bool survives = ((l >> j) & 1) != 0;
-      p *= factor(j, survives);
-      if (survives) mask |= element_set{1} << at_risk[j];
+  const size_t stride = 1 + certain.size();
+  // The engine is handed a batch in pieces whose own arrays take at most a
+  // sixteenth of its room: the probability and mask of each low part, and
+  // the subsets asked for.
+  const uint64_t piece_bytes = sizeof(double) + sizeof(element_set) * (1 + stride);
+  size_t piece = batch;
+  while (piece > 1 && piece * piece_bytes > budget.usable() / 16) piece /= 2;
+  charged_buffer<double> low_probability(budget, piece);
+  charged_buffer<element_set> low_mask(budget, piece);
+  charged_buffer<element_set> masks(budget, piece * stride);
+  // The probability and mask of the low parts [from, from + piece), each
+  // product in the order of its bits.
+  const auto fill_low = [&](size_t from) {
+    low_probability.items.clear();
+    low_mask.items.clear();
+    for (size_t l = from; l < from + piece; ++l) {
+      double p = 1.0;
+      element_set mask = 0;
+      for (size_t j = 0; j < low_bits; ++j) {
+        const bool survives = ((l >> j) & 1) != 0;
+        p *= factor(j, survives);
+        if (survives) mask |= element_set{1} << at_risk[j];
+      }
+      low_probability.items.push_back(p);
+      low_mask.items.push_back(mask);
     }
-    low_probability[l] = p;
-    low_mask[l] = mask;
-  }
+  };
+  if (piece == batch) fill_low(0);
 
   // The second moment is taken about V of the scenario where every element
   // at risk survives, the likeliest one when the risks are small: E[V^2] - E^2
   // would lose the variance of nearly constant values to cancellation.
   element_set everyone = present;
   for (int32_t i : at_risk) everyone |= element_set{1} << i;
-  values.evaluate({everyone});
+  masks.items.assign(1, everyone);
+  values.evaluate(masks.items);
   const double centre = values.value(everyone);
   compensated_sum total;
   compensated_sum centred;  // sum of p (v - centre)
@@ -147,9 +226,9 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
   std::vector<compensated_sum> kept(k);
   std::vector<compensated_sum> lost(k);
   std::vector<compensated_sum> other(certain.size());  // with the certain element's fate turned
-  std::vector<element_set> masks;
-  masks.reserve(batch * (1 + certain.size()));
   const uint64_t high_count = uint64_t{1} << (k - low_bits);
+  const uint64_t scenario_count = uint64_t{1} << k;
+  progress_line progress(values.progress());
   for (uint64_t h = 0; h < high_count; ++h) {
     double high_probability = 1.0;
     element_set high_mask = present;
@@ -158,30 +237,38 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
       high_probability *= factor(j, survives);
       if (survives) high_mask |= element_set{1} << at_risk[j];
     }
-    masks.clear();
-    for (size_t l = 0; l < batch; ++l) {
-      const element_set q = high_mask | low_mask[l];
-      masks.push_back(q);
-      for (int32_t c : certain) masks.push_back(q ^ (element_set{1} << c));
-    }
-    values.evaluate(masks);
-
     compensated_sum batch_total;
     std::vector<compensated_sum> batch_kept(low_bits);
     std::vector<compensated_sum> batch_lost(low_bits);
-    for (size_t l = 0; l < batch; ++l) {
-      const element_set q = high_mask | low_mask[l];
-      const double p = high_probability * low_probability[l];
-      const double v = values.value(q);
-      const double w = p * v;
-      total.add(w);
-      centred.add(p * (v - centre));
-      squares.add(p * (v - centre) * (v - centre));
-      batch_total.add(w);
-      for (size_t j = 0; j < low_bits; ++j) ((l >> j) & 1 ? batch_kept[j] : batch_lost[j]).add(w);
-      for (size_t c = 0; c < certain.size(); ++c) {
-        other[c].add(p * values.value(q ^ (element_set{1} << certain[c])));
+    for (size_t from = 0; from < batch; from += piece) {
+      if (piece != batch) fill_low(from);
+      masks.items.clear();
+      for (size_t l = 0; l < piece; ++l) {
+        const element_set q = high_mask | low_mask.items[l];
+        masks.items.push_back(q);
+        for (int32_t c : certain) masks.items.push_back(q ^ (element_set{1} << c));
       }
+      values.evaluate(masks.items);
+
+      for (size_t l = 0; l < piece; ++l) {
+        const element_set q = high_mask | low_mask.items[l];
+        const double p = high_probability * low_probability.items[l];
+        const double v = values.value(q);
+        const double w = p * v;
+        total.add(w);
+        centred.add(p * (v - centre));
+        squares.add(p * (v - centre) * (v - centre));
+        batch_total.add(w);
+        const size_t low = from + l;
+        for (size_t j = 0; j < low_bits; ++j) {
+          ((low >> j) & 1 ? batch_kept[j] : batch_lost[j]).add(w);
+        }
+        for (size_t c = 0; c < certain.size(); ++c) {
+          other[c].add(p * values.value(q ^ (element_set{1} << certain[c])));
+        }
+      }
+      progress.show_count("scenario", h * batch + from + piece, scenario_count, budget.used(),
+                          budget.limit());
     }
     for (size_t j = 0; j < low_bits; ++j) {
       kept[j].add(batch_kept[j].value());
@@ -238,14 +325,14 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   std::vector<running_moments> difference(n);
 
   // Each sample needs V(Q) and, for every element i, V of Q with i's fate
-  // turned: n + 1 subsets in a row.
+  // turned: n + 1 subsets in a row. value_of(j) is V of the row's subset j.
   const size_t stride = n + 1;
-  const auto add_sample = [&](const element_set* subsets) {
+  const auto add_sample = [&](const element_set* subsets, const auto& value_of) {
     const element_set q = subsets[0];
-    const double v = values.value(q);
+    const double v = value_of(0);
     diversity.add(v);
     for (size_t i = 0; i < n; ++i) {
-      const double turned = values.value(subsets[1 + i]);
+      const double turned = value_of(1 + i);
       const bool survives = ((q >> i) & 1) != 0;
       const double with_i = survives ? v : turned;
       const double without_i = survives ? turned : v;
@@ -256,51 +343,95 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   };
 
   // The engine is a cache here. Samples are drawn a block at a time and
-  // handed to it in chunks; before a chunk, the cache is emptied when the
-  // chunk would take it past its limit by what the last one added. A chunk
+  // handed to it in chunks; before each call, the cache is emptied when the
+  // call would take it past its limit by what the last one added. A chunk
   // that passes the limit all the same empties it and is tried again at half
-  // the size: one sample alone beyond the limit ends the run.
-  std::vector<element_set> masks;
-  std::vector<element_set> chunk_masks;
-  uint64_t growth = 0;  // bytes the last chunk added to the engine
-  uint64_t chunk = samples_per_batch;
-  bool empty = true;  // nothing evaluated since the cache was last emptied
+  // the size, chunks growing back while they take little of the room. A
+  // sample that passes it alone has its subsets computed one by one, the
+  // cache emptied between them as it must be: only a single V beyond the
+  // limit, from an empty cache, ends the run.
+  memory_budget& budget = values.budget();
+  charged_buffer<element_set> masks(budget, samples_per_batch * stride);
+  charged_buffer<element_set> chunk_masks(budget, samples_per_batch * stride);
+  charged_buffer<double> one_sample(budget, stride);  // the values of a sample taken apart
+  uint64_t growth = 0;                                // bytes the last call added to the engine
+  // The first sample goes alone, so that a V beyond the limit is known at
+  // once; what it took sizes the chunks after it.
+  uint64_t chunk = 1;
+  bool first = true;
+  bool empty = true;       // nothing evaluated since the cache was last emptied
+  bool from_empty = true;  // the last call began with an empty cache
+  // Evaluates `subsets` into the cache; false when they would pass its
+  // limit, the cache then emptied.
+  const auto evaluated = [&](std::vector<element_set>& subsets) {
+    if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
+      values.forget();
+      empty = true;
+    }
+    from_empty = empty;
+    const uint64_t before = values.memory_used();
+    try {
+      values.evaluate(subsets);
+    } catch (const memory_limit_exceeded&) {
+      values.forget();
+      empty = true;
+      growth = 0;
+      return false;
+    }
+    empty = false;
+    growth = values.memory_used() - std::min(values.memory_used(), before);
+    return true;
+  };
+  // V of each subset of one sample, one call each.
+  const auto take_apart = [&](const element_set* subsets) {
+    one_sample.items.clear();
+    for (size_t j = 0; j < stride; ++j) {
+      chunk_masks.items.assign(1, subsets[j]);
+      if (!evaluated(chunk_masks.items)) {
+        if (from_empty) throw memory_limit_exceeded(budget.limit());
+        chunk_masks.items.assign(1, subsets[j]);
+        if (!evaluated(chunk_masks.items)) throw memory_limit_exceeded(budget.limit());
+      }
+      one_sample.items.push_back(values.value(subsets[j]));
+    }
+  };
+  progress_line progress(values.progress());
   for (uint64_t done = 0; done < samples;) {
     const uint64_t count = std::min(samples_per_batch, samples - done);
-    masks.clear();
+    masks.items.clear();
     for (uint64_t s = 0; s < count; ++s) {
       element_set q = present;
       for (int32_t i : at_risk) {
         if (unit_draw(generator()) >= loss[static_cast<size_t>(i)]) q |= element_set{1} << i;
       }
-      masks.push_back(q);
-      for (size_t i = 0; i < n; ++i) masks.push_back(q ^ (element_set{1} << i));
+      masks.items.push_back(q);
+      for (size_t i = 0; i < n; ++i) masks.items.push_back(q ^ (element_set{1} << i));
     }
+    const auto row_of = [&](uint64_t s) { return masks.items.data() + s * stride; };
     for (uint64_t s = 0; s < count;) {
       const uint64_t take = std::min(chunk, count - s);
-      chunk_masks.assign(masks.begin() + static_cast<std::ptrdiff_t>(s * stride),
-                         masks.begin() + static_cast<std::ptrdiff_t>((s + take) * stride));
-      if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
-        values.forget();
-        empty = true;
-      }
-      const uint64_t before = values.memory_used();
-      try {
-        values.evaluate(chunk_masks);
-      } catch (const memory_limit_exceeded&) {
-        values.forget();
-        if (take == 1 && empty) throw;  // one sample alone is beyond the limit
-        empty = true;
-        chunk = std::max<uint64_t>(1, take / 2);
-        growth = 0;
+      chunk_masks.items.assign(row_of(s), row_of(s + take));
+      if (evaluated(chunk_masks.items)) {
+        for (uint64_t t = s; t < s + take; ++t) {
+          const element_set* row = row_of(t);
+          add_sample(row, [&](size_t j) { return values.value(row[j]); });
+        }
+        if (first) {
+          chunk = samples_per_batch;
+          while (chunk > 1 && chunk * growth > values.memory_limit() / 2) chunk /= 2;
+        } else if (growth < values.memory_limit() / 8) {
+          chunk = std::min(samples_per_batch, 2 * chunk);
+        }
+      } else if (take > 1) {
+        chunk = take / 2;
         continue;
+      } else {
+        take_apart(row_of(s));
+        add_sample(row_of(s), [&](size_t j) { return one_sample.items[j]; });
       }
-      empty = false;
-      growth = values.memory_used() - std::min(values.memory_used(), before);
-      for (uint64_t t = s; t < s + take; ++t) add_sample(masks.data() + t * stride);
-      // Chunks grow back while they take little of the room.
-      if (growth < values.memory_limit() / 8) chunk = std::min(samples_per_batch, 2 * chunk);
+      first = false;
       s += take;
+      progress.show_count("sample", done + s, samples, budget.used(), budget.limit());
     }
     done += count;
   }

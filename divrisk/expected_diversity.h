@@ -12,23 +12,28 @@
 
 // V of any subset of one set, 0 for fewer than two elements, from one engine
 // shared by every scenario. During sampling it is a cache: forget() drops
-// what it holds so that it can be refilled.
+// what it holds so that it can be refilled. The engine draws no progress
+// line of its own: divrisk's counts scenarios or samples.
 class scenario_values {
  public:
   scenario_values(const pair_list& list, const engine_settings& settings);
 
-  // Makes the values of the subsets known at once.
-  void evaluate(const std::vector<element_set>& subsets);
+  // Drops the subsets of fewer than two elements from `subsets`, then makes
+  // the values of the others known at once.
+  void evaluate(std::vector<element_set>& subsets);
   double value(element_set subset);
   void forget();
   uint64_t memory_used() const { return memo_.memory_used(); }
   // What the engine may hold, within the run's memory limit.
   uint64_t memory_limit() { return memo_.budget().usable(); }
+  // The engine's budget, which also holds divrisk's own buffers.
+  memory_budget& budget() { return memo_.budget(); }
   size_t subset_count() const { return memo_.subset_count(); }
+  bool progress() const { return progress_; }
 
  private:
   diversity_memo memo_;
-  std::vector<element_set> pending_;  // the subsets of two or more
+  bool progress_;
 };
 
 // Per element, in element order; for an estimate every figure is a mean
@@ -57,14 +62,23 @@ struct risk_result {
 std::vector<int32_t> elements_at_risk(const std::vector<double>& loss);
 
 // Sums over every scenario, in scenario order, whatever the engine's
-// threads. REQUIRES: at most 62 elements at risk. Throws
-// memory_limit_exceeded when the engine would pass its limit.
+// threads and memory limit. REQUIRES: at most 62 elements at risk. Throws
+// memory_limit_exceeded when the engine would pass its limit, at once when
+// the subsets it must hold at the end cannot fit.
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss);
 
 // `samples` scenarios (two or more) drawn from a generator seeded with
-// `seed`: the same seed gives the same result on every platform.
+// `seed`: the same seed gives the same result on every platform, whatever
+// the memory limit. Throws memory_limit_exceeded when a single V needs more
+// than the limit.
 risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
                            uint64_t samples, uint64_t seed);
+
+// The fewest bytes the engine holds at the end of the exact sum: every
+// scenario and each of its turned ones is a subset of its own, held at
+// least as its mask, value, closest pair and a slot of a table at most 3/4
+// full.
+double exact_risk_least_memory(const std::vector<double>& loss);
 
 // A uniform double in [0, 1) from the top 53 bits of one 64-bit draw.
 double unit_draw(uint64_t bits);

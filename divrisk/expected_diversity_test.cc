@@ -245,18 +245,9 @@ TEST(estimated_risk, agrees_with_the_exact_value_and_repeats_with_its_seed) {
   }
 }
 
-TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
-  std::mt19937_64 random(5);
-  const int32_t n = 16;
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::plane_points, n, random));
-  const std::vector<double> loss(n, 0.3);
-  scenario_values free_values(list, unlimited());
-  const risk_result free_run = estimated_risk(free_values, loss, 300, 11);
-  // Room for a few samples at a time, less than the whole run fills: the
-  // smallest limit that leaves the engine that much beside the program.
-  scenario_values probe(list, unlimited());
-  estimated_risk(probe, loss, 2, 11);
-  const uint64_t room = (probe.memory_used() + free_values.memory_used()) / 2;
+// The smallest limit (in steps of 16K) that leaves the engine `room` bytes
+// beside the program.
+engine_settings with_room(const pair_list& list, uint64_t room) {
   engine_settings tight = unlimited();
   const auto engine_room = [&](uint64_t limit) -> uint64_t {
     tight.memory_limit = limit;
@@ -269,7 +260,89 @@ TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
   uint64_t limit = room;
   while (engine_room(limit) < room) limit += 16384;
   tight.memory_limit = limit;
-  scenario_values values(list, tight);
+  return tight;
+}
+
+void expect_same_bits(const risk_result& a, const risk_result& b) {
+  EXPECT_TRUE(same_bits(a.expected, b.expected));
+  EXPECT_TRUE(same_bits(a.deviation, b.deviation));
+  EXPECT_TRUE(same_bits(a.expected_error, b.expected_error));
+  for (size_t i = 0; i < a.loss.size(); ++i) {
+    EXPECT_TRUE(same_bits(a.if_kept[i], b.if_kept[i])) << i;
+    EXPECT_TRUE(same_bits(a.if_lost[i], b.if_lost[i])) << i;
+    EXPECT_TRUE(same_bits(a.marginal[i], b.marginal[i])) << i;
+    EXPECT_TRUE(same_bits(a.marginal_error[i], b.marginal_error[i])) << i;
+  }
+}
+
+// The bytes the exact sum is sure to hold at its end are never more than it
+// holds (else a sum that fits would be refused), and a room below them
+// refuses it.
+TEST(exact_risk, refuses_a_sum_beyond_the_memory_it_must_hold) {
+  std::mt19937_64 random(31);
+  const int32_t n = 16;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  const auto pattern = [&](double first, int32_t at_risk, double rest) {
+    std::vector<double> loss(n, rest);
+    for (int32_t i = 0; i < at_risk; ++i) loss[static_cast<size_t>(i)] = i == 0 ? first : 0.5;
+    return loss;
+  };
+  const std::vector<std::vector<double>> losses = {
+      pattern(0.5, n, 0.5),  // every subset a scenario
+      pattern(0.5, 12, 0.0), pattern(0.5, 12, 1.0), pattern(0.0, 13, 1.0),
+      pattern(0.5, 1, 0.0),  pattern(0.5, 0, 0.0),  random_losses(n, random),
+  };
+  for (const std::vector<double>& loss : losses) {
+    scenario_values values(list, unlimited());
+    const uint64_t base = values.memory_used();
+    const risk_result result = exact_risk(values, loss);
+    const double least = exact_risk_least_memory(loss);
+    EXPECT_LE(least, static_cast<double>(values.memory_used() - base))
+        << elements_at_risk(loss).size() << " at risk";
+    // Nor more subsets than it holds, at the fewest bytes it holds one in:
+    // with the others lost every subset held is a scenario or a turned one.
+    EXPECT_LE(least, 24.0 * static_cast<double>(values.subset_count()))
+        << elements_at_risk(loss).size() << " at risk";
+    if (least < 131072) continue;
+    scenario_values tight(list, with_room(list, base + static_cast<uint64_t>(least) - 65536));
+    EXPECT_THROW(exact_risk(tight, loss), memory_limit_exceeded);
+  }
+}
+
+// A batch handed to the engine in pieces, at a limit that leaves it little
+// more than the sum holds, sums to the same bits.
+TEST(exact_risk, the_same_bits_at_any_memory_limit) {
+  std::mt19937_64 random(12);
+  const int32_t n = 18;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::odd_steps, n, random));
+  std::vector<double> loss(n);
+  for (size_t i = 0; i < loss.size(); ++i)
+    loss[i] = i < 2 ? double(i) : 0.05 + 0.9 * unit_draw(random());
+  scenario_values free_values(list, unlimited());
+  const uint64_t base = free_values.memory_used();
+  const risk_result free_run = exact_risk(free_values, loss);
+  // 2^16 scenarios a batch, 40 bytes of arrays each: far more than a
+  // sixteenth of this room.
+  const uint64_t room = free_values.memory_used() + (free_values.memory_used() - base) / 2;
+  scenario_values values(list, with_room(list, room));
+  const risk_result tight_run = exact_risk(values, loss);
+  EXPECT_TRUE(tight_run.exact);
+  expect_same_bits(tight_run, free_run);
+}
+
+TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
+  std::mt19937_64 random(5);
+  const int32_t n = 16;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::plane_points, n, random));
+  const std::vector<double> loss(n, 0.3);
+  scenario_values free_values(list, unlimited());
+  const risk_result free_run = estimated_risk(free_values, loss, 300, 11);
+  // Room for a few samples at a time, less than the whole run fills: the
+  // smallest limit that leaves the engine that much beside the program.
+  scenario_values probe(list, unlimited());
+  estimated_risk(probe, loss, 2, 11);
+  const uint64_t room = (probe.memory_used() + free_values.memory_used()) / 2;
+  scenario_values values(list, with_room(list, room));
   ASSERT_LT(values.memory_limit(), free_values.memory_used());
   const risk_result tight_run = estimated_risk(values, loss, 300, 11);
   EXPECT_LE(values.memory_used(), values.memory_limit());
@@ -277,6 +350,43 @@ TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
   for (size_t i = 0; i < loss.size(); ++i) {
     EXPECT_TRUE(same_bits(tight_run.marginal[i], free_run.marginal[i])) << i;
   }
+}
+
+// A sample whose n + 1 subsets pass the limit together is computed one V at
+// a time, the cache emptied between them, to the same bits; only a single V
+// beyond the limit ends the estimate.
+TEST(estimated_risk, a_sample_beyond_the_limit_is_taken_apart) {
+  std::mt19937_64 random(8);
+  const int32_t n = 28;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::with_negatives, n, random));
+  // Two elements at even odds, the rest safe: four scenarios in all.
+  std::vector<double> loss(n, 0.0);
+  loss[0] = loss[1] = 0.5;
+  const element_set whole = (element_set{1} << n) - 1;
+  // The engine's bytes for `subsets` from an empty cache, beyond its own.
+  const auto bytes_of = [&](std::vector<element_set> subsets) {
+    scenario_values values(list, unlimited());
+    const uint64_t base = values.memory_used();
+    values.evaluate(subsets);
+    return values.memory_used() - base;
+  };
+  uint64_t largest_v = 0;
+  uint64_t smallest_sample = UINT64_MAX;
+  for (element_set lost = 0; lost < 4; ++lost) {
+    const element_set q = whole & ~lost;
+    std::vector<element_set> sample{q};
+    for (int32_t i = 0; i < n; ++i) sample.push_back(q ^ element_bit(i));
+    for (element_set subset : sample) largest_v = std::max(largest_v, bytes_of({subset}));
+    smallest_sample = std::min(smallest_sample, bytes_of(sample));
+  }
+  ASSERT_LT(largest_v + largest_v / 4, smallest_sample);
+  scenario_values free_values(list, unlimited());
+  const uint64_t base = free_values.memory_used();
+  const risk_result free_run = estimated_risk(free_values, loss, 6, 3);
+  scenario_values values(list, with_room(list, base + (largest_v + smallest_sample) / 2));
+  expect_same_bits(estimated_risk(values, loss, 6, 3), free_run);
+  scenario_values none_fits(list, with_room(list, base + largest_v / 4));
+  EXPECT_THROW(estimated_risk(none_fits, loss, 6, 3), memory_limit_exceeded);
 }
 
 // Sums run in scenario order and samples in draw order, whatever the
