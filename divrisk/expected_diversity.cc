@@ -5,6 +5,10 @@
 #include <random>
 #include <stdexcept>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "portable.h"
 #include "progress.h"
 
@@ -115,7 +119,14 @@ double scenario_values::value(element_set subset) {
   return popcount(subset) < 2 ? 0.0 : memo_.value(subset);
 }
 
-void scenario_values::forget() { memo_.forget(); }
+void scenario_values::forget() {
+  memo_.forget();
+#ifdef __GLIBC__
+  // The blocks given back stay with the process until trimmed: refilled,
+  // the cache would find them scattered and take more.
+  malloc_trim(0);
+#endif
+}
 
 std::vector<int32_t> risk_result::ranking() const {
   std::vector<int32_t> order(loss.size());
