@@ -322,7 +322,7 @@ void bound_allocator_arenas() {
 // little more for each arena beside the first.
 uint64_t program_share(uint64_t limit, int threads) {
   const auto arenas = static_cast<uint64_t>(std::min(std::max(1, threads), allocator_arenas));
-  return (uint64_t{16} << 20) + limit / 32 + (arenas - 1) * (limit / 256);
+  return (uint64_t{16} << 20) + limit / 32 + (arenas - 1) * (limit / 128);
 }
 
 }  // namespace
