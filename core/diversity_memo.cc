@@ -318,11 +318,13 @@ void bound_allocator_arenas() {
 
 // What the limit leaves to the rest of the run: the program and its
 // buffers, and the memory the allocator keeps of the blocks given back
-// (measured: 10 MiB at a limit of 256M, 300 MiB at 16G with one thread), a
-// little more for each arena beside the first.
+// (measured: 10 MiB at a limit of 256M, 300 MiB at 16G with one thread;
+// more when a cache is emptied and refilled many times, as divrisk's
+// estimates do: 315 MiB at 4G), a little more for each arena beside the
+// first.
 uint64_t program_share(uint64_t limit, int threads) {
   const auto arenas = static_cast<uint64_t>(std::min(std::max(1, threads), allocator_arenas));
-  return (uint64_t{16} << 20) + limit / 32 + (arenas - 1) * (limit / 128);
+  return (uint64_t{16} << 20) + limit / 16 + (arenas - 1) * (limit / 128);
 }
 
 }  // namespace

@@ -133,8 +133,10 @@ TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
   const double v = roomy.value(roomy.full_set());
   const uint64_t needed = roomy.memory_used();
 
-  // Of any limit, 16 MiB and a little more are left to the program itself.
-  diversity_memo tight(list, with_threads(2, (uint64_t{16} << 20) + needed / 2));
+  // 18M leaves the tables far less than this set's 1.7 MB, but enough for
+  // a few elements.
+  ASSERT_GT(needed, uint64_t{1} << 20);
+  diversity_memo tight(list, with_threads(2, uint64_t{18} << 20));
   const uint64_t empty = tight.memory_used();
   EXPECT_THROW(tight.value(tight.full_set()), memory_limit_exceeded);
   // What was half made is forgotten, and smaller sets still fit.
