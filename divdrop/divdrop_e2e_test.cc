@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "console_frame.h"
 #include "e2e.h"
 #include "reference.h"
 

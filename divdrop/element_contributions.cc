@@ -3,6 +3,13 @@
 #include <ctime>
 
 #include "bar_chart.h"
+#include "console_frame.h"
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "report_file.h"
+#include "result_tables.h"
 
 void alloc_contribution_table(contribution_table& table, const pair_list& list) {
   size_contribution_table(table, static_cast<int32_t>(element_count(list.count)));

@@ -1,7 +1,14 @@
 // divdrop: every element's marginal diversity.
-#include "diversity_core.h"
+#include "console_frame.h"
+#include "diversity_memo.h"
 #include "element_contributions.h"
-#include "file_identity.h"
+#include "engine_options.h"
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "pair_list.h"
+#include "result_tables.h"
+#include "run_files.h"
 
 namespace {
 

@@ -3,6 +3,12 @@
 #include <cstdio>
 
 #include "bar_chart.h"
+#include "console_frame.h"
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "report_file.h"
+#include "result_tables.h"
 
 pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size) {
   if (static_cast<size_t>(size) == members.size()) return drop_members(list, members);

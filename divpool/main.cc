@@ -1,9 +1,16 @@
 // divpool: every group's marginal diversity, exact up to 30 elements and
 // estimated by random elimination paths beyond.
-#include "diversity_core.h"
-#include "file_identity.h"
+#include "console_frame.h"
+#include "diversity_memo.h"
+#include "engine_options.h"
+#include "engine_settings.h"
 #include "group_contributions.h"
 #include "groups.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "pair_list.h"
+#include "result_tables.h"
+#include "run_files.h"
 #include "text_input.h"
 
 namespace {

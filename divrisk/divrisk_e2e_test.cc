@@ -1,6 +1,8 @@
 // divrisk run as a user runs it, on small matrix and risk files.
 #include <gtest/gtest.h>
 
+#include "console_frame.h"
+#include "diversity_memo.h"
 #include "e2e.h"
 #include "expected_diversity.h"
 

@@ -5,6 +5,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
 #include "portable.h"
 #include "progress.h"
 
@@ -63,7 +66,7 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 namespace {
 
 engine_settings without_progress(engine_settings settings) {
-  settings.progress = false;
+  settings.progress = nullptr;
   return settings;
 }
 
@@ -102,7 +105,7 @@ class charged_buffer {
 }  // namespace
 
 scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : memo_(list, without_progress(settings)), progress_(settings.progress) {}
+    : memo_(list, without_progress(settings)), progress_(static_cast<bool>(settings.progress)) {}
 
 void scenario_values::evaluate(std::vector<element_set>& subsets) {
   subsets.erase(std::remove_if(subsets.begin(), subsets.end(),

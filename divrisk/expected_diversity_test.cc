@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "portable.h"
 #include "reference.h"
 
 namespace {

@@ -3,12 +3,17 @@
 #include <cmath>
 #include <limits>
 
-#include "diversity_core.h"
+#include "console_frame.h"
+#include "diversity_memo.h"
+#include "engine_options.h"
 #include "engine_settings.h"
 #include "expected_diversity.h"
-#include "file_identity.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "pair_list.h"
 #include "risk_file.h"
 #include "risk_report.h"
+#include "run_files.h"
 
 namespace {
 

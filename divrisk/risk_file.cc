@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "matrix_file.h"
 #include "text_input.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
+#include "matrix_file.h"
 
 namespace {
 

@@ -4,11 +4,19 @@
 #include <optional>
 
 #include "best_path.h"
+#include "console_frame.h"
 #include "dendrogram.h"
-#include "diversity_core.h"
-#include "file_identity.h"
+#include "diversity_memo.h"
+#include "engine_options.h"
+#include "engine_settings.h"
 #include "leaf_order.h"
+#include "matrix_file.h"
 #include "newick.h"
+#include "options.h"
+#include "pair_list.h"
+#include "report_file.h"
+#include "result_tables.h"
+#include "run_files.h"
 #include "tree_reports.h"
 #include "tree_shape.h"
 

@@ -7,7 +7,10 @@
 
 #include "best_path.h"
 #include "leaf_order.h"
+#include "matrix_file.h"
 #include "newick.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 namespace {
 
