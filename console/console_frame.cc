@@ -12,7 +12,6 @@
 #include "diversity_memo.h"
 #include "engine_options.h"
 #include "engine_settings.h"
-#include "options.h"
 #include "text_input.h"
 
 namespace {
@@ -106,9 +105,9 @@ bool refuse_beyond_engine(int32_t dimension) {
   return true;
 }
 
-bool refuse_oversized_set(int32_t dimension) {
-  if (dimension <= max_dimension) return false;
-  std::printf("Error: the matrix dimension exceeds %d!\n", max_dimension);
+bool refuse_oversized_set(int32_t dimension, int32_t limit) {
+  if (dimension <= limit) return false;
+  std::printf("Error: the matrix dimension exceeds %d!\n", limit);
   return true;
 }
 
@@ -130,16 +129,4 @@ int run_guarded(bool interactive, const std::function<int()>& body) {
   }
   std::printf("Error: not enough memory to complete the calculation!\n");
   return end_run(interactive, 1);
-}
-
-int run_program(const program_info& info, int argc, char** argv, program_driver driver) {
-  parsed_options options;
-  const int32_t outcome = parse_options(argc, argv, info, options);
-  if (outcome == options_failed) return end_run(false, 1);
-  if (outcome == options_answered) return end_run(false, 0);
-  // The arguments after the options decide, as the whole command line does
-  // without them.
-  const bool interactive = options.argc() < 2;
-  return run_guarded(interactive,
-                     [&] { return driver(options.argc(), options.argv(), interactive, options); });
 }

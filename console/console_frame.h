@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "options.h"
-
 // Where the input file name may come from.
 enum class name_rule {
   only_argument,      // divtree, divdrop: exactly one argument, else the prompt
@@ -41,9 +39,9 @@ int end_run(bool interactive, int status);
 // recursion doubles its work with every element.
 constexpr int32_t max_dimension = 30;
 
-// True after "Error: the matrix dimension exceeds 30!" when the set of
-// `dimension` elements is larger than that; such a run still ends with 0.
-bool refuse_oversized_set(int32_t dimension);
+// True after "Error: the matrix dimension exceeds <limit>!" when the set of
+// `dimension` elements is larger than `limit`.
+bool refuse_oversized_set(int32_t dimension, int32_t limit);
 
 // With more elements than the engine's masks hold: a message, and true.
 bool refuse_beyond_engine(int32_t dimension);
@@ -52,12 +50,3 @@ bool refuse_beyond_engine(int32_t dimension);
 // the engine (a std::logic_error) ends it with a message and status 1
 // instead of a crash, and so does a calculation stopped by its memory limit.
 int run_guarded(bool interactive, const std::function<int()>& body);
-
-// A driver given the arguments after the options, and the options.
-using program_driver = int (*)(int argc, char** argv, bool interactive,
-                               const parsed_options& options);
-
-// Reads the options, then runs the driver guarded, on the arguments after
-// them: interactive when no argument remains. A bad option ends the run with
-// status 1 before anything is read; --help and --version with status 0.
-int run_program(const program_info& info, int argc, char** argv, program_driver driver);
