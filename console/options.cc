@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text_input.h"
+
 #ifndef DIV_VERSION
 #define DIV_VERSION "unknown"
 #endif
@@ -194,31 +196,6 @@ std::optional<uint64_t> parse_size(const std::string& text) {
   return number << shift;
 }
 
-std::optional<int64_t> parse_count(const std::string& text, int64_t low, int64_t high) {
-  size_t k = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative || (!text.empty() && text[0] == '+')) k = 1;
-  if (k == text.size()) return std::nullopt;
-  uint64_t magnitude = 0;
-  for (; k < text.size(); ++k) {
-    if (std::isdigit(static_cast<unsigned char>(text[k])) == 0) return std::nullopt;
-    const auto digit = static_cast<uint64_t>(text[k] - '0');
-    if (magnitude > (UINT64_MAX - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
-  }
-  if (negative) {
-    if (magnitude > uint64_t{1} << 63) return std::nullopt;
-    const int64_t number =
-        magnitude == uint64_t{1} << 63 ? INT64_MIN : -static_cast<int64_t>(magnitude);
-    if (number < low || number > high) return std::nullopt;
-    return number;
-  }
-  if (magnitude > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  const auto number = static_cast<int64_t>(magnitude);
-  if (number < low || number > high) return std::nullopt;
-  return number;
-}
-
 std::string format_size(uint64_t bytes) {
   static const char suffixes[] = {'T', 'G', 'M', 'K'};
   for (int k = 0; k < 4; ++k) {
@@ -234,7 +211,7 @@ int32_t read_count_option(const program_info& info, const parsed_options& option
                           int64_t low, int64_t high, const char* what, int64_t& count) {
   if (!options.has(name)) return 0;
   const std::string text = options.value(name).value_or("");
-  const std::optional<int64_t> value = parse_count(text, low, high);
+  const std::optional<int64_t> value = numeral_value(text, low, high);
   if (!value) {
     report_bad_option(info, "invalid " + std::string(what) + " '" + text + "' for --" + name +
                                 " (" + std::to_string(low) + " to " + std::to_string(high) + ")");

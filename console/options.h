@@ -85,9 +85,6 @@ int32_t read_file_option(const program_info& info, const parsed_options& options
 // (powers of 1024, either case). nullopt for anything else, zero included.
 std::optional<uint64_t> parse_size(const std::string& text);
 
-// A decimal count in [low, high], nothing before or after it.
-std::optional<int64_t> parse_count(const std::string& text, int64_t low, int64_t high);
-
 // "4G", "512M", "1536K" or a plain number: the shortest exact form.
 std::string format_size(uint64_t bytes);
 

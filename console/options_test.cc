@@ -125,16 +125,6 @@ TEST(options, sizes) {
   EXPECT_EQ(format_size(1000), "1000");
 }
 
-TEST(options, counts) {
-  EXPECT_EQ(parse_count("8", 1, 1024), 8);
-  EXPECT_EQ(parse_count("+8", 1, 1024), 8);
-  EXPECT_EQ(parse_count("-9223372036854775808", INT64_MIN, 0), INT64_MIN);
-  EXPECT_EQ(parse_count("9223372036854775808", 0, INT64_MAX), std::nullopt);
-  for (const char* bad : {"0", "1025", "", "-", "8x", " 8", "99999999999999999999"}) {
-    EXPECT_EQ(parse_count(bad, 1, 1024), std::nullopt) << bad;
-  }
-}
-
 TEST(options, engine_settings_from_the_command_line) {
   program_info engine{"prog", "[FILE]", "", {}};
   add_engine_options(engine);

@@ -230,6 +230,11 @@ TEST(numeral_value, judges_any_number_of_digits_by_its_value) {
       {"0", 1, 5, std::nullopt},
       {"", INT64_MIN, INT64_MAX, std::nullopt},
       {"-", INT64_MIN, INT64_MAX, std::nullopt},
+      // A count of an option: nothing before or after it.
+      {"+8", 1, 1024, 8},
+      {"1025", 1, 1024, std::nullopt},
+      {"8x", 1, 1024, std::nullopt},
+      {" 8", 1, 1024, std::nullopt},
   };
   // clang-format on
   for (const value_case& c : cases) {
