@@ -16,6 +16,7 @@
 #include "engine_settings.h"
 #include "pair_list.h"
 #include "portable.h"
+#include "subset_table.h"
 
 double larger_of(double a, double b) { return a > b ? a : b; }
 
@@ -39,33 +40,6 @@ double diversity(const pair_list& list) {
 namespace {
 
 int popcount(element_set mask) { return popcount64(mask); }
-
-// Each level is cut into shards by the top bits of a subset's hash. One
-// thread fills a shard, in the order of the level above, so the layout is
-// the same whatever the number of threads.
-constexpr int shard_bits = 8;
-constexpr size_t shard_count = size_t{1} << shard_bits;
-
-uint64_t hash_of(element_set mask) {
-  uint64_t h = mask ^ (mask >> 33);
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  return h ^ (h >> 33);
-}
-
-size_t shard_of(uint64_t hash) { return static_cast<size_t>(hash >> (64 - shard_bits)); }
-
-struct shard {
-  std::vector<element_set> masks;  // in the order they were added
-  std::vector<double> values;      // from the time the level's values are filled
-  std::vector<uint16_t> pair;      // scan start until expanded, then the closest pair
-  std::vector<uint32_t> slots;     // open addressing on the mask; 0 is empty
-  // While new entries wait for their values: for new entry done + k, the
-  // entries of its two children in their shards one level down, at 2k, 2k + 1.
-  std::vector<uint32_t> children;
-  size_t done = 0;  // entries [0, done) hold their value
-};
 
 // Work smaller than this is not worth a thread.
 constexpr size_t parallel_threshold = size_t{1} << 14;
@@ -116,146 +90,6 @@ void on_threads(memory_budget& budget, int threads, const Body& body) {
   guarded(0);
   for (std::thread& worker : workers) worker.join();
   if (failure) std::rethrow_exception(failure);
-}
-
-// Grows a vector's capacity to `capacity`, charging the budget first: for a
-// moment both the old and the new block are held.
-template <class T>
-void reserve_charged(memory_budget& budget, std::vector<T>& v, size_t capacity) {
-  if (capacity <= v.capacity()) return;
-  budget.charge(capacity * sizeof(T));
-  std::vector<T> bigger;
-  try {
-    bigger.reserve(capacity);
-  } catch (...) {
-    budget.release(capacity * sizeof(T));
-    throw;
-  }
-  bigger.insert(bigger.end(), v.begin(), v.end());
-  budget.release(v.capacity() * sizeof(T));
-  v.swap(bigger);
-  // A library may round the block up; the budget holds what was taken.
-  if (v.capacity() > capacity) budget.charge((v.capacity() - capacity) * sizeof(T));
-}
-
-template <class T>
-void release_charged(memory_budget& budget, std::vector<T>& v) {
-  budget.release(v.capacity() * sizeof(T));
-  std::vector<T>().swap(v);
-}
-
-size_t slot_of(uint64_t hash, size_t slot_count) {
-  return static_cast<size_t>(hash) & (slot_count - 1);
-}
-
-// A slot holds entry + 1 in its low bits and six more bits of the hash above
-// them, so that a probe past another subset rarely has to read its entry.
-constexpr int entry_bits = 26;
-constexpr size_t max_shard_entries = size_t{1} << entry_bits;
-constexpr uint32_t tag_mask = ~((uint32_t{1} << entry_bits) - 1);
-
-// Bits 32 to 37: neither the shard (the top bits) nor the slot (the low ones).
-uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 6) & tag_mask; }
-
-uint32_t slot_value(uint64_t hash, size_t entry) {
-  return tag_of(hash) | static_cast<uint32_t>(entry + 1);
-}
-
-size_t entry_of(uint32_t slot) { return (slot & ~tag_mask) - 1; }
-
-// Builds the table anew with `count` slots, a power of two.
-void build_slots(memory_budget& budget, shard& s, size_t count) {
-  budget.charge(count * sizeof(uint32_t));
-  std::vector<uint32_t> slots;
-  try {
-    slots.assign(count, 0);
-  } catch (...) {
-    budget.release(count * sizeof(uint32_t));
-    throw;
-  }
-  for (size_t e = 0; e < s.masks.size(); ++e) {
-    const uint64_t hash = hash_of(s.masks[e]);
-    size_t k = slot_of(hash, count);
-    while (slots[k] != 0) k = (k + 1) & (count - 1);
-    slots[k] = slot_value(hash, e);
-  }
-  release_charged(budget, s.slots);
-  s.slots.swap(slots);
-}
-
-// Doubles the table (16 slots at first), which stays at most 3/4 full.
-void grow_slots(memory_budget& budget, shard& s) {
-  build_slots(budget, s, std::max<size_t>(16, s.slots.size() * 2));
-}
-
-// Slots of the smallest table that holds `entries` at most 3/4 full.
-size_t slots_for(size_t entries) {
-  size_t count = 16;
-  while (4 * entries > 3 * count) count *= 2;
-  return count;
-}
-
-void rebuild_slots(memory_budget& budget, shard& s) {
-  build_slots(budget, s, slots_for(s.masks.size()));
-}
-
-// Index of `mask` in the shard; SIZE_MAX when absent.
-size_t find(const shard& s, element_set mask, uint64_t hash) {
-  if (s.slots.empty()) return SIZE_MAX;
-  const size_t wrap = s.slots.size() - 1;
-  const uint32_t tag = tag_of(hash);
-  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
-    if ((s.slots[k] & tag_mask) != tag) continue;
-    const size_t e = entry_of(s.slots[k]);
-    if (s.masks[e] == mask) return e;
-  }
-  return SIZE_MAX;
-}
-
-// The entry of `mask`, added unless it is there; a new entry scans for its
-// closest pair from `start`.
-uint32_t find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash,
-                     uint16_t start) {
-  if (4 * (s.masks.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
-  const size_t wrap = s.slots.size() - 1;
-  size_t k = slot_of(hash, s.slots.size());
-  const uint32_t tag = tag_of(hash);
-  while (s.slots[k] != 0) {
-    if ((s.slots[k] & tag_mask) == tag && s.masks[entry_of(s.slots[k])] == mask) {
-      return static_cast<uint32_t>(entry_of(s.slots[k]));
-    }
-    k = (k + 1) & wrap;
-  }
-  if (s.masks.size() + 1 >= max_shard_entries) {
-    throw std::length_error("more subsets of one size than a table holds");
-  }
-  if (s.masks.size() == s.masks.capacity()) {
-    // A quarter more at a time: the slack stays small beside the entries.
-    const size_t capacity = s.masks.capacity() + s.masks.capacity() / 4 + 16;
-    reserve_charged(budget, s.masks, capacity);
-    reserve_charged(budget, s.pair, capacity);
-  }
-  s.slots[k] = slot_value(hash, s.masks.size());
-  s.masks.push_back(mask);
-  s.pair.push_back(start);
-  return static_cast<uint32_t>(s.masks.size() - 1);
-}
-
-void prefetch_slot(const shard& s, uint64_t hash) {
-  if (!s.slots.empty()) prefetch_for_read(&s.slots[slot_of(hash, s.slots.size())]);
-}
-
-// The entry the probe for `hash` will compare, when its slot is in the cache.
-void prefetch_entry(const shard& s, uint64_t hash) {
-  if (s.slots.empty()) return;
-  const size_t wrap = s.slots.size() - 1;
-  const uint32_t tag = tag_of(hash);
-  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
-    if ((s.slots[k] & tag_mask) == tag) {
-      prefetch_for_read(&s.masks[entry_of(s.slots[k])]);
-      return;
-    }
-  }
 }
 
 // The new entries of a level, cut into pieces a thread takes one by one.
@@ -493,8 +327,7 @@ size_t diversity_memo::expand(int m) {
     const size_t expected = total / shard_count;
     for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
       shard& target = below.shards[d];
-      const size_t want = target.masks.size() + expected;
-      if (4 * want > 3 * target.slots.size()) build_slots(budget_, target, slots_for(want));
+      reserve_slots(budget_, target, target.masks.size() + expected);
     }
 
     struct pending {
