@@ -69,15 +69,15 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
 // the message, then the usage line, on the error stream.
 void report_bad_option(const program_info& info, const std::string& message);
 
-// The file an output option such as --svg[=FILE] names: nullopt without the
-// option, `default_name` when it comes without a value. Returns 1 after
-// reporting an empty name as a bad option.
 // Reads --name, when given, as a count in [low, high] into `count`. Returns
 // 1 after reporting a bad value ("invalid <what> '...' for --name (low to
 // high)").
 int32_t read_count_option(const program_info& info, const parsed_options& options, const char* name,
                           int64_t low, int64_t high, const char* what, int64_t& count);
 
+// The file an output option such as --svg[=FILE] names: nullopt without the
+// option, `default_name` when it comes without a value. Returns 1 after
+// reporting an empty name as a bad option.
 int32_t read_file_option(const program_info& info, const parsed_options& options, const char* name,
                          const char* default_name, std::optional<std::string>& file);
 
