@@ -371,6 +371,142 @@ namespace {
 // Samples per batch handed to the engine at once.
 constexpr uint64_t samples_per_batch = 256;
 
+// The running moments of an estimate. Each sample needs V(Q) and, for every
+// element i, V of Q with i's fate turned: n + 1 subsets in a row.
+class sample_moments {
+ public:
+  explicit sample_moments(size_t n) : kept_(n), lost_(n), difference_(n) {}
+
+  // value_of(j) is V of the row's subset j.
+  template <class Values>
+  void add(const element_set* subsets, const Values& value_of) {
+    const element_set q = subsets[0];
+    const double v = value_of(0);
+    diversity_.add(v);
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      const double turned = value_of(1 + i);
+      const bool survives = ((q >> i) & 1) != 0;
+      const double with_i = survives ? v : turned;
+      const double without_i = survives ? turned : v;
+      kept_[i].add(with_i);
+      lost_[i].add(without_i);
+      difference_[i].add(with_i - without_i);
+    }
+  }
+
+  risk_result result(const std::vector<double>& loss, uint64_t samples) const {
+    risk_result result;
+    size_result(result, loss);
+    result.exact = false;
+    result.samples = samples;
+    result.expected = diversity_.mean();
+    result.deviation = diversity_.deviation();
+    result.expected_error = diversity_.error();
+    for (size_t i = 0; i < loss.size(); ++i) {
+      result.if_kept[i] = kept_[i].mean();
+      result.if_lost[i] = lost_[i].mean();
+      result.marginal[i] = difference_[i].mean();
+      result.marginal_error[i] = difference_[i].error();
+    }
+    return result;
+  }
+
+ private:
+  running_moments diversity_;
+  std::vector<running_moments> kept_;
+  std::vector<running_moments> lost_;
+  std::vector<running_moments> difference_;
+};
+
+// The engine as a cache of an estimate's values. Before each call, the cache
+// is emptied when the call would take it past its limit by what the last one
+// added. A chunk of samples that passes the limit all the same empties it and
+// is tried again at half the size, chunks growing back while they take little
+// of the room. A sample that passes it alone has its subsets computed one by
+// one, the cache emptied between them as it must be: only a single V beyond
+// the limit, from an empty cache, ends the run.
+class sample_cache {
+ public:
+  sample_cache(scenario_values& values, size_t stride)
+      : values_(values),
+        chunk_masks_(values.budget(), samples_per_batch * stride),
+        one_sample_(values.budget(), stride) {}
+
+  // Samples of the next chunk. The first sample goes alone, so that a V
+  // beyond the limit is known at once; what it took sizes the chunks after it.
+  uint64_t chunk() const { return chunk_; }
+
+  // Evaluates the rows [rows, rows + count * stride); false when they passed
+  // the limit, the cache then emptied and a chunk of several halved.
+  bool evaluate_chunk(const element_set* rows, uint64_t count, size_t stride) {
+    chunk_masks_.items.assign(rows, rows + count * stride);
+    if (!evaluated(chunk_masks_.items)) {
+      if (count > 1) chunk_ = count / 2;
+      return false;
+    }
+    const uint64_t limit = values_.memory_limit();
+    if (first_) {
+      chunk_ = samples_per_batch;
+      while (chunk_ > 1 && chunk_ * growth_ > limit / 2) chunk_ /= 2;
+    } else if (growth_ < limit / 8) {
+      chunk_ = std::min(samples_per_batch, 2 * chunk_);
+    }
+    first_ = false;
+    return true;
+  }
+
+  // V of each subset of one sample, one call each: the values are then
+  // sample_value(j).
+  void take_apart(const element_set* subsets, size_t stride) {
+    memory_budget& budget = values_.budget();
+    one_sample_.items.clear();
+    for (size_t j = 0; j < stride; ++j) {
+      chunk_masks_.items.assign(1, subsets[j]);
+      if (!evaluated(chunk_masks_.items)) {
+        if (from_empty_) throw memory_limit_exceeded(budget.limit());
+        chunk_masks_.items.assign(1, subsets[j]);
+        if (!evaluated(chunk_masks_.items)) throw memory_limit_exceeded(budget.limit());
+      }
+      one_sample_.items.push_back(values_.value(subsets[j]));
+    }
+    first_ = false;
+  }
+  double sample_value(size_t j) const { return one_sample_.items[j]; }
+
+ private:
+  // Evaluates `subsets` into the cache; false when they would pass its
+  // limit, the cache then emptied.
+  bool evaluated(std::vector<element_set>& subsets) {
+    if (values_.memory_used() >
+        values_.memory_limit() - std::min(values_.memory_limit(), growth_)) {
+      values_.forget();
+      empty_ = true;
+    }
+    from_empty_ = empty_;
+    const uint64_t before = values_.memory_used();
+    try {
+      values_.evaluate(subsets);
+    } catch (const memory_limit_exceeded&) {
+      values_.forget();
+      empty_ = true;
+      growth_ = 0;
+      return false;
+    }
+    empty_ = false;
+    growth_ = values_.memory_used() - std::min(values_.memory_used(), before);
+    return true;
+  }
+
+  scenario_values& values_;
+  charged_buffer<element_set> chunk_masks_;
+  charged_buffer<double> one_sample_;  // the values of a sample taken apart
+  uint64_t growth_ = 0;                // bytes the last call added to the engine
+  uint64_t chunk_ = 1;
+  bool first_ = true;
+  bool empty_ = true;       // nothing evaluated since the cache was last emptied
+  bool from_empty_ = true;  // the last call began with an empty cache
+};
+
 }  // namespace
 
 risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
@@ -382,84 +518,14 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
     if (loss[i] == 0.0) present |= element_set{1} << i;
   }
   std::mt19937_64 generator(seed);
-  running_moments diversity;
-  std::vector<running_moments> kept(n);
-  std::vector<running_moments> lost(n);
-  std::vector<running_moments> difference(n);
-
-  // Each sample needs V(Q) and, for every element i, V of Q with i's fate
-  // turned: n + 1 subsets in a row. value_of(j) is V of the row's subset j.
   const size_t stride = n + 1;
-  const auto add_sample = [&](const element_set* subsets, const auto& value_of) {
-    const element_set q = subsets[0];
-    const double v = value_of(0);
-    diversity.add(v);
-    for (size_t i = 0; i < n; ++i) {
-      const double turned = value_of(1 + i);
-      const bool survives = ((q >> i) & 1) != 0;
-      const double with_i = survives ? v : turned;
-      const double without_i = survives ? turned : v;
-      kept[i].add(with_i);
-      lost[i].add(without_i);
-      difference[i].add(with_i - without_i);
-    }
-  };
-
-  // The engine is a cache here. Samples are drawn a block at a time and
-  // handed to it in chunks; before each call, the cache is emptied when the
-  // call would take it past its limit by what the last one added. A chunk
-  // that passes the limit all the same empties it and is tried again at half
-  // the size, chunks growing back while they take little of the room. A
-  // sample that passes it alone has its subsets computed one by one, the
-  // cache emptied between them as it must be: only a single V beyond the
-  // limit, from an empty cache, ends the run.
+  sample_moments moments(n);
   memory_budget& budget = values.budget();
   charged_buffer<element_set> masks(budget, samples_per_batch * stride);
-  charged_buffer<element_set> chunk_masks(budget, samples_per_batch * stride);
-  charged_buffer<double> one_sample(budget, stride);  // the values of a sample taken apart
-  uint64_t growth = 0;                                // bytes the last call added to the engine
-  // The first sample goes alone, so that a V beyond the limit is known at
-  // once; what it took sizes the chunks after it.
-  uint64_t chunk = 1;
-  bool first = true;
-  bool empty = true;       // nothing evaluated since the cache was last emptied
-  bool from_empty = true;  // the last call began with an empty cache
-  // Evaluates `subsets` into the cache; false when they would pass its
-  // limit, the cache then emptied.
-  const auto evaluated = [&](std::vector<element_set>& subsets) {
-    if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
-      values.forget();
-      empty = true;
-    }
-    from_empty = empty;
-    const uint64_t before = values.memory_used();
-    try {
-      values.evaluate(subsets);
-    } catch (const memory_limit_exceeded&) {
-      values.forget();
-      empty = true;
-      growth = 0;
-      return false;
-    }
-    empty = false;
-    growth = values.memory_used() - std::min(values.memory_used(), before);
-    return true;
-  };
-  // V of each subset of one sample, one call each.
-  const auto take_apart = [&](const element_set* subsets) {
-    one_sample.items.clear();
-    for (size_t j = 0; j < stride; ++j) {
-      chunk_masks.items.assign(1, subsets[j]);
-      if (!evaluated(chunk_masks.items)) {
-        if (from_empty) throw memory_limit_exceeded(budget.limit());
-        chunk_masks.items.assign(1, subsets[j]);
-        if (!evaluated(chunk_masks.items)) throw memory_limit_exceeded(budget.limit());
-      }
-      one_sample.items.push_back(values.value(subsets[j]));
-    }
-  };
+  sample_cache cache(values, stride);
   progress_line progress(values.progress());
   for (uint64_t done = 0; done < samples;) {
+    // A block of samples drawn at once, each with its fates turned.
     const uint64_t count = std::min(samples_per_batch, samples - done);
     masks.items.clear();
     for (uint64_t s = 0; s < count; ++s) {
@@ -471,46 +537,24 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
       for (size_t i = 0; i < n; ++i) masks.items.push_back(q ^ (element_set{1} << i));
     }
     const auto row_of = [&](uint64_t s) { return masks.items.data() + s * stride; };
+    // Handed to the cache in chunks.
     for (uint64_t s = 0; s < count;) {
-      const uint64_t take = std::min(chunk, count - s);
-      chunk_masks.items.assign(row_of(s), row_of(s + take));
-      if (evaluated(chunk_masks.items)) {
+      const uint64_t take = std::min(cache.chunk(), count - s);
+      if (cache.evaluate_chunk(row_of(s), take, stride)) {
         for (uint64_t t = s; t < s + take; ++t) {
           const element_set* row = row_of(t);
-          add_sample(row, [&](size_t j) { return values.value(row[j]); });
-        }
-        if (first) {
-          chunk = samples_per_batch;
-          while (chunk > 1 && chunk * growth > values.memory_limit() / 2) chunk /= 2;
-        } else if (growth < values.memory_limit() / 8) {
-          chunk = std::min(samples_per_batch, 2 * chunk);
+          moments.add(row, [&](size_t j) { return values.value(row[j]); });
         }
       } else if (take > 1) {
-        chunk = take / 2;
         continue;
       } else {
-        take_apart(row_of(s));
-        add_sample(row_of(s), [&](size_t j) { return one_sample.items[j]; });
+        cache.take_apart(row_of(s), stride);
+        moments.add(row_of(s), [&](size_t j) { return cache.sample_value(j); });
       }
-      first = false;
       s += take;
       progress.show_count("sample", done + s, samples, budget.used(), budget.limit());
     }
     done += count;
   }
-
-  risk_result result;
-  size_result(result, loss);
-  result.exact = false;
-  result.samples = samples;
-  result.expected = diversity.mean();
-  result.deviation = diversity.deviation();
-  result.expected_error = diversity.error();
-  for (size_t i = 0; i < n; ++i) {
-    result.if_kept[i] = kept[i].mean();
-    result.if_lost[i] = lost[i].mean();
-    result.marginal[i] = difference[i].mean();
-    result.marginal_error[i] = difference[i].error();
-  }
-  return result;
+  return moments.result(loss, samples);
 }
