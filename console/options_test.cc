@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_options.h"
@@ -141,7 +142,9 @@ TEST(options, engine_settings_from_the_command_line) {
     return std::make_pair(status, err);
   };
   engine_settings settings = default_engine_settings();
-  EXPECT_GE(settings.threads, 1);
+  // The hardware's threads, as --help says, on a machine that tells them.
+  const unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware != 0 && hardware <= 1024) EXPECT_EQ(settings.threads, static_cast<int>(hardware));
   EXPECT_GE(settings.memory_limit, uint64_t{1} << 20);
   EXPECT_EQ(read({"--memory=2G", "--threads=3"}, settings).first, 0);
   EXPECT_EQ(settings.memory_limit, uint64_t{2} << 30);

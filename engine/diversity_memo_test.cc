@@ -63,7 +63,7 @@ TEST(diversity_memo, matches_the_plain_recursion_bit_for_bit) {
       ++checked;
     }
   }
-  EXPECT_GT(checked, 2000);
+  EXPECT_EQ(checked, 2961);
 }
 
 TEST(diversity_memo, answers_any_subset_of_a_derived_list) {
@@ -149,8 +149,10 @@ TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
   const double v = roomy.value(roomy.full_set());
   const uint64_t needed = roomy.memory_used();
 
-  // Of any limit, 16 MiB and a little more are left to the program itself.
-  diversity_memo tight(list, with_threads(2, (uint64_t{16} << 20) + needed / 2));
+  // The set needs 1.7 MB; of a limit of 17M, the program itself keeps all
+  // but some 400 KiB.
+  EXPECT_EQ(needed, 1782040u);
+  diversity_memo tight(list, with_threads(2, uint64_t{17} << 20));
   const uint64_t empty = tight.memory_used();
   EXPECT_THROW(tight.value(tight.full_set()), memory_limit_exceeded);
   // What was half made is forgotten, and smaller sets still fit.
