@@ -19,6 +19,7 @@ TEST(to_utf8, keeps_utf8_and_reads_the_rest_as_latin1) {
       {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},  // above U+10FFFF
       {"\xc3", "\xc3\x83"},                              // cut short
       {"a\x01" "b", "a\xef\xbf\xbd" "b"},                // not allowed in XML
+      {"a\vb\fc\rd", "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d"},  // VT, FF, CR
       {"\xef\xbf\xbe", "\xef\xbf\xbd"},                  // U+FFFE
   };
   // clang-format on

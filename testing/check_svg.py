@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The programs' SVG files read by real readers: an XML parser and librsvg.
 
-Runs divtree, divdrop and divpool with --svg on the examples and on names
-that need escaping or are Latin-1; every file must parse as XML (UTF-8,
-SVG 1.1, a viewBox and no fixed size, V(S) in the title) and render with
+Runs divtree, divdrop, divpool and divrisk with --svg on the examples and
+on names that need escaping or are Latin-1; every file must parse as XML
+(UTF-8, SVG 1.1, a viewBox and no fixed size, V(S) or E in the title) and
+render with
 rsvg-convert without a message, nothing drawn at the picture's edges (a
 label of wide letters cut off). The bars of a chart must come longest
 first.
 
-Usage: check_svg.py DIVTREE DIVDROP DIVPOOL EXAMPLES_DIR. Exits 77
+Usage: check_svg.py DIVTREE DIVDROP DIVPOOL DIVRISK EXAMPLES_DIR. Exits 77
 (skipped) when rsvg-convert is missing, after the XML checks.
 """
 import re
@@ -33,7 +34,7 @@ WIDE = (b"5\n" + b"W" * 10 + b"\t0\t-1\t2\t4\t4\n" + b"M" * 10 + b"\t-1\t0\t3\t4
 EDGE = 4
 
 
-def check_file(path, label, names):
+def check_file(path, label, names, total="V(S) = "):
     faults = []
     try:
         root = ElementTree.parse(path).getroot()
@@ -44,8 +45,8 @@ def check_file(path, label, names):
     if root.get("viewBox") is None or root.get("width") or root.get("height"):
         faults.append(f"{label}: a viewBox and no fixed size expected")
     title = root.find(SVG + "title")
-    if title is None or "V(S) = " not in title.text:
-        faults.append(f"{label}: no title with V(S)")
+    if title is None or total not in title.text:
+        faults.append(f"{label}: no title with {total.strip()}")
     texts = [t.text for t in root.iter(SVG + "text")]
     for name in names:
         if name not in texts:
@@ -120,7 +121,7 @@ def drawn_at_edges(png, label):
 
 
 def main():
-    divtree, divdrop, divpool, examples = sys.argv[1:5]
+    divtree, divdrop, divpool, divrisk, examples = sys.argv[1:6]
     examples = Path(examples)
     breeds = (examples / "breeds12.txt").read_bytes()
     breed_names = [line.split()[0].decode() for line in breeds.splitlines()[1:] if line.strip()]
@@ -135,6 +136,8 @@ def main():
         (work / "wide.txt").write_bytes(WIDE)
         (work / "pool40.txt").write_bytes((examples / "pool40.txt").read_bytes())
         (work / "groups.txt").write_bytes((examples / "groups.txt").read_bytes())
+        (work / "risks.txt").write_bytes((examples / "breeds12_risks.txt").read_bytes())
+        (work / "odd_risks.txt").write_bytes(b"R&D 0.5\nit's 0.2\nx_y\xe9 0.9\n")
         runs = [
             ("tree of breeds12", [divtree, "--svg=t1.svg", "breeds12.txt"], "t1.svg",
              breed_names, False),
@@ -150,13 +153,18 @@ def main():
              True),
             ("chart of groups, estimated", [divpool, "--svg=g1.svg", "pool40.txt", "50"], "g1.svg",
              ["Group 1"], True),
+            ("chart of risks", [divrisk, "--svg=r1.svg", "breeds12.txt", "risks.txt"], "r1.svg",
+             breed_names, True),
+            ("chart of risks of odd names", [divrisk, "--svg=r2.svg", "odd.txt", "odd_risks.txt"],
+             "r2.svg", odd_names, True),
         ]
         for label, command, name, names, is_chart in runs:
             run = subprocess.run(command, cwd=work, capture_output=True, stdin=subprocess.DEVNULL)
             if run.returncode != 0:
                 faults.append(f"{label}: status {run.returncode}: {run.stderr!r}")
                 continue
-            new = check_file(work / name, label, names)
+            total = "E = " if command[0] == divrisk else "V(S) = "
+            new = check_file(work / name, label, names, total)
             if is_chart and not new:
                 new = chart_order(work / name, label)
             faults += new
