@@ -205,6 +205,27 @@ TEST(exact_risk, matches_the_enumeration_of_every_subset) {
   }
 }
 
+// 2^16 scenarios at z = 0.1, most of them of tiny probability: a plain sum
+// would drift by many ulps from the true E, which a compensated one keeps
+// within a few of an enumeration in long double.
+TEST(exact_risk, sums_many_small_terms_within_a_few_ulps) {
+  std::mt19937_64 random(16);
+  const int32_t n = 16;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  const std::vector<double> loss(n, 0.1);
+  scenario_values values(list, unlimited());
+  long double expected = 0.0L;
+  for (element_set q = 0; q < (element_set{1} << n); ++q) {
+    long double p = 1.0L;
+    for (int32_t i = 0; i < n; ++i) p *= (q >> i) & 1 ? 0.9L : 0.1L;
+    expected += p * static_cast<long double>(values.value(q));
+  }
+  const double e = exact_of(list, loss).expected;
+  const double model = static_cast<double>(expected);
+  const double ulp = std::nextafter(model, INFINITY) - model;
+  EXPECT_LE(std::fabs(e - model), 4 * ulp) << e << " against " << model;
+}
+
 TEST(exact_risk, stops_at_the_memory_limit) {
   std::mt19937_64 random(40);
   const int32_t n = 20;
