@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "svg_text.h"
+
 namespace {
 
 std::vector<std::string> labels(const std::vector<chart_bar>& bars) {
@@ -63,6 +65,34 @@ TEST(bar_chart_svg, bars_either_side_of_zero) {
                            "<title>Loss</title>"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
+}
+
+// The x of the text element that holds `text`.
+double text_x(const std::string& svg, const std::string& text) {
+  const size_t at = svg.rfind("<text ", svg.find(">" + text + "</text>"));
+  return attribute(svg, at, "x");
+}
+
+// The value of a negative bar stands left of it, between the labels and the
+// bar; a chart of zeros has an axis of its own, not a division by zero.
+TEST(bar_chart_svg, room_for_every_value) {
+  bar_chart chart;
+  chart.title = "Loss";
+  chart.value_unit = "%";
+  chart.bars = {{"up", 40}, {"down", -100}};
+  std::string svg = bar_chart_svg(chart);
+  const double label_end = text_x(svg, "down");  // anchored at its end
+  const double value_end = text_x(svg, "-100.00%");
+  EXPECT_GT(value_end - text_width("-100.00%", svg_layout::font_size), label_end);
+  EXPECT_GT(measure(svg).left[1], value_end);
+
+  chart.bars = {{"a", 0}, {"b", 0}};
+  svg = bar_chart_svg(chart);
+  for (const char* bad : {"nan", "inf"}) EXPECT_EQ(svg.find(bad), std::string::npos) << bad;
+  const drawing d = measure(svg);
+  ASSERT_EQ(d.left.size(), 2u);
+  EXPECT_EQ(d.width[0], 0);
+  EXPECT_NEAR(d.left[0], d.zero, 0.01);
 }
 
 TEST(bar_chart_svg, estimates_and_undefined_values) {
