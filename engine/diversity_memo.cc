@@ -292,28 +292,96 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
   }
 }
 
+namespace {
+
+// Closest pairs of a level's new subsets, its pieces shared out among the
+// threads.
+void find_closest_pairs(const diversity_memo& memo, memory_budget& budget, shard* shards,
+                        const std::vector<piece>& pieces, int threads) {
+  std::atomic<size_t> next{0};
+  on_threads(budget, threads, [&](int) {
+    for (size_t k = next++; k < pieces.size(); k = next++) {
+      shard& s = shards[pieces[k].shard];
+      for (size_t e = pieces[k].begin; e < pieces[k].end; ++e) {
+        s.pair[e] = static_cast<uint16_t>(memo.closest_pair(s.masks[e], s.pair[e]));
+      }
+    }
+  });
+}
+
+// Thread t's part of adding the children of a level's new subsets one size
+// down: the shards below whose number is t modulo the threads, the children
+// added in the order of the level, whatever the threads.
+void add_children(const diversity_memo& memo, memory_budget& budget, shard* shards, shard* below,
+                  size_t total, int threads, int t) {
+  // Most levels end up about as large as the one above: each table is
+  // sized for that at once instead of growing on the way.
+  const size_t expected = total / shard_count;
+  for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
+    shard& target = below[d];
+    reserve_slots(budget, target, target.masks.size() + expected);
+  }
+
+  struct pending {
+    element_set mask;
+    uint64_t hash;
+    shard* target;
+    uint32_t* child;
+    uint16_t start;
+  };
+  // Each insertion probes a random slot, then a random entry: the slot is
+  // prefetched when the child is queued, its entry halfway, and the
+  // insertion made when the queue has moved on by its length.
+  constexpr size_t ahead = 16;
+  pending queue[ahead];
+  size_t queued = 0;
+  const auto owner = static_cast<size_t>(threads);
+  const auto mine = static_cast<size_t>(t);
+  for (size_t from = 0; from < shard_count; ++from) {
+    shard& s = shards[from];
+    for (size_t e = s.done; e < s.masks.size(); ++e) {
+      const size_t p = s.pair[e];
+      const element_set mask = s.masks[e];
+      const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
+                                       mask & ~element_bit(memo.pair_second(p))};
+      for (size_t side = 0; side < 2; ++side) {
+        const element_set child = children[side];
+        const uint64_t hash = hash_of(child);
+        const size_t target = shard_of(hash);
+        if (target % owner != mine) continue;
+        pending& slot = queue[queued % ahead];
+        if (queued >= ahead) {
+          *slot.child = find_or_add(budget, *slot.target, slot.mask, slot.hash, slot.start);
+        }
+        slot = pending{child, hash, &below[target], &s.children[2 * (e - s.done) + side],
+                       static_cast<uint16_t>(p + 1)};
+        prefetch_slot(*slot.target, hash);
+        if (queued >= ahead / 2) {
+          const pending& half = queue[(queued - ahead / 2) % ahead];
+          prefetch_entry(*half.target, half.hash);
+        }
+        ++queued;
+      }
+    }
+  }
+  for (size_t k = queued > ahead ? queued - ahead : 0; k < queued; ++k) {
+    const pending& slot = queue[k % ahead];
+    *slot.child = find_or_add(budget, *slot.target, slot.mask, slot.hash, slot.start);
+  }
+}
+
+}  // namespace
+
 size_t diversity_memo::expand(int m) {
   if (!levels_[static_cast<size_t>(m)]) return 0;
   level& lvl = *levels_[static_cast<size_t>(m)];
   const level_pieces cut(budget_, lvl.shards);
-  const std::vector<piece>& pieces = cut.pieces();
   const size_t total = cut.total();
   if (total == 0) return 0;
   const int threads = total >= parallel_threshold ? threads_ : 1;
-
-  std::atomic<size_t> next{0};
-  on_threads(budget_, threads, [&](int) {
-    for (size_t k = next++; k < pieces.size(); k = next++) {
-      shard& s = lvl.shards[pieces[k].shard];
-      for (size_t e = pieces[k].begin; e < pieces[k].end; ++e) {
-        s.pair[e] = static_cast<uint16_t>(closest_pair(s.masks[e], s.pair[e]));
-      }
-    }
-  });
+  find_closest_pairs(*this, budget_, lvl.shards, cut.pieces(), threads);
   if (m == 2) return total;
 
-  // Thread t owns the shards below whose number is t modulo the threads and
-  // adds their children in the order of this level, whatever the threads.
   level& below = level_of(m - 1);
   size_t below_before = 0;
   for (const shard& d : below.shards) below_before += d.masks.size();
@@ -322,60 +390,7 @@ size_t diversity_memo::expand(int m) {
     s.children.resize(2 * (s.masks.size() - s.done));
   }
   on_threads(budget_, threads, [&](int t) {
-    // Most levels end up about as large as the one above: each table is
-    // sized for that at once instead of growing on the way.
-    const size_t expected = total / shard_count;
-    for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
-      shard& target = below.shards[d];
-      reserve_slots(budget_, target, target.masks.size() + expected);
-    }
-
-    struct pending {
-      element_set mask;
-      uint64_t hash;
-      shard* target;
-      uint32_t* child;
-      uint16_t start;
-    };
-    // Each insertion probes a random slot, then a random entry: the slot is
-    // prefetched when the child is queued, its entry halfway, and the
-    // insertion made when the queue has moved on by its length.
-    constexpr size_t ahead = 16;
-    pending queue[ahead];
-    size_t queued = 0;
-    const auto owner = static_cast<size_t>(threads);
-    const auto mine = static_cast<size_t>(t);
-    for (size_t from = 0; from < shard_count; ++from) {
-      shard& s = lvl.shards[from];
-      for (size_t e = s.done; e < s.masks.size(); ++e) {
-        const size_t p = s.pair[e];
-        const element_set mask = s.masks[e];
-        const element_set children[2] = {mask & ~element_bit(pair_first_[p]),
-                                         mask & ~element_bit(pair_second_[p])};
-        for (size_t side = 0; side < 2; ++side) {
-          const element_set child = children[side];
-          const uint64_t hash = hash_of(child);
-          const size_t target = shard_of(hash);
-          if (target % owner != mine) continue;
-          pending& slot = queue[queued % ahead];
-          if (queued >= ahead) {
-            *slot.child = find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
-          }
-          slot = pending{child, hash, &below.shards[target], &s.children[2 * (e - s.done) + side],
-                         static_cast<uint16_t>(p + 1)};
-          prefetch_slot(*slot.target, hash);
-          if (queued >= ahead / 2) {
-            const pending& half = queue[(queued - ahead / 2) % ahead];
-            prefetch_entry(*half.target, half.hash);
-          }
-          ++queued;
-        }
-      }
-    }
-    for (size_t k = queued > ahead ? queued - ahead : 0; k < queued; ++k) {
-      const pending& slot = queue[k % ahead];
-      *slot.child = find_or_add(budget_, *slot.target, slot.mask, slot.hash, slot.start);
-    }
+    add_children(*this, budget_, lvl.shards, below.shards, total, threads, t);
   });
   // Nothing more is added one level down in this pass. A level that is
   // mostly new gives back its tables until the values are in, and has them
