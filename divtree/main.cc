@@ -36,6 +36,39 @@ struct divtree_files {
   std::optional<std::string> svg;
 };
 
+// The console's lines of a search that took `seconds`.
+void print_results(const path_table& best, double total, const std::vector<int32_t>& leaves,
+                   double seconds) {
+  print_path_table(best);
+  std::printf("diversity: %lf\n", total);
+  std::printf("location of the leaves in the tree:\n");
+  for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
+  std::printf("\ncalculation time (in seconds): %.0lf\n", seconds);
+  flush_console();
+}
+
+// The tree files the options ask for; 1 after a message.
+int32_t write_tree_files(const divtree_files& outputs, const path_table& best, double total,
+                         const std::vector<int32_t>& leaves, const element_names& names) {
+  if (!outputs.newick && !outputs.svg) return 0;
+  const tree_shape tree = build_tree_shape(best, leaves);
+  if (outputs.newick) {
+    if (write_newick(*outputs.newick, tree, names) != 0) return 1;
+    std::printf("The tree was saved to the file %s\n", outputs.newick->c_str());
+    const std::string renamed = renamed_labels(names);
+    if (!renamed.empty()) {
+      std::printf("Note: duplicate names were made unique in the tree: %s\n", renamed.c_str());
+    }
+    flush_console();
+  }
+  if (outputs.svg) {
+    if (write_dendrogram(*outputs.svg, tree, names, total) != 0) return 1;
+    std::printf("The tree was saved to the file %s\n", outputs.svg->c_str());
+    flush_console();
+  }
+  return 0;
+}
+
 int run(program_run& run, const divtree_files& outputs) {
   const bool interactive = run.interactive;
   const element_names& names = run.names;
@@ -64,33 +97,12 @@ int run(program_run& run, const divtree_files& outputs) {
   pair_node root;
   std::vector<int32_t> leaves;
   build_leaf_order(best, root, leaves);
-  print_path_table(best);
   const double total = best.cumulated[static_cast<size_t>(best.count - 1)];
-  std::printf("diversity: %lf\n", total);
-  std::printf("location of the leaves in the tree:\n");
-  for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
-  std::printf("\ncalculation time (in seconds): %.0lf\n", std::difftime(end, start));
-  flush_console();
+  print_results(best, total, leaves, std::difftime(end, start));
 
   write_path_report(report, best, total, leaves, names);
   if (save_tree_report(report) != 0) return end_run(interactive, 1);
-  if (outputs.newick || outputs.svg) {
-    const tree_shape tree = build_tree_shape(best, leaves);
-    if (outputs.newick) {
-      if (write_newick(*outputs.newick, tree, names) != 0) return end_run(interactive, 1);
-      std::printf("The tree was saved to the file %s\n", outputs.newick->c_str());
-      const std::string renamed = renamed_labels(names);
-      if (!renamed.empty()) {
-        std::printf("Note: duplicate names were made unique in the tree: %s\n", renamed.c_str());
-      }
-      flush_console();
-    }
-    if (outputs.svg) {
-      if (write_dendrogram(*outputs.svg, tree, names, total) != 0) return end_run(interactive, 1);
-      std::printf("The tree was saved to the file %s\n", outputs.svg->c_str());
-      flush_console();
-    }
-  }
+  if (write_tree_files(outputs, best, total, leaves, names) != 0) return end_run(interactive, 1);
   free_result_table(best);
   free_result_table(current);
   free_pair_tree(root);
