@@ -6,10 +6,13 @@
 #include <random>
 
 #include "bench_util.h"
-#include "diversity_core.h"
+#include "diversity_memo.h"
 #include "e2e.h"
 #include "element_contributions.h"
+#include "matrix_file.h"
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "group_contributions.h"
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 #include "testing/pool_reference.h"
 
 namespace {

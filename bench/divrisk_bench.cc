@@ -10,7 +10,11 @@
 
 #include "bench_util.h"
 #include "e2e.h"
+#include "engine_options.h"
+#include "engine_settings.h"
 #include "expected_diversity.h"
+#include "options.h"
+#include "pair_list.h"
 #include "reference.h"
 
 namespace {
@@ -21,7 +25,7 @@ engine_settings settings_with(uint64_t limit) {
   engine_settings settings = default_engine_settings();
   settings.memory_limit = limit;
   settings.threads = bench_threads;
-  settings.progress = false;
+  settings.progress = nullptr;
   return settings;
 }
 

@@ -6,7 +6,9 @@
 #include <random>
 
 #include "best_path.h"
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 #include "testing/exhaustive_search.h"
 
 namespace {

@@ -13,9 +13,13 @@
 
 #include "bench_util.h"
 #include "best_path.h"
-#include "diversity_core.h"
+#include "diversity_memo.h"
+#include "engine_options.h"
+#include "engine_settings.h"
 #include "group_contributions.h"
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 
 namespace {
 
@@ -199,7 +203,7 @@ int main() {
 
   std::printf("the default mode, n = 30 random distances, divdrop's own defaults\n");
   engine_settings defaults = default_engine_settings();
-  defaults.progress = false;
+  defaults.progress = nullptr;
   const engine_run default_mode =
       in_child_engine(random_list(matrix_kind::random_doubles, 30, 30), defaults, divdrop_work);
   print_run(("divdrop, " + std::to_string(defaults.threads) + " threads").c_str(), default_mode);

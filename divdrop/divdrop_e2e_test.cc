@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "console_frame.h"
 #include "e2e.h"
 #include "reference.h"
 
@@ -508,7 +509,7 @@ namespace {
 // and the few MiB the program holds before it begins (3 MiB here). A
 // wrapper or a sanitizer holds memory of its own.
 TEST(divdrop, a_run_stays_within_its_memory_limit) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef DIV_SANITIZED
   GTEST_SKIP() << "the sanitizer's memory counts";
 #endif
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper's memory counts";

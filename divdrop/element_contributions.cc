@@ -3,6 +3,13 @@
 #include <ctime>
 
 #include "bar_chart.h"
+#include "console_frame.h"
+#include "contribution_report.h"
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 void alloc_contribution_table(contribution_table& table, const pair_list& list) {
   size_contribution_table(table, static_cast<int32_t>(element_count(list.count)));
@@ -60,19 +67,10 @@ std::optional<double> element_contributions(contribution_table& table, const pai
 
 int32_t write_element_report(const contribution_table& table, double v_set,
                              const element_names& names) {
-  report_file report;
-  if (report.open(element_report_name) != 0) return 1;
-  report.print("Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n");
-  report.print("V(S)  \t%lf\n", v_set);
-  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
-    report.print("%s\t", names.name(table.index[k]));
-    report.print("%lf\t", table.v_without[k]);
-    report.print("%lf\t", table.dv[k]);
-    report.print("%.2lf\n", table.dv_percent[k]);
-  }
-  if (report.close() != 0) return 1;
-  std::printf("The results were saved to the file %s\n\n", element_report_name);
-  return 0;
+  return write_contribution_report(
+      {element_report_name, "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n", "V(S)  ",
+       [&](int32_t i) { return std::string(names.name(i)); }},
+      table, v_set);
 }
 
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,

@@ -3,7 +3,10 @@
 
 #include <optional>
 
-#include "diversity_core.h"
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 // One row per element of the list's set.
 void alloc_contribution_table(contribution_table& table, const pair_list& list);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "matrix_file.h"
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 
 namespace {
 

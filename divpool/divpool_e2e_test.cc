@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "console_frame.h"
 #include "e2e.h"
 #include "reference.h"
 

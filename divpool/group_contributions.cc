@@ -3,6 +3,12 @@
 #include <cstdio>
 
 #include "bar_chart.h"
+#include "console_frame.h"
+#include "contribution_report.h"
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size) {
   if (static_cast<size_t>(size) == members.size()) return drop_members(list, members);
@@ -80,19 +86,10 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
 }
 
 int32_t write_group_report(const contribution_table& table, double v_set) {
-  report_file report;
-  if (report.open(group_report_name) != 0) return 1;
-  report.print("Group i  \tV(S-i)    \tdV(i)     \tdV(i) percent\n");
-  report.print("Set V(S)\t%lf\n", v_set);
-  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
-    report.print("%d       \t", table.index[k] + 1);
-    report.print("%lf\t", table.v_without[k]);
-    report.print("%lf\t", table.dv[k]);
-    report.print("%.2lf\n", table.dv_percent[k]);
-  }
-  if (report.close() != 0) return 1;
-  std::printf("The results were saved to the file %s\n\n", group_report_name);
-  return 0;
+  return write_contribution_report(
+      {group_report_name, "Group i  \tV(S-i)    \tdV(i)     \tdV(i) percent\n", "Set V(S)",
+       [](int32_t g) { return std::to_string(g + 1) + "       "; }},
+      table, v_set);
 }
 
 int32_t write_group_chart(const std::string& file_name, const contribution_table& table,

@@ -4,9 +4,11 @@
 
 #include <optional>
 
-#include "diversity_core.h"
+#include "engine_settings.h"
 #include "groups.h"
+#include "pair_list.h"
 #include "random_path.h"
+#include "result_tables.h"
 
 // drop_members for the first `size` (0 <= size <= members.size()) members of
 // a group. A group of size 0 gives a copy of the whole list.

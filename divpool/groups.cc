@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "matrix_file.h"
 #include "text_input.h"
 
 namespace {

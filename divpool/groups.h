@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "diversity_core.h"
+#include "matrix_file.h"
 
 // Groups in file order. The members of one group are distinct elements of
 // the set, in the order their names stand in the file.

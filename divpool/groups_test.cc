@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "matrix_file.h"
 #include "text_input.h"
 
 namespace {

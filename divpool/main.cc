@@ -1,9 +1,14 @@
 // divpool: every group's marginal diversity, exact up to 30 elements and
 // estimated by random elimination paths beyond.
-#include "diversity_core.h"
-#include "file_identity.h"
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diversity_memo.h"
 #include "group_contributions.h"
 #include "groups.h"
+#include "program_start.h"
 #include "text_input.h"
 
 namespace {
@@ -26,69 +31,68 @@ const program_info divpool_info = [] {
   return info;
 }();
 
-int run(int argc, char** argv, bool interactive, const parsed_options& options) {
-  engine_settings settings = default_engine_settings();
-  if (read_engine_settings(divpool_info, options, settings) != 0) return 1;
-  const bool exact = options.has("exact");
-  std::optional<std::string> svg_file;
-  if (read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file) != 0) return 1;
-  std::string file_name;
-  if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
-    return end_run(interactive, 1);
+// The number of random paths, from the second argument or typed; 1 after
+// its message when none could be had.
+int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
+  if (argc >= 3) {
+    if (parse_int32(argv[2], count)) return 0;
+    std::printf("Second argument is not correct!\n");
+    return 1;
   }
-  // read_groups reads its groups from "groups.txt".
-  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
-                                 {run_file::role::input, "groups.txt", ""},
-                                 {run_file::role::report, group_report_name, ""}};
-  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
-  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
-  distance_matrix matrix;
-  element_names names;
-  if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
+  std::printf("Enter the number of simulations:\n");
+  flush_console();
+  if (read_int32(stdin, count)) return 0;
+  std::printf("Error: an integer was expected!\n");
+  return 1;
+}
 
-  if (exact && refuse_beyond_engine(matrix.dimension)) return end_run(interactive, 1);
+int run(program_run& run, const std::optional<std::string>& svg_file) {
   // Exact values never need the number of random paths.
-  const int32_t threshold = exact ? max_engine_elements + 1 : estimate_threshold;
-
-  const bool estimated = matrix.dimension >= threshold;
+  const int32_t threshold =
+      run.options->has("exact") ? max_engine_elements + 1 : estimate_threshold;
+  const bool estimated = run.dimension >= threshold;
   int32_t simulation_count = 0;  // looked at only when the values are estimated
-  if (estimated) {
-    if (argc >= 3) {
-      if (!parse_int32(argv[2], simulation_count)) {
-        std::printf("Second argument is not correct!\n");
-        return end_run(interactive, 1);
-      }
-    } else {
-      std::printf("Enter the number of simulations:\n");
-      flush_console();
-      if (!read_int32(stdin, simulation_count)) {
-        std::printf("Error: an integer was expected!\n");
-        return end_run(interactive, 1);
-      }
-    }
+  if (estimated && read_simulation_count(run.argc, run.argv, simulation_count) != 0) {
+    return end_run(run.interactive, 1);
   }
-
-  pair_list list = build_pair_list(matrix);
   group_list groups;
-  if (read_groups(names, groups, matrix.dimension) != 0) return end_run(interactive, 1);
-  free_matrix(matrix);
+  if (read_groups(run.names, groups, run.dimension) != 0) return end_run(run.interactive, 1);
 
   contribution_table table;
   const std::optional<double> v_set =
-      group_contributions(list, groups, table, simulation_count, threshold, settings);
-  if (!v_set) return end_run(interactive, 1);
-  free_pair_list(list);
+      group_contributions(run.list, groups, table, simulation_count, threshold, run.settings);
+  if (!v_set) return end_run(run.interactive, 1);
+  free_pair_list(run.list);
 
-  if (write_group_report(table, *v_set) != 0) return end_run(interactive, 1);
+  if (write_group_report(table, *v_set) != 0) return end_run(run.interactive, 1);
   if (svg_file) {
-    if (write_group_chart(*svg_file, table, *v_set, estimated) != 0) return end_run(interactive, 1);
+    if (write_group_chart(*svg_file, table, *v_set, estimated) != 0) {
+      return end_run(run.interactive, 1);
+    }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
     flush_console();
   }
   free_result_table(table);
-  return end_run(interactive, 0);
+  return end_run(run.interactive, 0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(divpool_info, argc, argv, run); }
+int main(int argc, char** argv) {
+  std::optional<std::string> svg_file;
+  program_steps steps;
+  steps.name = name_rule::first_of_arguments;
+  steps.size = set_size_rule::exact_only;
+  steps.read_options = [&](const parsed_options& options) {
+    return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file);
+  };
+  // read_groups reads its groups from "groups.txt".
+  steps.files = [&](int, char**) {
+    std::vector<run_file> files = {{run_file::role::input, "groups.txt", ""},
+                                   {run_file::role::report, group_report_name, ""}};
+    if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    return files;
+  };
+  steps.run = [&](program_run& run) { return ::run(run, svg_file); };
+  return run_program(divpool_info, steps, argc, argv);
+}

@@ -5,6 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "pair_list.h"
+
 namespace {
 
 // The only state that outlives a call: cleared by the first toss.

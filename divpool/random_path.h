@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "diversity_core.h"
+#include "pair_list.h"
 
 // A source of coin tosses, 0 or 1. Production code tosses coin_flip; tests
 // and benchmarks replay recorded or seeded sequences.

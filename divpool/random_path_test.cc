@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "pair_list.h"
 #include "reference.h"
 #include "testing/pool_reference.h"
 

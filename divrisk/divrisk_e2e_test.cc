@@ -1,6 +1,8 @@
 // divrisk run as a user runs it, on small matrix and risk files.
 #include <gtest/gtest.h>
 
+#include "console_frame.h"
+#include "diversity_memo.h"
 #include "e2e.h"
 #include "expected_diversity.h"
 
@@ -86,7 +88,7 @@ std::string uniform_risks(int n) {
 TEST(divrisk, end_to_end) {
   const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
                                                                    {"risks.txt", risks}};
-  const int too_many = max_engine_elements + 1;
+  const int too_many = 65;
   // clang-format off
   const std::vector<e2e_case> cases = {
       {"matrix and risk file", {"m.txt", "r.txt"}, "", {{"m.txt", abc}, {"r.txt", risks}},
@@ -186,7 +188,7 @@ TEST(divrisk, end_to_end) {
        "none.txt: " + missing_file_text() + "\n", 1, {{"r_output.txt", std::nullopt}}},
       {"more elements than a subset holds", {"m.txt"}, "",
        {{"m.txt", uniform(too_many)}, {"risks.txt", uniform_risks(too_many)}},
-       "Error: the matrix dimension exceeds " + std::to_string(max_engine_elements) + "!\n", "", 1,
+       "Error: the matrix dimension exceeds 64!\n", "", 1,
        {{"r_output.txt", std::nullopt}}},
       {"too few samples", {"--samples=1", "m.txt"}, "", inputs, "",
        "divrisk: invalid number of samples '1' for --samples (2 to 1099511627776)\n" + usage, 1,

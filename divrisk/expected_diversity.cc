@@ -9,6 +9,9 @@
 #include <malloc.h>
 #endif
 
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
 #include "portable.h"
 #include "progress.h"
 
@@ -67,7 +70,7 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 namespace {
 
 engine_settings without_progress(engine_settings settings) {
-  settings.progress = false;
+  settings.progress = nullptr;
   return settings;
 }
 
@@ -106,7 +109,7 @@ class charged_buffer {
 }  // namespace
 
 scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : memo_(list, without_progress(settings)), progress_(settings.progress) {}
+    : memo_(list, without_progress(settings)), progress_(static_cast<bool>(settings.progress)) {}
 
 void scenario_values::evaluate(std::vector<element_set>& subsets) {
   subsets.erase(std::remove_if(subsets.begin(), subsets.end(),
@@ -161,10 +164,203 @@ double exact_risk_least_memory(const std::vector<double>& loss) {
   return subsets > 0.0 ? subsets * bytes_per_subset : 0.0;
 }
 
+namespace {
+
+// How the exact sum goes over its 2^k scenarios. Bit j of a scenario's
+// number is the fate of at_risk[j]. Scenarios go in batches: the low bits
+// of the number vary within a batch, the high bits are fixed. Each call of
+// the engine has a cost of its own, whatever it is asked: a batch holds
+// about a million subsets. The sums go batch by batch, so the batch is the
+// same at every memory limit. The engine is handed a batch in pieces whose
+// own arrays take at most a sixteenth of its room: the probability and mask
+// of each low part, and the subsets asked for.
+struct exact_layout {
+  std::vector<int32_t> at_risk;
+  std::vector<int32_t> certain;  // lost or safe for sure: each fate turned once
+  element_set present = 0;       // the elements that always survive
+  size_t low_bits = 0;
+  size_t batch = 0;   // 2^low_bits scenarios
+  size_t stride = 0;  // subsets asked for each scenario
+  size_t piece = 0;   // scenarios handed to the engine at once
+
+  exact_layout(const std::vector<double>& loss, uint64_t usable) : at_risk(elements_at_risk(loss)) {
+    for (size_t i = 0; i < loss.size(); ++i) {
+      if (loss[i] == 0.0) present |= element_set{1} << i;
+      if (loss[i] == 0.0 || loss[i] == 1.0) certain.push_back(static_cast<int32_t>(i));
+    }
+    const size_t k = at_risk.size();
+    low_bits = std::min<size_t>(k, 20);
+    while (low_bits > 0 && (size_t{1} << low_bits) * (1 + certain.size()) > (size_t{1} << 20)) {
+      --low_bits;
+    }
+    batch = size_t{1} << low_bits;
+    stride = 1 + certain.size();
+    const uint64_t piece_bytes = sizeof(double) + sizeof(element_set) * (1 + stride);
+    piece = batch;
+    while (piece > 1 && piece * piece_bytes > usable / 16) piece /= 2;
+  }
+};
+
+// The exact sums over every scenario, each compensated, in scenario order.
+class exact_summation {
+ public:
+  exact_summation(scenario_values& values, const std::vector<double>& loss,
+                  const exact_layout& layout)
+      : values_(values),
+        loss_(loss),
+        layout_(layout),
+        low_probability_(values.budget(), layout.piece),
+        low_mask_(values.budget(), layout.piece),
+        masks_(values.budget(), layout.piece * layout.stride),
+        kept_(layout.at_risk.size()),
+        lost_(layout.at_risk.size()),
+        other_(layout.certain.size()) {
+    if (layout_.piece == layout_.batch) fill_low(0);
+    // The second moment is taken about V of the scenario where every element
+    // at risk survives, the likeliest one when the risks are small: E[V^2] -
+    // E^2 would lose the variance of nearly constant values to cancellation.
+    element_set everyone = layout_.present;
+    for (int32_t i : layout_.at_risk) everyone |= element_set{1} << i;
+    masks_.items.assign(1, everyone);
+    values_.evaluate(masks_.items);
+    centre_ = values_.value(everyone);
+  }
+
+  // Every scenario of the batch whose high bits are h.
+  void sum_batch(uint64_t h, progress_line& progress) {
+    const size_t k = layout_.at_risk.size();
+    const size_t low_bits = layout_.low_bits;
+    double high_probability = 1.0;
+    element_set high_mask = layout_.present;
+    for (size_t j = low_bits; j < k; ++j) {
+      const bool survives = ((h >> (j - low_bits)) & 1) != 0;
+      high_probability *= factor(j, survives);
+      if (survives) high_mask |= element_set{1} << layout_.at_risk[j];
+    }
+    compensated_sum batch_total;
+    std::vector<compensated_sum> batch_kept(low_bits);
+    std::vector<compensated_sum> batch_lost(low_bits);
+    const uint64_t scenario_count = uint64_t{1} << k;
+    for (size_t from = 0; from < layout_.batch; from += layout_.piece) {
+      if (layout_.piece != layout_.batch) fill_low(from);
+      evaluate_piece(high_mask);
+      for (size_t l = 0; l < layout_.piece; ++l) {
+        const element_set q = high_mask | low_mask_.items[l];
+        const double p = high_probability * low_probability_.items[l];
+        const double w = add_scenario(q, p);
+        batch_total.add(w);
+        const size_t low = from + l;
+        for (size_t j = 0; j < low_bits; ++j) {
+          ((low >> j) & 1 ? batch_kept[j] : batch_lost[j]).add(w);
+        }
+      }
+      progress.show_count("scenario", h * layout_.batch + from + layout_.piece, scenario_count,
+                          values_.budget().used(), values_.budget().limit());
+    }
+    for (size_t j = 0; j < low_bits; ++j) {
+      kept_[j].add(batch_kept[j].value());
+      lost_[j].add(batch_lost[j].value());
+    }
+    for (size_t j = low_bits; j < k; ++j) {
+      ((h >> (j - low_bits)) & 1 ? kept_[j] : lost_[j]).add(batch_total.value());
+    }
+  }
+
+  risk_result result() const {
+    const size_t k = layout_.at_risk.size();
+    risk_result result;
+    size_result(result, loss_);
+    result.exact = true;
+    result.scenarios = uint64_t{1} << k;
+    result.expected = total_.value();
+    // Rounding may leave a variance of zero a little below it.
+    const double shift = centred_.value();
+    const double variance = squares_.value() - shift * shift;
+    result.deviation = variance > 0.0 ? std::sqrt(variance) : 0.0;
+    for (size_t j = 0; j < k; ++j) {
+      const auto i = static_cast<size_t>(layout_.at_risk[j]);
+      result.if_kept[i] = kept_[j].value() / (1.0 - loss_[i]);
+      result.if_lost[i] = lost_[j].value() / loss_[i];
+    }
+    for (size_t c = 0; c < layout_.certain.size(); ++c) {
+      const auto i = static_cast<size_t>(layout_.certain[c]);
+      const bool safe = loss_[i] == 0.0;
+      result.if_kept[i] = safe ? result.expected : other_[c].value();
+      result.if_lost[i] = safe ? other_[c].value() : result.expected;
+    }
+    for (size_t i = 0; i < loss_.size(); ++i) {
+      result.marginal[i] = result.if_kept[i] - result.if_lost[i];
+    }
+    return result;
+  }
+
+ private:
+  double factor(size_t j, bool survives) const {
+    const double z = loss_[static_cast<size_t>(layout_.at_risk[j])];
+    return survives ? 1.0 - z : z;
+  }
+
+  // The probability and mask of the low parts [from, from + piece), each
+  // product in the order of its bits.
+  void fill_low(size_t from) {
+    low_probability_.items.clear();
+    low_mask_.items.clear();
+    for (size_t l = from; l < from + layout_.piece; ++l) {
+      double p = 1.0;
+      element_set mask = 0;
+      for (size_t j = 0; j < layout_.low_bits; ++j) {
+        const bool survives = ((l >> j) & 1) != 0;
+        p *= factor(j, survives);
+        if (survives) mask |= element_set{1} << layout_.at_risk[j];
+      }
+      low_probability_.items.push_back(p);
+      low_mask_.items.push_back(mask);
+    }
+  }
+
+  // The values of a piece's scenarios, each with every certain fate turned.
+  void evaluate_piece(element_set high_mask) {
+    masks_.items.clear();
+    for (size_t l = 0; l < layout_.piece; ++l) {
+      const element_set q = high_mask | low_mask_.items[l];
+      masks_.items.push_back(q);
+      for (int32_t c : layout_.certain) masks_.items.push_back(q ^ (element_set{1} << c));
+    }
+    values_.evaluate(masks_.items);
+  }
+
+  // Adds scenario q of probability p to the sums; returns p V(q).
+  double add_scenario(element_set q, double p) {
+    const double v = values_.value(q);
+    const double w = p * v;
+    total_.add(w);
+    centred_.add(p * (v - centre_));
+    squares_.add(p * (v - centre_) * (v - centre_));
+    for (size_t c = 0; c < layout_.certain.size(); ++c) {
+      other_[c].add(p * values_.value(q ^ (element_set{1} << layout_.certain[c])));
+    }
+    return w;
+  }
+
+  scenario_values& values_;
+  const std::vector<double>& loss_;
+  const exact_layout& layout_;
+  charged_buffer<double> low_probability_;
+  charged_buffer<element_set> low_mask_;
+  charged_buffer<element_set> masks_;
+  double centre_ = 0.0;
+  compensated_sum total_;
+  compensated_sum centred_;  // sum of p (v - centre)
+  compensated_sum squares_;  // sum of p (v - centre)^2
+  std::vector<compensated_sum> kept_;
+  std::vector<compensated_sum> lost_;
+  std::vector<compensated_sum> other_;  // with the certain element's fate turned
+};
+
+}  // namespace
+
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss) {
-  const size_t n = loss.size();
-  const std::vector<int32_t> at_risk = elements_at_risk(loss);
-  const size_t k = at_risk.size();
+  const size_t k = elements_at_risk(loss).size();
   if (k > 62) throw std::invalid_argument("more scenarios than a count holds");
   memory_budget& budget = values.budget();
   // Every V of the sum is held at its end: a sum that cannot fit is known
@@ -173,151 +369,154 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
       static_cast<double>(budget.usable())) {
     throw memory_limit_exceeded(budget.limit());
   }
-  element_set present = 0;  // the elements that always survive
-  std::vector<int32_t> certain;
-  for (size_t i = 0; i < n; ++i) {
-    if (loss[i] == 0.0) present |= element_set{1} << i;
-    if (loss[i] == 0.0 || loss[i] == 1.0) certain.push_back(static_cast<int32_t>(i));
-  }
-  const auto factor = [&](size_t j, bool survives) {
-    const double z = loss[static_cast<size_t>(at_risk[j])];
-    return survives ? 1.0 - z : z;
-  };
-
-  // Scenarios go in batches: the low bits of the scenario number vary within
-  // a batch, the high bits are fixed. Bit j is the fate of at_risk[j]. Each
-  // call of the engine has a cost of its own, whatever it is asked: a batch
-  // holds about a million subsets. The sums go batch by batch, so the batch
-  // is the same at every memory limit.
-  size_t low_bits = std::min<size_t>(k, 20);
-  while (low_bits > 0 && (size_t{1} << low_bits) * (1 + certain.size()) > (size_t{1} << 20)) {
-    --low_bits;
-  }
-  const size_t batch = size_t{1} << low_bits;
-  const size_t stride = 1 + certain.size();
-  // The engine is handed a batch in pieces whose own arrays take at most a
-  // sixteenth of its room: the probability and mask of each low part, and
-  // the subsets asked for.
-  const uint64_t piece_bytes = sizeof(double) + sizeof(element_set) * (1 + stride);
-  size_t piece = batch;
-  while (piece > 1 && piece * piece_bytes > budget.usable() / 16) piece /= 2;
-  charged_buffer<double> low_probability(budget, piece);
-  charged_buffer<element_set> low_mask(budget, piece);
-  charged_buffer<element_set> masks(budget, piece * stride);
-  // The probability and mask of the low parts [from, from + piece), each
-  // product in the order of its bits.
-  const auto fill_low = [&](size_t from) {
-    low_probability.items.clear();
-    low_mask.items.clear();
-    for (size_t l = from; l < from + piece; ++l) {
-      double p = 1.0;
-      element_set mask = 0;
-      for (size_t j = 0; j < low_bits; ++j) {
-        const bool survives = ((l >> j) & 1) != 0;
-        p *= factor(j, survives);
-        if (survives) mask |= element_set{1} << at_risk[j];
-      }
-      low_probability.items.push_back(p);
-      low_mask.items.push_back(mask);
-    }
-  };
-  if (piece == batch) fill_low(0);
-
-  // The second moment is taken about V of the scenario where every element
-  // at risk survives, the likeliest one when the risks are small: E[V^2] - E^2
-  // would lose the variance of nearly constant values to cancellation.
-  element_set everyone = present;
-  for (int32_t i : at_risk) everyone |= element_set{1} << i;
-  masks.items.assign(1, everyone);
-  values.evaluate(masks.items);
-  const double centre = values.value(everyone);
-  compensated_sum total;
-  compensated_sum centred;  // sum of p (v - centre)
-  compensated_sum squares;  // sum of p (v - centre)^2
-  std::vector<compensated_sum> kept(k);
-  std::vector<compensated_sum> lost(k);
-  std::vector<compensated_sum> other(certain.size());  // with the certain element's fate turned
-  const uint64_t high_count = uint64_t{1} << (k - low_bits);
-  const uint64_t scenario_count = uint64_t{1} << k;
+  const exact_layout layout(loss, budget.usable());
+  exact_summation sums(values, loss, layout);
+  const uint64_t high_count = uint64_t{1} << (k - layout.low_bits);
   progress_line progress(values.progress());
-  for (uint64_t h = 0; h < high_count; ++h) {
-    double high_probability = 1.0;
-    element_set high_mask = present;
-    for (size_t j = low_bits; j < k; ++j) {
-      const bool survives = ((h >> (j - low_bits)) & 1) != 0;
-      high_probability *= factor(j, survives);
-      if (survives) high_mask |= element_set{1} << at_risk[j];
-    }
-    compensated_sum batch_total;
-    std::vector<compensated_sum> batch_kept(low_bits);
-    std::vector<compensated_sum> batch_lost(low_bits);
-    for (size_t from = 0; from < batch; from += piece) {
-      if (piece != batch) fill_low(from);
-      masks.items.clear();
-      for (size_t l = 0; l < piece; ++l) {
-        const element_set q = high_mask | low_mask.items[l];
-        masks.items.push_back(q);
-        for (int32_t c : certain) masks.items.push_back(q ^ (element_set{1} << c));
-      }
-      values.evaluate(masks.items);
-
-      for (size_t l = 0; l < piece; ++l) {
-        const element_set q = high_mask | low_mask.items[l];
-        const double p = high_probability * low_probability.items[l];
-        const double v = values.value(q);
-        const double w = p * v;
-        total.add(w);
-        centred.add(p * (v - centre));
-        squares.add(p * (v - centre) * (v - centre));
-        batch_total.add(w);
-        const size_t low = from + l;
-        for (size_t j = 0; j < low_bits; ++j) {
-          ((low >> j) & 1 ? batch_kept[j] : batch_lost[j]).add(w);
-        }
-        for (size_t c = 0; c < certain.size(); ++c) {
-          other[c].add(p * values.value(q ^ (element_set{1} << certain[c])));
-        }
-      }
-      progress.show_count("scenario", h * batch + from + piece, scenario_count, budget.used(),
-                          budget.limit());
-    }
-    for (size_t j = 0; j < low_bits; ++j) {
-      kept[j].add(batch_kept[j].value());
-      lost[j].add(batch_lost[j].value());
-    }
-    for (size_t j = low_bits; j < k; ++j) {
-      ((h >> (j - low_bits)) & 1 ? kept[j] : lost[j]).add(batch_total.value());
-    }
-  }
-
-  risk_result result;
-  size_result(result, loss);
-  result.exact = true;
-  result.scenarios = uint64_t{1} << k;
-  result.expected = total.value();
-  // Rounding may leave a variance of zero a little below it.
-  const double shift = centred.value();
-  const double variance = squares.value() - shift * shift;
-  result.deviation = variance > 0.0 ? std::sqrt(variance) : 0.0;
-  for (size_t j = 0; j < k; ++j) {
-    const auto i = static_cast<size_t>(at_risk[j]);
-    result.if_kept[i] = kept[j].value() / (1.0 - loss[i]);
-    result.if_lost[i] = lost[j].value() / loss[i];
-  }
-  for (size_t c = 0; c < certain.size(); ++c) {
-    const auto i = static_cast<size_t>(certain[c]);
-    const bool safe = loss[i] == 0.0;
-    result.if_kept[i] = safe ? result.expected : other[c].value();
-    result.if_lost[i] = safe ? other[c].value() : result.expected;
-  }
-  for (size_t i = 0; i < n; ++i) result.marginal[i] = result.if_kept[i] - result.if_lost[i];
-  return result;
+  for (uint64_t h = 0; h < high_count; ++h) sums.sum_batch(h, progress);
+  return sums.result();
 }
 
 namespace {
 
 // Samples per batch handed to the engine at once.
 constexpr uint64_t samples_per_batch = 256;
+
+// The running moments of an estimate. Each sample needs V(Q) and, for every
+// element i, V of Q with i's fate turned: n + 1 subsets in a row.
+class sample_moments {
+ public:
+  explicit sample_moments(size_t n) : kept_(n), lost_(n), difference_(n) {}
+
+  // value_of(j) is V of the row's subset j.
+  template <class Values>
+  void add(const element_set* subsets, const Values& value_of) {
+    const element_set q = subsets[0];
+    const double v = value_of(0);
+    diversity_.add(v);
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      const double turned = value_of(1 + i);
+      const bool survives = ((q >> i) & 1) != 0;
+      const double with_i = survives ? v : turned;
+      const double without_i = survives ? turned : v;
+      kept_[i].add(with_i);
+      lost_[i].add(without_i);
+      difference_[i].add(with_i - without_i);
+    }
+  }
+
+  risk_result result(const std::vector<double>& loss, uint64_t samples) const {
+    risk_result result;
+    size_result(result, loss);
+    result.exact = false;
+    result.samples = samples;
+    result.expected = diversity_.mean();
+    result.deviation = diversity_.deviation();
+    result.expected_error = diversity_.error();
+    for (size_t i = 0; i < loss.size(); ++i) {
+      result.if_kept[i] = kept_[i].mean();
+      result.if_lost[i] = lost_[i].mean();
+      result.marginal[i] = difference_[i].mean();
+      result.marginal_error[i] = difference_[i].error();
+    }
+    return result;
+  }
+
+ private:
+  running_moments diversity_;
+  std::vector<running_moments> kept_;
+  std::vector<running_moments> lost_;
+  std::vector<running_moments> difference_;
+};
+
+// The engine as a cache of an estimate's values. Before each call, the cache
+// is emptied when the call would take it past its limit by what the last one
+// added. A chunk of samples that passes the limit all the same empties it and
+// is tried again at half the size, chunks growing back while they take little
+// of the room. A sample that passes it alone has its subsets computed one by
+// one, the cache emptied between them as it must be: only a single V beyond
+// the limit, from an empty cache, ends the run.
+class sample_cache {
+ public:
+  sample_cache(scenario_values& values, size_t stride)
+      : values_(values),
+        chunk_masks_(values.budget(), samples_per_batch * stride),
+        one_sample_(values.budget(), stride) {}
+
+  // Samples of the next chunk. The first sample goes alone, so that a V
+  // beyond the limit is known at once; what it took sizes the chunks after it.
+  uint64_t chunk() const { return chunk_; }
+
+  // Evaluates the rows [rows, rows + count * stride); false when they passed
+  // the limit, the cache then emptied and a chunk of several halved.
+  bool evaluate_chunk(const element_set* rows, uint64_t count, size_t stride) {
+    chunk_masks_.items.assign(rows, rows + count * stride);
+    if (!evaluated(chunk_masks_.items)) {
+      if (count > 1) chunk_ = count / 2;
+      return false;
+    }
+    const uint64_t limit = values_.memory_limit();
+    if (first_) {
+      chunk_ = samples_per_batch;
+      while (chunk_ > 1 && chunk_ * growth_ > limit / 2) chunk_ /= 2;
+    } else if (growth_ < limit / 8) {
+      chunk_ = std::min(samples_per_batch, 2 * chunk_);
+    }
+    first_ = false;
+    return true;
+  }
+
+  // V of each subset of one sample, one call each: the values are then
+  // sample_value(j).
+  void take_apart(const element_set* subsets, size_t stride) {
+    memory_budget& budget = values_.budget();
+    one_sample_.items.clear();
+    for (size_t j = 0; j < stride; ++j) {
+      chunk_masks_.items.assign(1, subsets[j]);
+      if (!evaluated(chunk_masks_.items)) {
+        if (from_empty_) throw memory_limit_exceeded(budget.limit());
+        chunk_masks_.items.assign(1, subsets[j]);
+        if (!evaluated(chunk_masks_.items)) throw memory_limit_exceeded(budget.limit());
+      }
+      one_sample_.items.push_back(values_.value(subsets[j]));
+    }
+    first_ = false;
+  }
+  double sample_value(size_t j) const { return one_sample_.items[j]; }
+
+ private:
+  // Evaluates `subsets` into the cache; false when they would pass its
+  // limit, the cache then emptied.
+  bool evaluated(std::vector<element_set>& subsets) {
+    if (values_.memory_used() >
+        values_.memory_limit() - std::min(values_.memory_limit(), growth_)) {
+      values_.forget();
+      empty_ = true;
+    }
+    from_empty_ = empty_;
+    const uint64_t before = values_.memory_used();
+    try {
+      values_.evaluate(subsets);
+    } catch (const memory_limit_exceeded&) {
+      values_.forget();
+      empty_ = true;
+      growth_ = 0;
+      return false;
+    }
+    empty_ = false;
+    growth_ = values_.memory_used() - std::min(values_.memory_used(), before);
+    return true;
+  }
+
+  scenario_values& values_;
+  charged_buffer<element_set> chunk_masks_;
+  charged_buffer<double> one_sample_;  // the values of a sample taken apart
+  uint64_t growth_ = 0;                // bytes the last call added to the engine
+  uint64_t chunk_ = 1;
+  bool first_ = true;
+  bool empty_ = true;       // nothing evaluated since the cache was last emptied
+  bool from_empty_ = true;  // the last call began with an empty cache
+};
 
 }  // namespace
 
@@ -330,84 +529,14 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
     if (loss[i] == 0.0) present |= element_set{1} << i;
   }
   std::mt19937_64 generator(seed);
-  running_moments diversity;
-  std::vector<running_moments> kept(n);
-  std::vector<running_moments> lost(n);
-  std::vector<running_moments> difference(n);
-
-  // Each sample needs V(Q) and, for every element i, V of Q with i's fate
-  // turned: n + 1 subsets in a row. value_of(j) is V of the row's subset j.
   const size_t stride = n + 1;
-  const auto add_sample = [&](const element_set* subsets, const auto& value_of) {
-    const element_set q = subsets[0];
-    const double v = value_of(0);
-    diversity.add(v);
-    for (size_t i = 0; i < n; ++i) {
-      const double turned = value_of(1 + i);
-      const bool survives = ((q >> i) & 1) != 0;
-      const double with_i = survives ? v : turned;
-      const double without_i = survives ? turned : v;
-      kept[i].add(with_i);
-      lost[i].add(without_i);
-      difference[i].add(with_i - without_i);
-    }
-  };
-
-  // The engine is a cache here. Samples are drawn a block at a time and
-  // handed to it in chunks; before each call, the cache is emptied when the
-  // call would take it past its limit by what the last one added. A chunk
-  // that passes the limit all the same empties it and is tried again at half
-  // the size, chunks growing back while they take little of the room. A
-  // sample that passes it alone has its subsets computed one by one, the
-  // cache emptied between them as it must be: only a single V beyond the
-  // limit, from an empty cache, ends the run.
+  sample_moments moments(n);
   memory_budget& budget = values.budget();
   charged_buffer<element_set> masks(budget, samples_per_batch * stride);
-  charged_buffer<element_set> chunk_masks(budget, samples_per_batch * stride);
-  charged_buffer<double> one_sample(budget, stride);  // the values of a sample taken apart
-  uint64_t growth = 0;                                // bytes the last call added to the engine
-  // The first sample goes alone, so that a V beyond the limit is known at
-  // once; what it took sizes the chunks after it.
-  uint64_t chunk = 1;
-  bool first = true;
-  bool empty = true;       // nothing evaluated since the cache was last emptied
-  bool from_empty = true;  // the last call began with an empty cache
-  // Evaluates `subsets` into the cache; false when they would pass its
-  // limit, the cache then emptied.
-  const auto evaluated = [&](std::vector<element_set>& subsets) {
-    if (values.memory_used() > values.memory_limit() - std::min(values.memory_limit(), growth)) {
-      values.forget();
-      empty = true;
-    }
-    from_empty = empty;
-    const uint64_t before = values.memory_used();
-    try {
-      values.evaluate(subsets);
-    } catch (const memory_limit_exceeded&) {
-      values.forget();
-      empty = true;
-      growth = 0;
-      return false;
-    }
-    empty = false;
-    growth = values.memory_used() - std::min(values.memory_used(), before);
-    return true;
-  };
-  // V of each subset of one sample, one call each.
-  const auto take_apart = [&](const element_set* subsets) {
-    one_sample.items.clear();
-    for (size_t j = 0; j < stride; ++j) {
-      chunk_masks.items.assign(1, subsets[j]);
-      if (!evaluated(chunk_masks.items)) {
-        if (from_empty) throw memory_limit_exceeded(budget.limit());
-        chunk_masks.items.assign(1, subsets[j]);
-        if (!evaluated(chunk_masks.items)) throw memory_limit_exceeded(budget.limit());
-      }
-      one_sample.items.push_back(values.value(subsets[j]));
-    }
-  };
+  sample_cache cache(values, stride);
   progress_line progress(values.progress());
   for (uint64_t done = 0; done < samples;) {
+    // A block of samples drawn at once, each with its fates turned.
     const uint64_t count = std::min(samples_per_batch, samples - done);
     masks.items.clear();
     for (uint64_t s = 0; s < count; ++s) {
@@ -419,46 +548,24 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
       for (size_t i = 0; i < n; ++i) masks.items.push_back(q ^ (element_set{1} << i));
     }
     const auto row_of = [&](uint64_t s) { return masks.items.data() + s * stride; };
+    // Handed to the cache in chunks.
     for (uint64_t s = 0; s < count;) {
-      const uint64_t take = std::min(chunk, count - s);
-      chunk_masks.items.assign(row_of(s), row_of(s + take));
-      if (evaluated(chunk_masks.items)) {
+      const uint64_t take = std::min(cache.chunk(), count - s);
+      if (cache.evaluate_chunk(row_of(s), take, stride)) {
         for (uint64_t t = s; t < s + take; ++t) {
           const element_set* row = row_of(t);
-          add_sample(row, [&](size_t j) { return values.value(row[j]); });
-        }
-        if (first) {
-          chunk = samples_per_batch;
-          while (chunk > 1 && chunk * growth > values.memory_limit() / 2) chunk /= 2;
-        } else if (growth < values.memory_limit() / 8) {
-          chunk = std::min(samples_per_batch, 2 * chunk);
+          moments.add(row, [&](size_t j) { return values.value(row[j]); });
         }
       } else if (take > 1) {
-        chunk = take / 2;
         continue;
       } else {
-        take_apart(row_of(s));
-        add_sample(row_of(s), [&](size_t j) { return one_sample.items[j]; });
+        cache.take_apart(row_of(s), stride);
+        moments.add(row_of(s), [&](size_t j) { return cache.sample_value(j); });
       }
-      first = false;
       s += take;
       progress.show_count("sample", done + s, samples, budget.used(), budget.limit());
     }
     done += count;
   }
-
-  risk_result result;
-  size_result(result, loss);
-  result.exact = false;
-  result.samples = samples;
-  result.expected = diversity.mean();
-  result.deviation = diversity.deviation();
-  result.expected_error = diversity.error();
-  for (size_t i = 0; i < n; ++i) {
-    result.if_kept[i] = kept[i].mean();
-    result.if_lost[i] = lost[i].mean();
-    result.marginal[i] = difference[i].mean();
-    result.marginal_error[i] = difference[i].error();
-  }
-  return result;
+  return moments.result(loss, samples);
 }

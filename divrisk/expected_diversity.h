@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "diversity_core.h"
+#include "diversity_memo.h"
 #include "engine_settings.h"
+#include "pair_list.h"
 
 // V of any subset of one set, 0 for fewer than two elements, from one engine
 // shared by every scenario. During sampling it is a cache: forget() drops

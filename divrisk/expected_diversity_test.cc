@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "portable.h"
 #include "reference.h"
 
 namespace {
@@ -42,35 +46,36 @@ TEST(exact_risk, small_cases_worked_by_hand) {
     std::vector<double> if_kept;
     std::vector<double> if_lost;
     std::vector<int32_t> ranking;
+    uint64_t scenarios;
   };
   // clang-format off
   const std::vector<row> rows = {
       // E = (1 - z1)(1 - z2) d; V is d with that probability, else 0.
       {"two elements", two, {0.3, 0.6}, 0.7 * 0.4 * 4.5, 4.5 * std::sqrt(0.28 * 0.72),
-       {0.4 * 4.5, 0.7 * 4.5}, {0, 0}, {1, 0}},
+       {0.4 * 4.5, 0.7 * 4.5}, {0, 0}, {1, 0}, 4},
       // (4 + 1 + 2 + 3) / 8; E+ of C = (4 + 2 + 3) / 4, E- of C = 1 / 4.
       {"three at even odds", abc, {0.5, 0.5, 0.5}, 1.25, std::sqrt(30.0 / 8 - 1.5625),
-       {1.75, 2.0, 2.25}, {0.75, 0.5, 0.25}, {2, 1, 0}},
+       {1.75, 2.0, 2.25}, {0.75, 0.5, 0.25}, {2, 1, 0}, 8},
       // P(ABC) = .04, P(AB) = .36, P(AC) = .04, P(BC) = .01.
       {"three at different risks", abc, {0.2, 0.5, 0.9}, 0.63, std::sqrt(1.25 - 0.63 * 0.63),
-       {0.75, 1.10, 2.7}, {0.15, 0.16, 0.4}, {2, 1, 0}},
+       {0.75, 1.10, 2.7}, {0.15, 0.16, 0.4}, {2, 1, 0}, 8},
       // C never survives: its rescue would add V(Q + C) - V(Q) in every scenario.
       {"one certain loss", abc, {0.5, 0.5, 1.0}, 0.25, std::sqrt(0.1875),
-       {0.5, 0.5, 2.25}, {0.0, 0.0, 0.25}, {2, 0, 1}},
+       {0.5, 0.5, 2.25}, {0.0, 0.0, 0.25}, {2, 0, 1}, 4},
       // A always survives: E- of A takes it out of every scenario.
       {"one certain survivor", abc, {0.0, 0.5, 0.5}, 1.75, std::sqrt(5.25 - 1.75 * 1.75),
-       {1.75, 2.5, 3.0}, {0.75, 1.0, 0.5}, {2, 1, 0}},
-      {"every element lost", abc, {1, 1, 1}, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 1, 2}},
+       {1.75, 2.5, 3.0}, {0.75, 1.0, 0.5}, {2, 1, 0}, 4},
+      {"every element lost", abc, {1, 1, 1}, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 1, 2}, 1},
       // V is 4, or 3 once in a million: a deviation E[V^2] - E^2 would lose.
       {"nearly constant", abc, {1e-6, 0, 0}, 4 - 1e-6, std::sqrt(1e-6 * (1 - 1e-6)),
-       {4, 4 - 1e-6, 4 - 1e-6}, {3, 2 * (1 - 1e-6), 1 - 1e-6}, {0, 1, 2}},
+       {4, 4 - 1e-6, 4 - 1e-6}, {3, 2 * (1 - 1e-6), 1 - 1e-6}, {0, 1, 2}, 2},
   };
   // clang-format on
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const risk_result result = exact_of(r.list, r.loss);
     EXPECT_TRUE(result.exact);
-    EXPECT_EQ(result.scenarios, uint64_t{1} << elements_at_risk(r.loss).size());
+    EXPECT_EQ(result.scenarios, r.scenarios);
     EXPECT_TRUE(near(result.expected, r.expected)) << result.expected;
     EXPECT_TRUE(near(result.deviation, r.deviation)) << result.deviation;
     for (size_t i = 0; i < r.loss.size(); ++i) {
@@ -198,6 +203,27 @@ TEST(exact_risk, matches_the_enumeration_of_every_subset) {
       EXPECT_TRUE(close(result.if_lost[i], model.if_lost[i], scale)) << where << " i=" << i;
     }
   }
+}
+
+// 2^16 scenarios at z = 0.1, most of them of tiny probability: a plain sum
+// would drift by many ulps from the true E, which a compensated one keeps
+// within a few of an enumeration in long double.
+TEST(exact_risk, sums_many_small_terms_within_a_few_ulps) {
+  std::mt19937_64 random(16);
+  const int32_t n = 16;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  const std::vector<double> loss(n, 0.1);
+  scenario_values values(list, unlimited());
+  long double expected = 0.0L;
+  for (element_set q = 0; q < (element_set{1} << n); ++q) {
+    long double p = 1.0L;
+    for (int32_t i = 0; i < n; ++i) p *= (q >> i) & 1 ? 0.9L : 0.1L;
+    expected += p * static_cast<long double>(values.value(q));
+  }
+  const double e = exact_of(list, loss).expected;
+  const double model = static_cast<double>(expected);
+  const double ulp = std::nextafter(model, INFINITY) - model;
+  EXPECT_LE(std::fabs(e - model), 4 * ulp) << e << " against " << model;
 }
 
 TEST(exact_risk, stops_at_the_memory_limit) {

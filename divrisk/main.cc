@@ -2,11 +2,13 @@
 // element's rescue would add to it.
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "diversity_core.h"
-#include "engine_settings.h"
+#include "diversity_memo.h"
 #include "expected_diversity.h"
-#include "file_identity.h"
+#include "program_start.h"
 #include "risk_file.h"
 #include "risk_report.h"
 
@@ -54,6 +56,11 @@ struct risk_options {
   int64_t exact_limit = default_exact_limit;
 };
 
+// The risk file: the second argument, else risks.txt.
+std::string risk_file_name(int argc, char** argv) {
+  return argc >= 3 ? file_argument(argv[2]) : "risks.txt";
+}
+
 int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
   risk.sample = options.has("samples");
   if (read_count_option(info(), options, "samples", 2, int64_t{1} << 40, "number of samples",
@@ -65,46 +72,17 @@ int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
   return 0;
 }
 
-int run(int argc, char** argv, bool interactive, const parsed_options& options) {
-  engine_settings settings = default_engine_settings();
-  risk_options risk;
-  std::optional<std::string> svg_file;
-  if (read_engine_settings(info(), options, settings) != 0 ||
-      read_risk_options(options, risk) != 0 ||
-      read_file_option(info(), options, "svg", "r_output.svg", svg_file) != 0) {
-    return end_run(false, 1);
-  }
-  std::string file_name;
-  if (get_input_name(argc, argv, name_rule::first_of_arguments, file_name) != 0) {
-    return end_run(interactive, 1);
-  }
-  const std::string risk_name = argc >= 3 ? file_argument(argv[2]) : "risks.txt";
-  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
-                                 {run_file::role::input, risk_name, ""},
-                                 {run_file::role::report, report_name, ""}};
-  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
-  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
-  distance_matrix matrix;
-  element_names names;
-  if (read_matrix(matrix, file_name, names) != 0 ||
-      refuse_large_distances(matrix, squares_headroom)) {
-    return end_run(interactive, 1);
-  }
-  if (matrix.dimension > max_engine_elements) {
-    std::printf("Error: the matrix dimension exceeds %d!\n", max_engine_elements);
-    return end_run(interactive, 1);
-  }
+int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
+  const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
-  if (read_risks(risk_name, names, loss) != 0) return end_run(interactive, 1);
-  const pair_list list = build_pair_list(matrix);
-  free_matrix(matrix);
+  if (read_risks(risk_name, run.names, loss) != 0) return end_run(run.interactive, 1);
 
   risk_method method;
   method.at_risk = elements_at_risk(loss).size();
   method.seed = static_cast<uint64_t>(risk.seed);
   method.exact_limit = static_cast<int>(risk.exact_limit);
-  method.memory_limit = settings.memory_limit;
-  scenario_values values(list, settings);
+  method.memory_limit = run.settings.memory_limit;
+  scenario_values values(run.list, run.settings);
   risk_result result;
   if (risk.sample) {
     method.reason = estimate_reason::asked;
@@ -122,16 +100,37 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
     result = estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed);
   }
   print_risk_summary(result, method);
-  print_risk_ranking(result, names);
-  if (write_risk_report(result, names, report_name) != 0) return end_run(interactive, 1);
+  print_risk_ranking(result, run.names);
+  if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
   if (svg_file) {
-    if (write_risk_chart(*svg_file, result, names) != 0) return end_run(interactive, 1);
+    if (write_risk_chart(*svg_file, result, run.names) != 0) return end_run(run.interactive, 1);
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
     flush_console();
   }
-  return end_run(interactive, 0);
+  return end_run(run.interactive, 0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(info(), argc, argv, run); }
+int main(int argc, char** argv) {
+  risk_options risk;
+  std::optional<std::string> svg_file;
+  program_steps steps;
+  steps.name = name_rule::first_of_arguments;
+  steps.size = set_size_rule::engine;
+  steps.refuse_matrix = [](const distance_matrix& matrix) {
+    return refuse_large_distances(matrix, squares_headroom);
+  };
+  steps.read_options = [&](const parsed_options& options) {
+    return read_risk_options(options, risk) != 0 ||
+           read_file_option(info(), options, "svg", "r_output.svg", svg_file) != 0;
+  };
+  steps.files = [&](int run_argc, char** run_argv) {
+    std::vector<run_file> files = {{run_file::role::input, risk_file_name(run_argc, run_argv), ""},
+                                   {run_file::role::report, report_name, ""}};
+    if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    return files;
+  };
+  steps.run = [&](program_run& run) { return ::run(run, risk, svg_file); };
+  return run_program(info(), steps, argc, argv);
+}

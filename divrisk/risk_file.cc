@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "matrix_file.h"
 #include "text_input.h"
 
 namespace {
@@ -48,6 +49,95 @@ bool parse_probability(const std::string& word, double& value) {
 
 }  // namespace
 
+namespace {
+
+// The lines of a risk file read so far: each element's probability and the
+// line that gave it. A name the matrix holds more than once takes one line
+// per occurrence, in matrix order.
+class risk_lines {
+ public:
+  risk_lines(const char* file_name, const element_names& names, std::vector<double>& loss)
+      : file_(file_name), names_(names), loss_(loss), line_of_(static_cast<size_t>(names.size())) {
+    for (int32_t i = 0; i < names.size(); ++i) elements_[names.name(i)].push_back(i);
+    loss_.assign(line_of_.size(), 0.0);
+  }
+
+  // Takes line `number`, a comment or an element's line; 1 after its message.
+  int32_t take(long number, const std::vector<std::string>& words) {
+    if (words.empty()) return 0;
+    // An element's name is its line even when it begins with '#'.
+    const auto found = elements_.find(words[0]);
+    if (found == elements_.end() && words[0][0] == '#') return 0;
+    if (words.size() < 2) {
+      std::printf(
+          "Error in the risk file %s, line %ld: a name and a probability of loss were "
+          "expected!\n",
+          file_, number);
+      return 1;
+    }
+    if (found == elements_.end()) {
+      std::printf("Error in the risk file %s, line %ld: %s is not an element of the matrix!\n",
+                  file_, number, words[0].c_str());
+      return 1;
+    }
+    const int32_t element = next_without_line(found->second);
+    if (element < 0) {
+      std::printf("Error in the risk file %s, line %ld: %s is listed twice (first in line %ld)!\n",
+                  file_, number, words[0].c_str(),
+                  line_of_[static_cast<size_t>(found->second.front())]);
+      return 1;
+    }
+    double z = 0.0;
+    if (!parse_probability(words[1], z)) {
+      std::printf("Error in the risk file %s, line %ld: the probability %s is not a number!\n",
+                  file_, number, words[1].c_str());
+      return 1;
+    }
+    if (!(z >= 0.0 && z <= 1.0)) {
+      std::printf("Error in the risk file %s, line %ld: the probability %s lies outside [0, 1]!\n",
+                  file_, number, words[1].c_str());
+      return 1;
+    }
+    if (words.size() > 2) {
+      std::printf("Error in the risk file %s, line %ld: unexpected text after the probability!\n",
+                  file_, number);
+      return 1;
+    }
+    loss_[static_cast<size_t>(element)] = z;
+    line_of_[static_cast<size_t>(element)] = number;
+    return 0;
+  }
+
+  // 1 after a message when an element has no line.
+  int32_t check_every_element() const {
+    for (size_t i = 0; i < line_of_.size(); ++i) {
+      if (line_of_[i] == 0) {
+        std::printf("Error in the risk file %s: element %s has no line!\n", file_,
+                    names_.name(static_cast<int32_t>(i)));
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  // The first of the name's elements without a line yet; -1 when none is.
+  int32_t next_without_line(const std::vector<int32_t>& candidates) const {
+    for (int32_t candidate : candidates) {
+      if (line_of_[static_cast<size_t>(candidate)] == 0) return candidate;
+    }
+    return -1;
+  }
+
+  const char* file_;
+  const element_names& names_;
+  std::vector<double>& loss_;
+  std::vector<long> line_of_;  // 0 until the element's line is read
+  std::map<std::string, std::vector<int32_t>> elements_;
+};
+
+}  // namespace
+
 int32_t read_risks(const std::string& file_name, const element_names& names,
                    std::vector<double>& loss) {
   file_handle file(std::fopen(file_name.c_str(), "r"));
@@ -57,77 +147,15 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
     return 1;
   }
   skip_byte_order_mark(file.get());
-  // A name the matrix holds more than once takes one line per occurrence,
-  // in matrix order.
-  std::map<std::string, std::vector<int32_t>> elements;
-  for (int32_t i = 0; i < names.size(); ++i) elements[names.name(i)].push_back(i);
-  const auto count = static_cast<size_t>(names.size());
-  loss.assign(count, 0.0);
-  std::vector<long> line_of(count, 0);
-
-  const char* file_text = file_name.c_str();
+  risk_lines lines(file_name.c_str(), names, loss);
   std::string line;
   for (long number = 1; read_line(file.get(), line); ++number) {
-    const std::vector<std::string> words = words_of(line);
-    if (words.empty()) continue;
-    // An element's name is its line even when it begins with '#'.
-    const auto found = elements.find(words[0]);
-    if (found == elements.end() && words[0][0] == '#') continue;
-    if (words.size() < 2) {
-      std::printf(
-          "Error in the risk file %s, line %ld: a name and a probability of loss were "
-          "expected!\n",
-          file_text, number);
-      return 1;
-    }
-    if (found == elements.end()) {
-      std::printf("Error in the risk file %s, line %ld: %s is not an element of the matrix!\n",
-                  file_text, number, words[0].c_str());
-      return 1;
-    }
-    int32_t element = -1;
-    for (int32_t candidate : found->second) {
-      if (line_of[static_cast<size_t>(candidate)] == 0) {
-        element = candidate;
-        break;
-      }
-    }
-    if (element < 0) {
-      std::printf("Error in the risk file %s, line %ld: %s is listed twice (first in line %ld)!\n",
-                  file_text, number, words[0].c_str(),
-                  line_of[static_cast<size_t>(found->second.front())]);
-      return 1;
-    }
-    double z = 0.0;
-    if (!parse_probability(words[1], z)) {
-      std::printf("Error in the risk file %s, line %ld: the probability %s is not a number!\n",
-                  file_text, number, words[1].c_str());
-      return 1;
-    }
-    if (!(z >= 0.0 && z <= 1.0)) {
-      std::printf("Error in the risk file %s, line %ld: the probability %s lies outside [0, 1]!\n",
-                  file_text, number, words[1].c_str());
-      return 1;
-    }
-    if (words.size() > 2) {
-      std::printf("Error in the risk file %s, line %ld: unexpected text after the probability!\n",
-                  file_text, number);
-      return 1;
-    }
-    loss[static_cast<size_t>(element)] = z;
-    line_of[static_cast<size_t>(element)] = number;
+    if (lines.take(number, words_of(line)) != 0) return 1;
   }
   if (std::ferror(file.get()) != 0) {
-    std::printf("Error: the risk file %s could not be read: %s!\n", file_text,
+    std::printf("Error: the risk file %s could not be read: %s!\n", file_name.c_str(),
                 std::strerror(errno));
     return 1;
   }
-  for (size_t i = 0; i < count; ++i) {
-    if (line_of[i] == 0) {
-      std::printf("Error in the risk file %s: element %s has no line!\n", file_text,
-                  names.name(static_cast<int32_t>(i)));
-      return 1;
-    }
-  }
-  return 0;
+  return lines.check_every_element();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "diversity_core.h"
+#include "matrix_file.h"
 
 // Fills `loss[i]` for every element of `names` from the file: one line per
 // element, its name and its probability of loss in [0, 1], separated by

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
+#include "matrix_file.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ TEST(read_risks, accepts_comments_blank_lines_and_any_separator) {
       {"a byte-order mark before a comment", "\xEF\xBB\xBF" "# z\r\nA 0.5\r\nB 0.25\r\nC 0\r\n",
        {0.5, 0.25, 0.0}},
       {"form feeds and vertical tabs separate", "A\f0.5\nB\v0.25\n\fC 0\n", {0.5, 0.25, 0.0}},
+      {"comments without a blank after the hash", "#risks\nA 0.5\n#B 0.9\nB 0.1\nC 0\n",
+       {0.5, 0.1, 0.0}},
   };
   // clang-format on
   for (const row& r : rows) {

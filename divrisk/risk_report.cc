@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "bar_chart.h"
+#include "console_frame.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "report_file.h"
 
 std::string percent_text(double potential, double expected, int decimals) {
   const double percent = potential / expected * 100.0;

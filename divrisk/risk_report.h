@@ -5,6 +5,7 @@
 #include <string>
 
 #include "expected_diversity.h"
+#include "matrix_file.h"
 
 // Why a result is an estimate.
 enum class estimate_reason {

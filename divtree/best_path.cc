@@ -8,7 +8,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "diversity_memo.h"
+#include "pair_list.h"
 #include "portable.h"
+#include "result_tables.h"
 
 void alloc_path_table(path_table& table, const pair_list& list) {
   const auto rows = static_cast<int32_t>(element_count(list.count) - 1);

@@ -2,7 +2,9 @@
 // from the first step down, give the largest total.
 #pragma once
 
-#include "diversity_core.h"
+#include "diversity_memo.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 // Sizes `table` for one path of the list's set (one row per step) and
 // zero-fills the four arrays.

@@ -6,7 +6,9 @@
 #include <random>
 #include <sstream>
 
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 #include "testing/exhaustive_search.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "matrix_file.h"
+#include "report_file.h"
 #include "svg_text.h"
 
 std::string dendrogram_svg(const tree_shape& tree, const element_names& names, double total) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "diversity_core.h"
+#include "matrix_file.h"
 #include "tree_shape.h"
 
 std::string dendrogram_svg(const tree_shape& tree, const element_names& names, double total);

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <random>
 
+#include "console_frame.h"
+#include "diversity_memo.h"
 #include "e2e.h"
+#include "pair_list.h"
 #include "reference.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "leaf_order.h"
 
+#include "pair_list.h"
+#include "result_tables.h"
+
 namespace {
 
 constexpr int32_t root_tag = 0;

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "diversity_core.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 // Builds the leaf tree of `best` under `root` (`first`: the leaf's element,
 // -1 for the empty root; `second`: 0 root, 1 left, 2 right) and fills

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pair_list.h"
+#include "result_tables.h"
+
 namespace {
 
 path_table rows_of(const std::vector<std::pair<int32_t, int32_t>>& rows) {

@@ -2,13 +2,16 @@
 // of the leaves of its tree.
 #include <ctime>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "best_path.h"
 #include "dendrogram.h"
-#include "diversity_core.h"
-#include "file_identity.h"
+#include "diversity_memo.h"
 #include "leaf_order.h"
 #include "newick.h"
+#include "program_start.h"
+#include "report_file.h"
 #include "tree_reports.h"
 #include "tree_shape.h"
 
@@ -28,39 +31,54 @@ const program_info divtree_info = [] {
   return info;
 }();
 
-int run(int argc, char** argv, bool interactive, const parsed_options& options) {
-  engine_settings settings = default_engine_settings();
-  if (read_engine_settings(divtree_info, options, settings) != 0) return 1;
-  const bool exact = options.has("exact");
-  std::optional<std::string> newick_file;
-  std::optional<std::string> svg_file;
-  if (read_file_option(divtree_info, options, "newick", "divtree_output.nwk", newick_file) != 0 ||
-      read_file_option(divtree_info, options, "svg", "divtree_output.svg", svg_file) != 0) {
-    return 1;
+struct divtree_files {
+  std::optional<std::string> newick;
+  std::optional<std::string> svg;
+};
+
+// The console's lines of a search that took `seconds`.
+void print_results(const path_table& best, double total, const std::vector<int32_t>& leaves,
+                   double seconds) {
+  print_path_table(best);
+  std::printf("diversity: %lf\n", total);
+  std::printf("location of the leaves in the tree:\n");
+  for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
+  std::printf("\ncalculation time (in seconds): %.0lf\n", seconds);
+  flush_console();
+}
+
+// The tree files the options ask for; 1 after a message.
+int32_t write_tree_files(const divtree_files& outputs, const path_table& best, double total,
+                         const std::vector<int32_t>& leaves, const element_names& names) {
+  if (!outputs.newick && !outputs.svg) return 0;
+  const tree_shape tree = build_tree_shape(best, leaves);
+  if (outputs.newick) {
+    if (write_newick(*outputs.newick, tree, names) != 0) return 1;
+    std::printf("The tree was saved to the file %s\n", outputs.newick->c_str());
+    const std::string renamed = renamed_labels(names);
+    if (!renamed.empty()) {
+      std::printf("Note: duplicate names were made unique in the tree: %s\n", renamed.c_str());
+    }
+    flush_console();
   }
-  std::string file_name;
-  if (get_input_name(argc, argv, name_rule::only_argument, file_name) != 0) {
-    return end_run(interactive, 1);
+  if (outputs.svg) {
+    if (write_dendrogram(*outputs.svg, tree, names, total) != 0) return 1;
+    std::printf("The tree was saved to the file %s\n", outputs.svg->c_str());
+    flush_console();
   }
-  std::vector<run_file> files = {{run_file::role::input, file_name, ""},
-                                 {run_file::role::report, tree_report_name, ""}};
-  if (newick_file) files.push_back({run_file::role::option, *newick_file, "--newick"});
-  if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
-  if (refuse_clashing_files(files) != 0) return end_run(interactive, 1);
-  distance_matrix matrix;
-  element_names names;
-  if (read_matrix(matrix, file_name, names) != 0) return end_run(interactive, 1);
-  if (exact ? refuse_beyond_engine(matrix.dimension) : refuse_oversized_set(matrix.dimension)) {
-    return end_run(interactive, exact ? 1 : 0);
-  }
+  return 0;
+}
+
+int run(program_run& run, const divtree_files& outputs) {
+  const bool interactive = run.interactive;
+  const element_names& names = run.names;
+  pair_list& list = run.list;
   // The report's new file is made before the search, so that a report that
   // cannot be written ends the run at once; it replaces an earlier report
   // only once it is whole, so a calculation stopped by the memory limit
   // leaves that report as it was.
   report_file report;
   if (open_tree_report(report) != 0) return end_run(interactive, 1);
-  pair_list list = build_pair_list(matrix);
-  free_matrix(matrix);
 
   path_table best;
   path_table current;
@@ -69,7 +87,7 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
   {
-    diversity_memo memo(list, settings);
+    diversity_memo memo(list, run.settings);
     search_best_path(list, memo, best, current, 0);
   }
   const std::time_t end = std::time(nullptr);
@@ -79,33 +97,12 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
   pair_node root;
   std::vector<int32_t> leaves;
   build_leaf_order(best, root, leaves);
-  print_path_table(best);
   const double total = best.cumulated[static_cast<size_t>(best.count - 1)];
-  std::printf("diversity: %lf\n", total);
-  std::printf("location of the leaves in the tree:\n");
-  for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
-  std::printf("\ncalculation time (in seconds): %.0lf\n", std::difftime(end, start));
-  flush_console();
+  print_results(best, total, leaves, std::difftime(end, start));
 
   write_path_report(report, best, total, leaves, names);
   if (save_tree_report(report) != 0) return end_run(interactive, 1);
-  if (newick_file || svg_file) {
-    const tree_shape tree = build_tree_shape(best, leaves);
-    if (newick_file) {
-      if (write_newick(*newick_file, tree, names) != 0) return end_run(interactive, 1);
-      std::printf("The tree was saved to the file %s\n", newick_file->c_str());
-      const std::string renamed = renamed_labels(names);
-      if (!renamed.empty()) {
-        std::printf("Note: duplicate names were made unique in the tree: %s\n", renamed.c_str());
-      }
-      flush_console();
-    }
-    if (svg_file) {
-      if (write_dendrogram(*svg_file, tree, names, total) != 0) return end_run(interactive, 1);
-      std::printf("The tree was saved to the file %s\n", svg_file->c_str());
-      flush_console();
-    }
-  }
+  if (write_tree_files(outputs, best, total, leaves, names) != 0) return end_run(interactive, 1);
   free_result_table(best);
   free_result_table(current);
   free_pair_tree(root);
@@ -114,4 +111,20 @@ int run(int argc, char** argv, bool interactive, const parsed_options& options) 
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program(divtree_info, argc, argv, run); }
+int main(int argc, char** argv) {
+  divtree_files outputs;
+  program_steps steps;
+  steps.read_options = [&](const parsed_options& options) {
+    return read_file_option(divtree_info, options, "newick", "divtree_output.nwk",
+                            outputs.newick) != 0 ||
+           read_file_option(divtree_info, options, "svg", "divtree_output.svg", outputs.svg) != 0;
+  };
+  steps.files = [&](int, char**) {
+    std::vector<run_file> files = {{run_file::role::report, tree_report_name, ""}};
+    if (outputs.newick) files.push_back({run_file::role::option, *outputs.newick, "--newick"});
+    if (outputs.svg) files.push_back({run_file::role::option, *outputs.svg, "--svg"});
+    return files;
+  };
+  steps.run = [&](program_run& run) { return ::run(run, outputs); };
+  return run_program(divtree_info, steps, argc, argv);
+}

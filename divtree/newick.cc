@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "matrix_file.h"
+#include "report_file.h"
 #include "svg_text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diversity_core.h"
+#include "matrix_file.h"
 #include "tree_shape.h"
 
 // A name as a Newick label: quoted with single quotes (an inner quote

@@ -1,5 +1,11 @@
 #include "tree_reports.h"
 
+#include "console_frame.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "report_file.h"
+#include "result_tables.h"
+
 namespace {
 
 // Names of the leaf order go seven to a line.

@@ -4,7 +4,10 @@
 
 #include <vector>
 
-#include "diversity_core.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "report_file.h"
+#include "result_tables.h"
 
 constexpr const char* tree_report_name = "divtree_output.txt";
 

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include "e2e.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "report_file.h"
+#include "result_tables.h"
 
 namespace {
 

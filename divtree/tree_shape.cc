@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "result_tables.h"
+
 tree_shape build_tree_shape(const path_table& path, const std::vector<int32_t>& leaves) {
   tree_shape tree;
   const auto rows = static_cast<size_t>(path.count);

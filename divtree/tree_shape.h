@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "diversity_core.h"
+#include "result_tables.h"
 
 struct tree_node {
   int32_t element = -1;  // a leaf's element; -1 for a join

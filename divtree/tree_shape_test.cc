@@ -7,7 +7,10 @@
 
 #include "best_path.h"
 #include "leaf_order.h"
+#include "matrix_file.h"
 #include "newick.h"
+#include "pair_list.h"
+#include "result_tables.h"
 
 namespace {
 
@@ -72,6 +75,8 @@ TEST(newick_text, small_paths) {
       {"negative, three decimals", {"A", "B", "C"}, {{1, 2, -0.377}, {0, 1, 1.265}},
        "(A:1.642,(C:0,B:0):1.642);\n"},
       {"all zero", {"A", "B", "C"}, {{0, 1, 0.0}, {0, 2, -0.0}}, "((A:0,B:0):0,C:0);\n"},
+      // Heights of -0: no length is written "-0".
+      {"negative zeros", {"A", "B", "C"}, {{0, 1, -0.0}, {0, 2, -0.0}}, "((A:0,B:0):0,C:0);\n"},
       // Heights of magnitudes far apart: a length keeps 15 digits, and the
       // heights below it what is left, 15 digits of the root's.
       {"fifteen digits", {"A", "B", "C"}, {{0, 1, 0.123456789012345}, {0, 2, 123456.789012345}},

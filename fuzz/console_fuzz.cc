@@ -1,6 +1,6 @@
 // The console frame reading standard input: the typed file name, then the
 // final wait for Enter.
-#include "diversity_core.h"
+#include "console_frame.h"
 #include "fuzz_input.h"
 #include "text_input.h"
 

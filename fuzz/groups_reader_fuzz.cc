@@ -1,6 +1,7 @@
 // The groups file reader, against a fixed set of five elements.
 #include "fuzz_input.h"
 #include "groups.h"
+#include "matrix_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const element_names names = [] {

@@ -1,8 +1,10 @@
 // The matrix file reader, and the pair sort and diversity of what it accepts.
 #include <cmath>
 
-#include "diversity_core.h"
+#include "diversity_memo.h"
 #include "fuzz_input.h"
+#include "matrix_file.h"
+#include "pair_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_input("matrix.txt", data, size);

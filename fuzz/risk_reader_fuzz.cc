@@ -1,5 +1,6 @@
 // The risk file reader, against a fixed set of four elements, one name twice.
 #include "fuzz_input.h"
+#include "matrix_file.h"
 #include "risk_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "group_contributions.h"
+#include "pair_list.h"
 #include "reference.h"
 
 namespace pool_reference {

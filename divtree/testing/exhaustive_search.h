@@ -3,8 +3,9 @@
 // checked and timed against; tests and benchmarks only.
 #pragma once
 
-#include "diversity_core.h"
+#include "pair_list.h"
 #include "reference.h"
+#include "result_tables.h"
 
 namespace reference {
 

@@ -1,0 +1,171 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_options.h"
+#include "engine_settings.h"
+
+namespace {
+
+const program_info info{"prog",
+                        "[FILE]",
+                        "Does things.",
+                        {{"exact", option_value::none, "", "exact"},
+                         {"svg", option_value::optional, "FILE", "chart"},
+                         {"memory", option_value::required, "SIZE", "limit"}}};
+
+struct parse_result {
+  int32_t outcome;
+  parsed_options options;
+  std::vector<std::string> rest;
+};
+
+parse_result parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "prog");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  parse_result r;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  r.outcome = parse_options(static_cast<int>(words.size()), argv.data(), info, r.options);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  for (int k = 1; k < r.options.argc(); ++k) r.rest.emplace_back(r.options.argv()[k]);
+  if (r.outcome == options_ok) EXPECT_EQ(r.options.argv()[r.options.argc()], nullptr);
+  return r;
+}
+
+TEST(options, split_the_command_line) {
+  struct row {
+    std::vector<std::string> words;
+    int32_t outcome;
+    std::vector<std::string> rest;
+  };
+  const row rows[] = {
+      {{}, options_ok, {}},
+      {{"m.txt"}, options_ok, {"m.txt"}},
+      {{"--exact", "m.txt", "x"}, options_ok, {"m.txt", "x"}},  // options end at a file
+      {{"--exact", "m.txt", "--svg"}, options_failed, {}},      // and none may follow it
+      {{"m.txt", "x", "--memory=4G"}, options_failed, {}},
+      {{"m.txt", "--help"}, options_failed, {}},
+      {{"m.txt", "--nope", "-x", "-4"}, options_ok, {"m.txt", "--nope", "-x", "-4"}},
+      {{"m.txt", "--", "--exact"}, options_ok, {"m.txt", "--", "--exact"}},
+      {{"--", "m.txt", "--exact"}, options_ok, {"m.txt", "--exact"}},
+      {{"--svg", "c.svg", "m.txt"}, options_failed, {}},  // --svg=c.svg was meant
+      {{"--svg", "m.txt"}, options_ok, {"m.txt"}},
+      {{"--svg", "--exact", "c.svg", "m.txt"}, options_ok, {"c.svg", "m.txt"}},
+      {{"--svg=c.svg", "a", "b"}, options_ok, {"a", "b"}},
+      {{"--svg", "--", "c.svg", "m.txt"}, options_ok, {"c.svg", "m.txt"}},
+      {{"--", "--exact"}, options_ok, {"--exact"}},
+      {{"--exact", "--", "--", "x"}, options_ok, {"--", "x"}},
+      {{"-", "m.txt"}, options_ok, {"-", "m.txt"}},  // not an option: a name
+      {{"--memory", "4G", "m.txt"}, options_ok, {"m.txt"}},
+      {{"--memory=4G", "--svg=a b.svg"}, options_ok, {}},
+      {{"--nope", "m.txt"}, options_failed, {}},
+      {{"--exact=yes"}, options_failed, {}},
+      {{"--memory"}, options_failed, {}},
+      {{"--help=x"}, options_failed, {}},
+      {{"--help", "--nope"}, options_failed, {}},
+      {{"--version", "m.txt"}, options_answered, {}},
+      {{"--exact", "--help"}, options_answered, {}},
+  };
+  for (const row& r : rows) {
+    std::string joined;
+    for (const auto& w : r.words) joined += w + " ";
+    SCOPED_TRACE(joined);
+    const parse_result got = parse(r.words);
+    EXPECT_EQ(got.outcome, r.outcome);
+    if (r.outcome == options_ok) EXPECT_EQ(got.rest, r.rest);
+  }
+}
+
+TEST(options, values) {
+  parse_result got = parse({"--exact", "--svg", "--memory", "1K", "f"});
+  ASSERT_EQ(got.outcome, options_ok);
+  EXPECT_TRUE(got.options.has("exact"));
+  EXPECT_TRUE(got.options.has("svg"));
+  EXPECT_EQ(got.options.value("svg"), std::nullopt);
+  EXPECT_EQ(got.options.value("memory"), std::optional<std::string>("1K"));
+  got = parse({"--svg=", "--svg=b.svg"});  // the last one counts
+  EXPECT_EQ(got.options.value("svg"), std::optional<std::string>("b.svg"));
+  EXPECT_FALSE(got.options.has("exact"));
+}
+
+TEST(options, sizes) {
+  const std::pair<const char*, std::optional<uint64_t>> rows[] = {
+      {"1", 1},
+      {"1024", 1024},
+      {"1K", 1024},
+      {"3k", 3072},
+      {"512M", uint64_t{512} << 20},
+      {"4G", uint64_t{4} << 30},
+      {"2T", uint64_t{2} << 40},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"16777216T", std::nullopt},  // 2^64
+      {"0", std::nullopt},
+      {"0G", std::nullopt},
+      {"", std::nullopt},
+      {"G", std::nullopt},
+      {"4GB", std::nullopt},
+      {"-1", std::nullopt},
+      {"1.5G", std::nullopt},
+      {" 4G", std::nullopt},
+  };
+  for (const auto& [text, expected] : rows) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_size(text), expected);
+  }
+  EXPECT_EQ(format_size(uint64_t{4} << 30), "4G");
+  EXPECT_EQ(format_size(uint64_t{1536} << 20), "1536M");
+  EXPECT_EQ(format_size(1000), "1000");
+}
+
+TEST(options, engine_settings_from_the_command_line) {
+  program_info engine{"prog", "[FILE]", "", {}};
+  add_engine_options(engine);
+  const auto read = [&](std::vector<std::string> words, engine_settings& settings) {
+    words.insert(words.begin(), "prog");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    parsed_options options;
+    EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), engine, options),
+              options_ok);
+    testing::internal::CaptureStderr();
+    const int32_t status = read_engine_settings(engine, options, settings);
+    const std::string err = testing::internal::GetCapturedStderr();
+    return std::make_pair(status, err);
+  };
+  engine_settings settings = default_engine_settings();
+  // The hardware's threads, as --help says, on a machine that tells them.
+  const unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware != 0 && hardware <= 1024) EXPECT_EQ(settings.threads, static_cast<int>(hardware));
+  EXPECT_GE(settings.memory_limit, uint64_t{1} << 20);
+  EXPECT_EQ(read({"--memory=2G", "--threads=3"}, settings).first, 0);
+  EXPECT_EQ(settings.memory_limit, uint64_t{2} << 30);
+  EXPECT_EQ(settings.threads, 3);
+  const auto [status, err] = read({"--threads=0"}, settings);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err,
+            "prog: invalid number of threads '0' for --threads (1 to 1024)\n"
+            "Usage: prog [OPTION]... [FILE]\n"
+            "Try 'prog --help' for more information.\n");
+  EXPECT_EQ(read({"--memory=lots"}, settings).first, 1);
+}
+
+TEST(options, budget_stops_before_the_limit) {
+  memory_budget budget(100);
+  budget.charge(60);
+  EXPECT_THROW(budget.charge(41), memory_limit_exceeded);
+  EXPECT_EQ(budget.used(), 60u);
+  budget.charge(40);
+  budget.release(100);
+  EXPECT_EQ(budget.used(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "program_start.h"
+
+#include "diversity_memo.h"
+
+namespace {
+
+// True after the message when the program does not take a set this large;
+// `status` is then the run's status.
+bool refuse_set_size(set_size_rule rule, bool exact, int32_t dimension, int& status) {
+  status = 1;
+  switch (rule) {
+    case set_size_rule::by_exact:
+      if (exact) return refuse_beyond_engine(dimension);
+      status = 0;
+      return refuse_oversized_set(dimension, max_dimension);
+    case set_size_rule::exact_only:
+      return exact && refuse_beyond_engine(dimension);
+    case set_size_rule::engine:
+      return refuse_oversized_set(dimension, max_engine_elements);
+  }
+  return false;
+}
+
+int start(const program_info& info, const program_steps& steps, program_run& run) {
+  const parsed_options& options = *run.options;
+  run.settings = default_engine_settings();
+  if (read_engine_settings(info, options, run.settings) != 0 ||
+      (steps.read_options && steps.read_options(options) != 0)) {
+    return end_run(false, 1);
+  }
+  if (get_input_name(run.argc, run.argv, steps.name, run.file_name) != 0) {
+    return end_run(run.interactive, 1);
+  }
+  std::vector<run_file> files = {{run_file::role::input, run.file_name, ""}};
+  if (steps.files) {
+    const std::vector<run_file> own = steps.files(run.argc, run.argv);
+    files.insert(files.end(), own.begin(), own.end());
+  }
+  if (refuse_clashing_files(files) != 0) return end_run(run.interactive, 1);
+  distance_matrix matrix;
+  if (read_matrix(matrix, run.file_name, run.names) != 0 ||
+      (steps.refuse_matrix && steps.refuse_matrix(matrix))) {
+    return end_run(run.interactive, 1);
+  }
+  int status = 0;
+  if (refuse_set_size(steps.size, options.has("exact"), matrix.dimension, status)) {
+    return end_run(run.interactive, status);
+  }
+  run.dimension = matrix.dimension;
+  run.list = build_pair_list(matrix);
+  free_matrix(matrix);
+  return steps.run(run);
+}
+
+}  // namespace
+
+int run_program(const program_info& info, const program_steps& steps, int argc, char** argv) {
+  parsed_options options;
+  const int32_t outcome = parse_options(argc, argv, info, options);
+  if (outcome == options_failed) return end_run(false, 1);
+  if (outcome == options_answered) return end_run(false, 0);
+  program_run run;
+  run.argc = options.argc();
+  run.argv = options.argv();
+  run.options = &options;
+  // The arguments after the options decide, as the whole command line does
+  // without them.
+  run.interactive = run.argc < 2;
+  return run_guarded(run.interactive, [&] { return start(info, steps, run); });
+}

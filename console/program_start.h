@@ -1,0 +1,60 @@
+// The one start-up of the suite's programs: the options, the input file's
+// name, the files checked against each other, the matrix, the refusal of a
+// set too large, the engine's settings and the pair list. A program's
+// main.cc says only what is its own: its options, its other files, the size
+// of set it takes and what it does with the list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console_frame.h"
+#include "engine_options.h"
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "pair_list.h"
+#include "run_files.h"
+
+// How large a set a program takes.
+enum class set_size_rule {
+  by_exact,    // divtree, divdrop: 30, or 64 with --exact; beyond 30 a run ends with 0
+  exact_only,  // divpool: 64 with --exact, any without
+  engine       // divrisk: 64
+};
+
+// What the start-up hands the program: the arguments after the options
+// (argv[0] first), the options, and what it has read.
+struct program_run {
+  int argc = 0;
+  char** argv = nullptr;
+  bool interactive = false;
+  const parsed_options* options = nullptr;
+  engine_settings settings;
+  std::string file_name;
+  element_names names;
+  int32_t dimension = 0;
+  pair_list list;
+};
+
+struct program_steps {
+  name_rule name = name_rule::only_argument;
+  set_size_rule size = set_size_rule::by_exact;
+  // Beside read_matrix's own: true after the message when the distances are
+  // too large for the program's sums (refuse_large_distances).
+  std::function<bool(const distance_matrix&)> refuse_matrix;
+  // Reads the program's own options; 1 after reporting a bad value.
+  std::function<int32_t(const parsed_options&)> read_options;
+  // The files the run reads and writes besides the matrix file, which is
+  // the first of the list; given the arguments after the options.
+  std::function<std::vector<run_file>(int argc, char** argv)> files;
+  // The rest of the run; its status, through end_run.
+  std::function<int(program_run&)> run;
+};
+
+// Runs the program: a bad option ends it with status 1 before anything is
+// read, --help and --version with status 0; the rest runs guarded
+// (run_guarded), interactive when no argument remains after the options.
+int run_program(const program_info& info, const program_steps& steps, int argc, char** argv);

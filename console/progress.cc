@@ -1,0 +1,85 @@
+#include "progress.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine_settings.h"
+
+progress_line::progress_line(bool enabled) : enabled_(enabled), start_(clock::now()) {}
+
+progress_line::~progress_line() {
+  if (width_ == 0) return;
+  std::fprintf(stderr, "\r%*s\r", width_, "");
+  std::fflush(stderr);
+}
+
+bool progress_line::due(double& seconds) {
+  if (!enabled_) return false;
+  const clock::time_point now = clock::now();
+  if (now - start_ < std::chrono::seconds(1)) return false;
+  if (width_ != 0 && now - last_ < std::chrono::milliseconds(250)) return false;
+  last_ = now;
+  seconds = std::chrono::duration<double>(now - start_).count();
+  return true;
+}
+
+void progress_line::draw(const char* text, int length) {
+  if (length <= 0) return;
+  std::fprintf(stderr, "\r%-*s", width_ > length ? width_ : length, text);
+  std::fflush(stderr);
+  if (length > width_) width_ = length;
+}
+
+void progress_line::show(int level, size_t subsets, uint64_t memory, uint64_t limit) {
+  double seconds = 0.0;
+  if (!due(seconds)) return;
+  char text[160];
+  const int length = std::snprintf(
+      text, sizeof text,
+      "calculating: subsets of %d elements, %zu subsets, %.0f of %.0f MiB, %.0f s", level, subsets,
+      static_cast<double>(memory) / 1048576.0, static_cast<double>(limit) / 1048576.0, seconds);
+  draw(text, length);
+}
+
+namespace {
+
+// A count with its thousands set apart: 10,000.
+std::string grouped(uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+}  // namespace
+
+void progress_line::show_count(const char* unit, uint64_t done, uint64_t total, uint64_t memory,
+                               uint64_t limit) {
+  double seconds = 0.0;
+  if (!due(seconds)) return;
+  char text[160];
+  const int length = std::snprintf(
+      text, sizeof text, "calculating: %s %s of %s, %.0f of %.0f MiB, %.0f s", unit,
+      grouped(done).c_str(), grouped(total).c_str(), static_cast<double>(memory) / 1048576.0,
+      static_cast<double>(limit) / 1048576.0, seconds);
+  draw(text, length);
+}
+
+progress_callback progress_line_callback() {
+  // Copies of the callback draw the same line.
+  auto line = std::make_shared<std::optional<progress_line>>();
+  return [line](const engine_progress& at) {
+    switch (at.stage) {
+      case engine_progress::begin:
+        line->emplace(true);
+        break;
+      case engine_progress::level:
+        if (*line) (*line)->show(at.size, at.subsets, at.memory, at.limit);
+        break;
+      case engine_progress::end:
+        line->reset();
+        break;
+    }
+  };
+}

@@ -1,0 +1,12 @@
+#include "engine_settings.h"
+
+memory_limit_exceeded::memory_limit_exceeded(uint64_t limit)
+    : std::runtime_error("memory limit exceeded"), limit_(limit) {}
+
+void memory_budget::charge(uint64_t bytes) {
+  const uint64_t before = used_.fetch_add(bytes, std::memory_order_relaxed);
+  if (before + bytes > usable_ || before + bytes < before) {
+    used_.fetch_sub(bytes, std::memory_order_relaxed);
+    throw memory_limit_exceeded(limit_);
+  }
+}

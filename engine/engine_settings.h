@@ -1,0 +1,65 @@
+// How much memory and how many threads an exact calculation may use, how
+// it shows how far it has got, and the one way it ends when it would need
+// more memory than allowed.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+// Where a calculation stands: `begin` once as it starts, `level` after each
+// subset size it has expanded or filled, `end` once as it ends, whichever
+// way it ends.
+struct engine_progress {
+  enum stage_kind { begin, level, end } stage = begin;
+  int size = 0;         // the subset size just done
+  size_t subsets = 0;   // distinct subsets held so far
+  uint64_t memory = 0;  // bytes charged
+  uint64_t limit = 0;
+};
+
+using progress_callback = std::function<void(const engine_progress&)>;
+
+struct engine_settings {
+  uint64_t memory_limit = uint64_t{4} << 30;  // bytes
+  int threads = 1;
+  progress_callback progress;  // none: the calculation shows nothing
+};
+
+// Thrown before an allocation that would take the calculation past its
+// limit; the run then ends with a message and status 1.
+class memory_limit_exceeded : public std::runtime_error {
+ public:
+  explicit memory_limit_exceeded(uint64_t limit);
+  uint64_t limit() const { return limit_; }
+
+ private:
+  uint64_t limit_;
+};
+
+// The bytes a calculation holds, charged before they are allocated. Safe to
+// charge from several threads at once.
+class memory_budget {
+ public:
+  // `kept` of the limit is left to what the budget cannot see: the program
+  // itself and the allocator's slack.
+  explicit memory_budget(uint64_t limit, uint64_t kept = 0)
+      : limit_(limit), usable_(limit > kept ? limit - kept : 0) {}
+  memory_budget(const memory_budget&) = delete;
+  memory_budget& operator=(const memory_budget&) = delete;
+
+  // Throws memory_limit_exceeded when `bytes` more would pass the limit.
+  void charge(uint64_t bytes);
+  void release(uint64_t bytes) { used_.fetch_sub(bytes, std::memory_order_relaxed); }
+  uint64_t used() const { return used_.load(std::memory_order_relaxed); }
+  uint64_t limit() const { return limit_; }
+  // What may be charged: the limit less what is kept.
+  uint64_t usable() const { return usable_; }
+
+ private:
+  uint64_t limit_;
+  uint64_t usable_;
+  std::atomic<uint64_t> used_{0};
+};

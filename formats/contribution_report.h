@@ -1,0 +1,22 @@
+// The report of divdrop and divpool: a header, the line of V(S), then one
+// row per element or group of V(S-i), dV(i) and its percentage.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "result_tables.h"
+
+struct contribution_report {
+  const char* file_name;  // "m_output.txt"
+  const char* header;     // the first line, with its line end
+  const char* set_label;  // before V(S) on the second line: "V(S)  "
+  // Row k's first column, without its tab, from the table's index.
+  std::function<std::string(int32_t index)> label;
+};
+
+// Writes the report whole, then "The results were saved to the file ...".
+// Returns 1 after a message when it could not be written.
+int32_t write_contribution_report(const contribution_report& report,
+                                  const contribution_table& table, double v_set);

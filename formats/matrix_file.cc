@@ -1,0 +1,105 @@
+// Reading the distance matrix file with the C library's formatted input, so
+// that what the format accepts is exactly what fscanf accepts in the C locale.
+#include "matrix_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "pair_list.h"
+#include "text_input.h"
+
+namespace {
+
+// Values are stored as they are read, never n * n of them up front: a header
+// that promises more rows than the file holds costs no more than the file.
+constexpr size_t initial_reserve = size_t{1} << 20;
+
+}  // namespace
+
+void read_name(std::FILE* file, std::string& slot) { slot = read_token(file); }
+
+bool refuse_large_distances(const distance_matrix& matrix, double headroom) {
+  const auto n = static_cast<size_t>(matrix.dimension);
+  double largest = 0.0;  // of the largest magnitude, with its sign
+  for (size_t r = 0; r < n; ++r) {
+    for (size_t c = r + 1; c < n; ++c) {
+      const double value = matrix.values[r * n + c];
+      if (std::fabs(value) > std::fabs(largest)) largest = value;
+    }
+  }
+  if (std::isfinite(headroom * (matrix.dimension - 1.0) * std::fabs(largest))) return false;
+  std::printf("Error: the distances are too large to be added up: the largest is %g!\n", largest);
+  return true;
+}
+
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names) {
+  file_handle file(std::fopen(file_name.c_str(), "r"));
+  if (!file) {
+    std::perror(file_name.c_str());
+    return 1;
+  }
+  skip_byte_order_mark(file.get());
+  // Read as "%lld\n" would, but judged by its true value: a dimension beyond
+  // the range of int, or of 64 bits, is refused as the number it is, not as
+  // whatever a narrowing or capping conversion would make of it.
+  const std::string numeral = read_numeral(file.get());
+  if (numeral.empty()) {
+    std::printf("Error: the matrix dimension is not correct!\n");
+    return 1;
+  }
+  skip_white_space(file.get());
+  const std::optional<int64_t> read = numeral_value(numeral, INT64_MIN, INT64_MAX);
+  if (read ? *read < 2 : numeral[0] == '-') {
+    std::printf("Error: the matrix dimension is less then 2\n");
+    return 1;
+  }
+  if (!read) {
+    const size_t sign = numeral[0] == '+' ? 1 : 0;
+    std::printf("Error: not enough memory for a matrix of dimension %s!\n", numeral.c_str() + sign);
+    return 1;
+  }
+  const long long dimension = *read;
+  if (dimension > std::numeric_limits<int32_t>::max() ||
+      static_cast<uint64_t>(dimension) * static_cast<uint64_t>(dimension) >
+          matrix.values.max_size()) {
+    std::printf("Error: not enough memory for a matrix of dimension %lld!\n", dimension);
+    return 1;
+  }
+  const auto n = static_cast<int>(dimension);
+  const uint64_t cells = static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
+  matrix.dimension = n;
+  matrix.values.clear();
+  matrix.values.reserve(static_cast<size_t>(std::min<uint64_t>(cells, initial_reserve)));
+  names.slots.clear();
+
+  for (int r = 0; r < n; ++r) {
+    names.slots.emplace_back();
+    std::string& slot = names.slots.back();
+    read_name(file.get(), slot);
+    if (slot.size() > static_cast<size_t>(max_name_length)) {
+      std::printf("Error: the name in line %d is longer than %d characters!\n", r + 1,
+                  max_name_length);
+      return 1;
+    }
+    for (int c = 0; c < n; ++c) {
+      double value = 0.0;
+      const char* format = c + 1 < n ? "%lf" : "%lf\n";
+      if (std::fscanf(file.get(), format, &value) != 1) {
+        std::printf("Problems by reading the matrix: line %d column %d!\n", r + 1, c + 1);
+        return 1;
+      }
+      // A diversity built from nan or inf means nothing; the values on and
+      // below the diagonal are never used and stay unjudged.
+      if (c > r && !std::isfinite(value)) {
+        std::printf("Error: the distance in line %d column %d is not a finite number!\n", r + 1,
+                    c + 1);
+        return 1;
+      }
+      matrix.values.push_back(value);
+    }
+  }
+  // A difference of two values, such as dV, is at most twice a sum.
+  if (refuse_large_distances(matrix, 2.0)) return 1;
+  return 0;
+}

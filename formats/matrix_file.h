@@ -1,0 +1,37 @@
+// The distance matrix file: its dimension, then one row per element, the
+// element's name before its distances.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pair_list.h"
+
+// Longest element name a row may carry.
+constexpr int max_name_length = 10;
+
+// Element r's name is slot r, taken byte for byte from the file. Printing
+// goes through name(r), which stops at a zero byte as the names always have.
+struct element_names {
+  std::vector<std::string> slots;
+
+  const char* name(int32_t r) const { return slots[static_cast<size_t>(r)].c_str(); }
+  int32_t size() const { return static_cast<int32_t>(slots.size()); }
+};
+
+// Reads the whole file, after a UTF-8 byte-order mark if it starts with one.
+// Returns 0, or 1 after the defect has been reported (then neither record is
+// to be used).
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names);
+
+// Reads one name: every byte up to white space (see is_white_space) or the
+// end of the file; the character that ends it stays unread.
+void read_name(std::FILE* file, std::string& slot);
+
+// Every value of the diversity is a sum of at most n - 1 distances above
+// the diagonal. True after "Error: the distances are too large to be added
+// up: the largest is %g!" when `headroom` times such a sum could pass the
+// largest double (read_matrix asks for a headroom of 2).
+bool refuse_large_distances(const distance_matrix& matrix, double headroom);

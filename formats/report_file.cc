@@ -1,0 +1,241 @@
+#include "report_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <random>
+
+#include "file_identity.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Makes a new file of a unique name in the directory of `target`, with the
+// mode a plain fopen would give it; returns its descriptor, or -1 with errno.
+int create_beside(const std::string& target, std::string& temporary) {
+  static std::mt19937 random{std::random_device{}()};
+  const auto [directory, last] = split_path(target);
+  constexpr int attempts = 100;
+  for (int k = 0; k < attempts; ++k) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    temporary = directory + "." + last + suffix;
+#ifdef _WIN32
+    const int fd =
+        _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Flushes the file's data to the disk: the rename must not put in place a
+// file whose content a crash could still lose. Systems that cannot say so
+// for a file pass.
+int sync_to_disk(std::FILE* file) {
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0 ? 0 : errno;
+#else
+  if (fsync(fileno(file)) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP) return 0;
+  return errno;
+#endif
+}
+
+// Ends the file where it has been written to: 0 or an errno.
+int cut_to_position(std::FILE* file) {
+#ifdef _WIN32
+  const int64_t length = _ftelli64(file);
+  if (length < 0) return errno;
+  return _chsize_s(_fileno(file), length);
+#else
+  const off_t length = ftello(file);
+  if (length < 0) return errno;
+  return ftruncate(fileno(file), length) == 0 ? 0 : errno;
+#endif
+}
+
+// Replaces `target` with `temporary` in one step; returns 0 or an errno.
+int replace_file(const std::string& temporary, const std::string& target) {
+#ifdef _WIN32
+  if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return 0;
+  switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+#else
+  return std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+void remove_file(const std::string& path) {
+#ifdef _WIN32
+  _unlink(path.c_str());
+#else
+  unlink(path.c_str());
+#endif
+}
+
+void close_descriptor(int fd) {
+#ifdef _WIN32
+  _close(fd);
+#else
+  ::close(fd);
+#endif
+}
+
+// The system's own answer to writing the existing file `path` (a read-only
+// file, say), without emptying it: 0 or an errno.
+int may_write(const std::string& path) {
+#ifdef _WIN32
+  const int fd = _open(path.c_str(), _O_WRONLY);
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+#endif
+  if (fd < 0) return errno;
+  close_descriptor(fd);
+  return 0;
+}
+
+// A stream on the new file `fd`. It takes the place of the file `earlier`
+// describes, when there is one, with its mode and, where the system lets
+// it, its owner.
+std::FILE* stream_on(int fd, const struct stat* earlier) {
+#ifdef _WIN32
+  static_cast<void>(earlier);
+  return _fdopen(fd, "w");
+#else
+  if (earlier != nullptr) {
+    if (fchmod(fd, earlier->st_mode & 07777) != 0) {
+    }
+    if ((earlier->st_uid != geteuid() || earlier->st_gid != getegid()) &&
+        fchown(fd, earlier->st_uid, earlier->st_gid) != 0) {
+    }
+  }
+  return fdopen(fd, "w");
+#endif
+}
+
+// A link to no file yet where final_path cannot follow it (Windows): opened
+// as it is, which makes the file it names.
+bool is_unfollowed_link(const std::string& name, bool target_exists) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return !target_exists && attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  static_cast<void>(name);
+  static_cast<void>(target_exists);
+  return false;
+#endif
+}
+
+// perror's words, for an errno kept aside.
+int32_t report_error(const std::string& name, int error) {
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
+report_file::~report_file() { discard(); }
+
+void report_file::discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) remove_file(temporary_);
+  temporary_.clear();
+}
+
+int32_t report_file::open(const std::string& name) {
+  discard();
+  name_ = name;
+  error_ = 0;
+  cut_at_close_ = false;
+  target_ = final_path(name);
+  struct stat info {};
+  const bool exists = stat(target_.c_str(), &info) == 0;
+  // A device or a directory cannot be replaced: written as before.
+  if ((exists && !S_ISREG(info.st_mode)) || is_unfollowed_link(name, exists)) {
+    return open_directly("w");
+  }
+  if (exists) {
+    if (const int error = may_write(target_)) return report_error(name, error);
+  }
+  const int fd = create_beside(target_, temporary_);
+  if (fd < 0) {
+    const int error = errno;
+    temporary_.clear();
+    // A file that may be written, in a directory that takes no new file:
+    // written over in place, emptied only at close(), so that a run that
+    // stops before its results leaves it as it was.
+    return exists ? open_directly("r+") : report_error(name, error);
+  }
+  file_ = stream_on(fd, exists ? &info : nullptr);
+  if (file_ == nullptr) {
+    const int error = errno;
+    close_descriptor(fd);
+    discard();
+    return report_error(name, error);
+  }
+  return 0;
+}
+
+int32_t report_file::open_directly(const char* mode) {
+  file_ = std::fopen(name_.c_str(), mode);
+  cut_at_close_ = mode[0] == 'r';
+  return file_ == nullptr ? report_error(name_, errno) : 0;
+}
+
+void report_file::print(const char* format, ...) {
+  if (file_ == nullptr || error_ != 0) return;
+  std::va_list args;
+  va_start(args, format);
+  errno = 0;
+  const int written = std::vfprintf(file_, format, args);
+  va_end(args);
+  // MinGW's printf can count a write the system refused: the stream's
+  // error flag tells.
+  if (written < 0 || std::ferror(file_) != 0) error_ = errno != 0 ? errno : EIO;
+}
+
+int32_t report_file::close() {
+  if (file_ == nullptr) return 1;
+  errno = 0;
+  if (std::fflush(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  if (std::ferror(file_) != 0 && error_ == 0) error_ = EIO;
+  if (cut_at_close_ && error_ == 0) error_ = cut_to_position(file_);
+  if (!temporary_.empty() && error_ == 0) error_ = sync_to_disk(file_);
+  errno = 0;
+  if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  file_ = nullptr;
+  if (!temporary_.empty()) {
+    if (error_ == 0) error_ = replace_file(temporary_, target_);
+    if (error_ != 0) remove_file(temporary_);
+    temporary_.clear();
+  }
+  return error_ != 0 ? report_error(name_, error_) : 0;
+}
+
+int32_t write_text_file(const std::string& name, const std::string& text) {
+  report_file file;
+  if (file.open(name) != 0) return 1;
+  file.print("%s", text.c_str());
+  return file.close();
+}

@@ -1,0 +1,50 @@
+// Report files, written whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "portable.h"
+
+// A text report, tree or chart being written. It goes to a new file beside
+// its target, put in the target's place by close() once it is whole, so
+// that a run that fails leaves an earlier file as it was; a symbolic link
+// is written through, and stays. A target that is no regular file (a
+// device, a directory) is opened as it is. Remembers the first failed
+// write, so that a full disk is reported instead of a confirmation.
+class report_file {
+ public:
+  report_file() = default;
+  report_file(const report_file&) = delete;
+  report_file& operator=(const report_file&) = delete;
+  // Without close(), the new file is removed and the target left as it was.
+  ~report_file();
+
+  // Opens `name` for writing: the new file is made now, so a target that
+  // cannot be written is found before the results are. On failure prints
+  // the system's error text after the name on the error stream and
+  // returns 1.
+  int32_t open(const std::string& name);
+
+  DIV_PRINTF_FORMAT(2, 3) void print(const char* format, ...);
+
+  // Puts the whole file in place. Returns 1 after reporting the first
+  // write, close or rename error; the target is then as it was.
+  int32_t close();
+
+ private:
+  int32_t open_directly(const char* mode);
+  void discard();
+
+  std::FILE* file_ = nullptr;
+  std::string name_;           // as the user spelled it, for the messages
+  std::string target_;         // the file the new one replaces
+  std::string temporary_;      // the new file; empty when the target is written directly
+  bool cut_at_close_ = false;  // written over in place: cut to its new length at close()
+  int error_ = 0;
+};
+
+// Writes `text` whole to the file `name` as a report_file does; returns 1
+// after a message.
+int32_t write_text_file(const std::string& name, const std::string& text);

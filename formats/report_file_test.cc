@@ -1,0 +1,143 @@
+#include "report_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e.h"
+
+namespace {
+
+// The names in a directory, sorted: a report leaves no other file.
+std::vector<std::string> names_in(const std::string& path) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  while (dir) {
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// The earlier file stays whole until close() puts the new one in its place,
+// with the earlier file's mode.
+TEST(report_file, replaces_the_target_only_when_closed) {
+  temp_dir dir;
+  dir.write("r.txt", "an earlier report\n");
+  ASSERT_EQ(chmod(dir.file("r.txt").c_str(), 0640), 0);
+  report_file report;
+  ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+  report.print("line %d\n", 1);
+  EXPECT_EQ(dir.read("r.txt"), "an earlier report\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);  // the new file beside it
+  ASSERT_EQ(report.close(), 0);
+  EXPECT_EQ(dir.read("r.txt"), "line 1\n");
+  EXPECT_EQ(mode_of(dir.file("r.txt")), 0640u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
+}
+
+TEST(report_file, a_report_never_closed_leaves_the_target) {
+  temp_dir dir;
+  dir.write("r.txt", "an earlier report\n");
+  {
+    report_file report;
+    ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+    report.print("half a report");
+  }
+  EXPECT_EQ(dir.read("r.txt"), "an earlier report\n");
+  {
+    report_file report;
+    ASSERT_EQ(report.open(dir.file("new.txt")), 0);
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
+}
+
+// A new file gets what a plain fopen would give it: 0666 less the umask.
+TEST(report_file, a_new_file_has_the_mode_of_a_plain_open) {
+  temp_dir dir;
+  const mode_t mask = umask(027);
+  ASSERT_EQ(write_text_file(dir.file("new.txt"), "text\n"), 0);
+  umask(mask);
+  EXPECT_EQ(dir.read("new.txt"), "text\n");
+  EXPECT_EQ(mode_of(dir.file("new.txt")), 0640u);
+}
+
+// A link is written through and stays; its target's directory gets the new
+// file, so the rename stays within one file system.
+TEST(report_file, writes_through_a_symbolic_link) {
+  temp_dir dir;
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+  dir.write("sub/real.txt", "an earlier report\n");
+  ASSERT_EQ(symlink("sub/real.txt", dir.file("r.txt").c_str()), 0);
+  ASSERT_EQ(write_text_file(dir.file("r.txt"), "new\n"), 0);
+  struct stat info {};
+  ASSERT_EQ(lstat(dir.file("r.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir.read("sub/real.txt"), "new\n");
+  EXPECT_EQ(names_in(dir.file("sub")), std::vector<std::string>{"real.txt"});
+  // A link to no file yet makes the file it names.
+  ASSERT_EQ(symlink("sub/new.txt", dir.file("n.txt").c_str()), 0);
+  ASSERT_EQ(write_text_file(dir.file("n.txt"), "made\n"), 0);
+  ASSERT_EQ(lstat(dir.file("n.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir.read("sub/new.txt"), "made\n");
+}
+
+// A directory that takes no new file: the report is written over in place,
+// and an earlier one stays whole until the new one is written.
+TEST(report_file, writes_in_place_where_no_new_file_may_be_made) {
+  temp_dir dir;
+  dir.write("r.txt", "a longer earlier report\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  if (access(dir.path().c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "permissions do not stop this user from making a file";
+  }
+  {
+    report_file report;
+    ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+  }
+  EXPECT_EQ(dir.read("r.txt"), "a longer earlier report\n");
+  report_file report;
+  ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+  report.print("new\n");
+  ASSERT_EQ(report.close(), 0);
+  EXPECT_EQ(dir.read("r.txt"), "new\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
+}
+
+// What cannot be opened is reported as the name and the system's text, and
+// changes nothing.
+TEST(report_file, reports_a_target_it_cannot_open) {
+  temp_dir dir;
+  ASSERT_EQ(mkdir(dir.file("d").c_str(), 0700), 0);
+  const struct {
+    std::string name;
+    std::string text;
+  } cases[] = {
+      {dir.file("d"), directory_text()},
+      {dir.file("absent/r.txt"), missing_file_text()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    report_file report;
+    EXPECT_EQ(report.open(c.name), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.name + ": " + c.text + "\n");
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"d"});
+}
+
+}  // namespace

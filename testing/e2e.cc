@@ -1,0 +1,456 @@
+#include "e2e.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "console_frame.h"
+#include "reference.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void remove_tree(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    chmod(path.c_str(), 0700);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+    if (dir) {
+      while (dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") remove_tree(path + "/" + name);
+      }
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+// Names of the new files a report is written to before it is renamed.
+bool is_temporary(const std::string& name) {
+  return name.size() > 4 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// The temporary files below `path`, with their paths from it.
+void find_temporaries(const std::string& path, const std::string& shown,
+                      std::vector<std::string>& found) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (lstat((path + "/" + name).c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      find_temporaries(path + "/" + name, shown + name + "/", found);
+    } else if (is_temporary(name)) {
+      found.push_back(shown + name);
+    }
+  }
+}
+
+// The names in the directory `path`.
+std::vector<std::string> directory_names(const std::string& path) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool starts_a_windows_program(const std::string& binary) {
+  std::ifstream in(binary, std::ios::binary);
+  char header[2] = {};
+  in.read(header, 2);
+  return in.gcount() == 2 && header[0] == 'M' && header[1] == 'Z';
+}
+
+std::vector<std::string> wrapper_words() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("DIV_TEST_WRAPPER");
+  if (wrapper == nullptr) return words;
+  std::istringstream in(wrapper);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+// A computation shorter than a second that spans a change of the clock's
+// second is timed as 1 s: the caller accepts this reading only when the
+// wall clock changed its second during the run.
+std::string as_if_within_one_second(std::string out) {
+  const std::pair<std::string, std::string> readings[] = {
+      {"calculation time: 1 s.\n", "calculation time: 0 s.\n"},
+      {"calculation time (in seconds): 1\n", "calculation time (in seconds): 0\n"}};
+  for (const auto& [spanned, within] : readings) {
+    const size_t at = out.rfind(spanned);
+    if (at != std::string::npos) out.replace(at, spanned.size(), within);
+  }
+  return out;
+}
+
+program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& input, const std::string& directory,
+                            int timeout_seconds, const std::string& stdout_path);
+
+// One answer of the platform probe, run as the programs are, in
+// `directory` (by default a fresh one).
+program_run probe(const std::string& what, const std::string& directory = "") {
+  const char* named = std::getenv("DIV_PLATFORM_PROBE");
+#ifdef DIV_PLATFORM_PROBE
+  const std::string binary = named != nullptr && *named != '\0' ? named : DIV_PLATFORM_PROBE;
+#else
+  if (named == nullptr || *named == '\0') throw std::runtime_error("no platform probe was built");
+  const std::string binary = named;
+#endif
+  temp_dir dir;
+  mkdir(dir.file("d").c_str(), 0700);
+  program_run run =
+      run_unconverted(binary, {what}, "", directory.empty() ? dir.path() : directory, 300, "");
+  if (run.status != 0) {
+    throw std::runtime_error("the platform probe failed on " + what + ": " + run.err);
+  }
+  return run;
+}
+
+// Text written in text mode, with the platform's line ends as "\n".
+std::string as_read_in_text_mode(std::string text) {
+  static const std::string line_end = probe("line_end").out;
+  if (line_end == "\n" || line_end.empty()) return text;
+  std::string read;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(line_end, at);
+    if (end == std::string::npos) return read + text.substr(at);
+    read += text.substr(at, end - at) + "\n";
+    at = end + line_end.size();
+  }
+}
+
+}  // namespace
+
+std::string program_binary(const char* variable, const char* built) {
+  const char* named = std::getenv(variable);
+  return named != nullptr && *named != '\0' ? named : built;
+}
+
+std::string nan_text() {
+  static const std::string text = probe("nan").out;
+  return text;
+}
+
+std::string missing_file_text() {
+  static const std::string text = probe("missing").out;
+  return text;
+}
+
+std::string directory_text() {
+  static const std::string text = probe("directory").out;
+  return text;
+}
+
+std::string full_device_text() {
+  static const std::string text = probe("full_device").out;
+  return text;
+}
+
+std::string read_only_text() {
+  static const std::string text = probe("read_only").out;
+  return text;
+}
+
+bool has_full_device() { return !full_device_text().empty() && access("/dev/full", W_OK) == 0; }
+
+temp_dir::temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/div_e2e_XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+temp_dir::~temp_dir() { remove_tree(path_); }
+
+void temp_dir::write(const std::string& name, const std::string& content) const {
+  std::ofstream out(file(name), std::ios::binary);
+  out << content;
+}
+
+std::optional<std::string> temp_dir::read(const std::string& name) const {
+  struct stat info {};
+  if (stat(file(name).c_str(), &info) != 0) return std::nullopt;
+  return as_read_in_text_mode(slurp(file(name)));
+}
+
+program_run run_program(const std::string& binary, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& directory, int timeout_seconds,
+                        const std::string& stdout_path) {
+  program_run run = run_unconverted(binary, args, input, directory, timeout_seconds, stdout_path);
+  run.out = as_read_in_text_mode(run.out);
+  run.err = as_read_in_text_mode(run.err);
+  return run;
+}
+
+namespace {
+
+program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& input, const std::string& directory,
+                            int timeout_seconds, const std::string& stdout_path) {
+  // The streams go through files kept outside the run's directory.
+  std::vector<std::string> words = wrapper_words();
+  for (const std::string& word : words) {
+    if (word.find("wine") != std::string::npos && !starts_a_windows_program(binary)) {
+      ADD_FAILURE() << binary << " is no Windows program, and " << word
+                    << " would start it detached: name the preset's program";
+      return program_run{};
+    }
+  }
+  temp_dir streams;
+  streams.write("in", input);
+  words.push_back(binary);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const std::string in_path = streams.file("in");
+  const std::string out_path = stdout_path.empty() ? streams.file("out") : stdout_path;
+  const std::string err_path = streams.file("err");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = stdout_path.empty() ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                        : open(out_path.c_str(), O_WRONLY);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  program_run run;
+  if (child < 0) return run;
+  int wait_status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    const pid_t done = waitpid(child, &wait_status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait_status, 0);
+      run.out = slurp(out_path);
+      run.err = slurp(err_path) + "[killed after the time limit]";
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run.out = stdout_path.empty() ? slurp(out_path) : "";
+  run.err = slurp(err_path);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+}  // namespace
+
+bool writes_to_full_device(const e2e_case& c) {
+  bool full = c.stdout_path == "/dev/full";
+  for (const auto& link : c.links) full |= link.second == "/dev/full";
+  return full;
+}
+
+void check_case(const std::string& binary, const e2e_case& c) {
+  SCOPED_TRACE("case " + c.name);
+  if (writes_to_full_device(c) && !has_full_device()) {
+    GTEST_SKIP() << "no /dev/full for the programs under test: " << c.name;
+  }
+  temp_dir dir;
+  for (const auto& [name, content] : c.files) dir.write(name, content);
+  for (const std::string& name : c.directories) mkdir(dir.file(name).c_str(), 0700);
+  for (const auto& [name, target] : c.links) {
+    ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
+  }
+  for (const auto& [name, file] : c.hard_links) {
+    ASSERT_EQ(link(dir.file(file).c_str(), dir.file(name).c_str()), 0) << std::strerror(errno);
+  }
+  for (const std::string& name : c.read_only) {
+    ASSERT_EQ(chmod(dir.file(name).c_str(), 0444), 0) << std::strerror(errno);
+  }
+  const std::time_t started = std::time(nullptr);
+  const program_run run = run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
+  const bool spanned_a_second = std::time(nullptr) != started;
+  if (spanned_a_second && run.out != c.out && as_if_within_one_second(run.out) == c.out) {
+    // the run straddled a second; nothing else differs
+  } else {
+    EXPECT_EQ(run.out, c.out);
+  }
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+  for (const auto& [name, expected] : c.after) {
+    const std::optional<std::string> actual = dir.read(name);
+    if (expected) {
+      ASSERT_TRUE(actual.has_value()) << name << " was not written";
+      EXPECT_EQ(*actual, *expected) << "in " << name;
+    } else {
+      EXPECT_FALSE(actual.has_value()) << name << " should not exist";
+    }
+  }
+  std::vector<std::string> temporaries;
+  find_temporaries(dir.path(), "", temporaries);
+  for (const std::string& name : temporaries) ADD_FAILURE() << "the run left " << name;
+  for (const auto& [name, pieces] : c.holds) {
+    const std::optional<std::string> actual = dir.read(name);
+    ASSERT_TRUE(actual.has_value()) << name << " was not written";
+    for (const std::string& piece : pieces) {
+      EXPECT_NE(actual->find(piece), std::string::npos) << name << " lacks " << piece;
+    }
+  }
+}
+
+void check_full_disk(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::string& failing) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root mounts the small file system of a full disk";
+  temp_dir dir;
+  const std::string disk = dir.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0) << std::strerror(errno);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted: " << std::strerror(errno);
+  }
+  struct unmount_at_end {
+    std::string path;
+    ~unmount_at_end() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  std::vector<std::string> names = {"filler"};
+  for (const auto& [name, content] : files) {
+    std::ofstream(disk + "/" + name, std::ios::binary) << content;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  {
+    // Whole pages first, then the rest of the last one byte by byte.
+    const int filler = open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(filler, 0) << std::strerror(errno);
+    const std::vector<char> page(4096, 'x');
+    while (write(filler, page.data(), page.size()) > 0) {
+    }
+    while (write(filler, page.data(), 1) > 0) {
+    }
+    close(filler);
+  }
+  // The text of a full disk, from this very disk: under Wine, say, it is
+  // an I/O error.
+  const std::string full_disk_text = probe("full_disk", disk).out;
+  const program_run run = run_program(binary, args, "", disk);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.err, failing + ": " + full_disk_text + "\n");
+  for (const auto& [name, content] : files) {
+    EXPECT_EQ(slurp(disk + "/" + name), content) << "in " << name;
+  }
+  EXPECT_EQ(directory_names(disk), names);
+}
+
+void check_help_and_version(const std::string& binary, const std::string& name,
+                            const std::string& usage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first_line;
+  } answers[] = {
+      {{"--help"}, usage},
+      {{"--help", "absent.txt"}, usage},
+      {{"--exact", "--help"}, usage},
+      {{"--version"}, name + " "},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.args[0] + (answer.args.size() > 1 ? " " + answer.args[1] : ""));
+    temp_dir dir;
+    const program_run run = run_program(binary, answer.args, "absent.txt\n", dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.compare(0, answer.first_line.size(), answer.first_line), 0) << run.out;
+    EXPECT_EQ(run.out.find("Enter the name"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Press enter"), std::string::npos) << run.out;
+  }
+}
+
+std::string without_lines_starting(const std::string& text,
+                                   const std::vector<std::string>& prefixes) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    bool dropped = false;
+    for (const std::string& prefix : prefixes) {
+      dropped = dropped || text.compare(start, prefix.size(), prefix) == 0;
+    }
+    if (!dropped) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+finished_run run_on_matrix(const std::string& binary, const std::string& matrix,
+                           const std::vector<std::string>& args, const std::string& report,
+                           const std::vector<std::string>& dropped) {
+  temp_dir dir;
+  dir.write("m.txt", matrix);
+  const program_run run = run_program(binary, args, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  return {without_lines_starting(run.out, dropped), dir.read(report)};
+}
+
+void check_same_bytes_whatever_the_threads(const std::string& binary, const std::string& report,
+                                           const std::vector<std::string>& dropped) {
+  std::mt19937_64 random(34);
+  for (const matrix_kind kind : {matrix_kind::random_doubles, matrix_kind::integer_ties}) {
+    SCOPED_TRACE(kind_name(kind));
+    const std::string matrix = matrix_text(random_matrix(kind, 34, random));
+    const finished_run one =
+        run_on_matrix(binary, matrix, {"--exact", "--threads=1", "m.txt"}, report, dropped);
+    ASSERT_TRUE(one.report.has_value());
+    for (const char* threads : {"--threads=8", "--threads=3"}) {
+      const finished_run many =
+          run_on_matrix(binary, matrix, {"--exact", threads, "m.txt"}, report, dropped);
+      EXPECT_EQ(many.out, one.out) << threads;
+      EXPECT_EQ(many.report, one.report) << threads;
+    }
+  }
+}
+
+std::string memory_message(const std::string& limit, const std::string& advised) {
+  return "Error: the calculation needs more memory than its limit of " + limit +
+         "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + advised +
+         ").\n";
+}

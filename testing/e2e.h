@@ -1,0 +1,137 @@
+// Runs a real program binary in a fresh temporary directory and compares
+// what a user observes: standard output, the error stream, the exit status
+// and the files left in the directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console_frame.h"
+
+struct program_run {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status; -1 when killed or not started
+};
+
+// A directory under the system's temporary folder, removed with its content.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& content) const;
+  // A file the program wrote, its line ends read as "\n" whatever the
+  // platform writes in text mode.
+  std::optional<std::string> read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The program under test: `built`, the one built beside the tests, unless
+// the environment variable `variable` names another (say, the same program
+// built for Windows, run through DIV_TEST_WRAPPER).
+std::string program_binary(const char* variable, const char* built);
+
+// Where the programs' words are their C library's own, the texts the
+// platform probe (built with the programs' toolchain, see platform_probe.cc;
+// DIV_PLATFORM_PROBE names another) prints, so that the tests hold whichever
+// C library the programs use: on Windows, say, opening a directory is
+// "Permission denied" and 0/0 prints as "nan".
+std::string nan_text();           // "%.2lf" of 0/0 * 100
+std::string missing_file_text();  // opening a file that does not exist
+std::string directory_text();     // opening a directory for writing
+std::string full_device_text();   // writing to /dev/full
+// Opening a read-only file for writing; "" where this user may write it
+// all the same (root).
+std::string read_only_text();
+// False where the programs' system has no /dev/full (Windows, also under
+// Wine): the rows that write to it are then skipped.
+bool has_full_device();
+
+// Starts `binary` with `args` in `directory`, feeding `input` on standard
+// input. Standard output goes to `stdout_path` when one is given (say
+// /dev/full), else it is captured, its line ends read as "\n". A command in
+// DIV_TEST_WRAPPER (say, valgrind with its options, or wine) is put in
+// front of the binary. Wine is given Windows programs only: it starts any
+// other file detached and returns before its output is written, so such a
+// run fails the test instead.
+program_run run_program(const std::string& binary, const std::vector<std::string>& args,
+                        const std::string& input, const std::string& directory,
+                        int timeout_seconds = 300, const std::string& stdout_path = "");
+
+struct e2e_case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;                                       // standard input
+  std::vector<std::pair<std::string, std::string>> files;  // name, content: made before the run
+  std::string out;
+  std::string err;
+  int status = 0;
+  // name, content after the run; nullopt: the file must not exist.
+  std::vector<std::pair<std::string, std::optional<std::string>>> after;
+  std::vector<std::string> directories;                    // made before the run
+  std::vector<std::pair<std::string, std::string>> links;  // name, target: made before the run
+  std::string stdout_path;  // where standard output goes instead of being captured
+  // name, pieces of text the file must hold after the run (drawings, whose
+  // every coordinate a test need not fix).
+  std::vector<std::pair<std::string, std::vector<std::string>>> holds;
+  std::vector<std::pair<std::string, std::string>> hard_links;  // name, file: made before the run
+  std::vector<std::string> read_only;  // files made read-only before the run
+};
+
+// True when the case writes standard output or a file to /dev/full.
+bool writes_to_full_device(const e2e_case& c);
+
+// Runs one case and reports every difference as a test failure, and so is
+// a temporary file the run left behind; a case that writes to /dev/full is
+// skipped where there is none.
+void check_case(const std::string& binary, const e2e_case& c);
+
+// Runs `binary` with `args` in a directory of a file system of 64 KiB
+// (tmpfs), holding `files` and filled to its last byte: the run must fail
+// with "`failing`: " and the system's text of a full disk on the error
+// stream and status 1, and leave every file byte for byte as it was and no
+// other file. Skips the test where no such file system can be made (not
+// root, or no mount): call it last.
+void check_full_disk(const std::string& binary, const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::string& failing);
+
+// `text` without the lines that begin with one of `prefixes`: a console
+// without its timing lines, which depend on the machine.
+std::string without_lines_starting(const std::string& text,
+                                   const std::vector<std::string>& prefixes);
+
+// The message of a calculation stopped by its memory `limit`, with the
+// limit it advises.
+std::string memory_message(const std::string& limit, const std::string& advised);
+
+// A run on the matrix file "m.txt" that must succeed: its console without
+// the lines that begin with one of `dropped`, and `report` as the run left it.
+struct finished_run {
+  std::string out;
+  std::optional<std::string> report;
+};
+finished_run run_on_matrix(const std::string& binary, const std::string& matrix,
+                           const std::vector<std::string>& args, const std::string& report,
+                           const std::vector<std::string>& dropped);
+
+// `binary --exact --threads=N m.txt` gives the same console and report for
+// one thread and for several, on sets with enough subsets per level that the
+// threads share them.
+void check_same_bytes_whatever_the_threads(const std::string& binary, const std::string& report,
+                                           const std::vector<std::string>& dropped);
+
+// --help and --version answer on standard output with status 0 before any
+// file is read: `usage` is the first line of the help, `name` starts the
+// version line.
+void check_help_and_version(const std::string& binary, const std::string& name,
+                            const std::string& usage);
