@@ -10,8 +10,8 @@
 //   diversity_memo memo(list, settings);
 //   double v_without_0 = memo.value(memo.full_set() & ~element_bit(0));
 //
-// REQUIRES: 2 <= n <= 64 (max_engine_elements); distances finite and not
-// negative, and any n - 1 of them summing to a finite double. Only the values
+// REQUIRES: 2 <= n <= 64 (max_engine_elements); distances finite (zero
+// and negative ones are fine), any n - 1 of them summing to a finite double. Only the values
 // above the diagonal are read. The result is the plain recursion's, bit for
 // bit, whatever the number of threads.
 //
