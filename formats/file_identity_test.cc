@@ -1,28 +1,10 @@
 #include "file_identity.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "e2e.h"
+#include "linked_files.h"
 
 namespace {
-
-// m.txt, other.txt and sub/ with links to them, in a fresh directory.
-struct linked_files {
-  temp_dir dir;
-  linked_files() {
-    dir.write("m.txt", "3\n");
-    dir.write("other.txt", "3\n");
-    EXPECT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
-    EXPECT_EQ(link(dir.file("m.txt").c_str(), dir.file("hard.txt").c_str()), 0);
-    EXPECT_EQ(symlink("m.txt", dir.file("soft.txt").c_str()), 0);
-    // A chain of relative links, each read from its own directory.
-    EXPECT_EQ(symlink("../soft.txt", dir.file("sub/up").c_str()), 0);
-    EXPECT_EQ(symlink("new.txt", dir.file("dangling").c_str()), 0);
-    EXPECT_EQ(symlink("sub/../absent/x", dir.file("nowhere").c_str()), 0);
-  }
-};
 
 TEST(same_file, by_identity_not_by_spelling) {
   const linked_files files;
