@@ -136,28 +136,41 @@ std::vector<int64_t> leaf_depths(const std::string& text, size_t& at) {
   return depths;
 }
 
+// A random n-element matrix, each distance above the diagonal drawn by
+// `draw`, and the best path's leaf order and tree.
+struct searched_tree {
+  std::vector<int32_t> leaves;
+  tree_shape tree;
+};
+template <class Draw>
+searched_tree random_tree(int32_t n, Draw draw) {
+  distance_matrix matrix;
+  matrix.dimension = n;
+  matrix.values.assign(static_cast<size_t>(n * n), 0.0);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) matrix.values[static_cast<size_t>(i * n + j)] = draw();
+  }
+  const pair_list list = build_pair_list(matrix);
+  path_table best;
+  path_table current;
+  alloc_path_table(best, list);
+  alloc_path_table(current, list);
+  search_best_path(list, best, current, 0);
+  searched_tree searched;
+  searched.leaves = leaf_order(best);
+  searched.tree = build_tree_shape(best, searched.leaves);
+  return searched;
+}
+
 // Distances of three decimals: every length has three at most, and each
 // leaf lies as far below the root as the heights say, to the last digit.
 TEST(newick_text, lengths_of_three_decimals_add_up_exactly) {
   std::mt19937 random(20261222);
   for (int trial = 0; trial < 300; ++trial) {
     const int32_t n = 2 + static_cast<int32_t>(random() % 11);
-    distance_matrix matrix;
-    matrix.dimension = n;
-    matrix.values.assign(static_cast<size_t>(n * n), 0.0);
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t j = i + 1; j < n; ++j) {
-        const auto k = static_cast<int32_t>(random() % 40001) - 20000;
-        matrix.values[static_cast<size_t>(i * n + j)] = k / 1000.0;
-      }
-    }
-    const pair_list list = build_pair_list(matrix);
-    path_table best;
-    path_table current;
-    alloc_path_table(best, list);
-    alloc_path_table(current, list);
-    search_best_path(list, best, current, 0);
-    const tree_shape tree = build_tree_shape(best, leaf_order(best));
+    const tree_shape tree = random_tree(n, [&] {
+                              return (static_cast<int32_t>(random() % 40001) - 20000) / 1000.0;
+                            }).tree;
     std::vector<std::string> slots;
     for (int32_t e = 0; e < n; ++e) slots.push_back("e" + std::to_string(e + 1));
     const std::string text = newick_text(tree, names_of(slots));
@@ -178,23 +191,9 @@ TEST(build_tree_shape, clusters_are_contiguous_in_the_leaf_order) {
   std::mt19937 random(20261221);
   for (int trial = 0; trial < 200; ++trial) {
     const int32_t n = 2 + static_cast<int32_t>(random() % 11);
-    distance_matrix matrix;
-    matrix.dimension = n;
-    matrix.values.assign(static_cast<size_t>(n * n), 0.0);
     // Few distinct values, so that ties are common; some negative.
-    for (int32_t i = 0; i < n; ++i) {
-      for (int32_t j = i + 1; j < n; ++j) {
-        matrix.values[static_cast<size_t>(i * n + j)] = static_cast<double>(random() % 7) - 1.0;
-      }
-    }
-    const pair_list list = build_pair_list(matrix);
-    path_table best;
-    path_table current;
-    alloc_path_table(best, list);
-    alloc_path_table(current, list);
-    search_best_path(list, best, current, 0);
-    const std::vector<int32_t> leaves = leaf_order(best);
-    const tree_shape tree = build_tree_shape(best, leaves);
+    const auto [leaves, tree] =
+        random_tree(n, [&] { return static_cast<double>(random() % 7) - 1.0; });
 
     ASSERT_EQ(tree.nodes.size(), static_cast<size_t>(2 * n - 1));
     // The first and last leaf position under every node, and its leaf count.

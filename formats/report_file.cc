@@ -122,11 +122,13 @@ std::FILE* stream_on(int fd, const struct stat* earlier) {
   return _fdopen(fd, "w");
 #else
   if (earlier != nullptr) {
-    if (fchmod(fd, earlier->st_mode & 07777) != 0) {
-    }
-    if ((earlier->st_uid != geteuid() || earlier->st_gid != getegid()) &&
-        fchown(fd, earlier->st_uid, earlier->st_gid) != 0) {
-    }
+    // A mode or an owner the system will not carry over leaves the new file
+    // with its own: no reason to lose the report.
+    const int mode = fchmod(fd, earlier->st_mode & 07777);
+    const bool other_owner = earlier->st_uid != geteuid() || earlier->st_gid != getegid();
+    const int owner = other_owner ? fchown(fd, earlier->st_uid, earlier->st_gid) : 0;
+    static_cast<void>(mode);
+    static_cast<void>(owner);
   }
   return fdopen(fd, "w");
 #endif
