@@ -15,6 +15,8 @@ constexpr double bar_height = 14;
 // A value that is not a number (a percentage of a zero total) has no bar.
 double drawn(double value) { return std::isfinite(value) ? value : 0.0; }
 
+bool has_whisker(const chart_bar& bar) { return std::isfinite(bar.low) && std::isfinite(bar.high); }
+
 std::string value_text(const bar_chart& chart, double value) {
   if (!std::isfinite(value)) return "undefined";
   char text[400];
@@ -48,6 +50,10 @@ std::string bar_chart_svg(const bar_chart& chart) {
     value_width = std::max(value_width, text_width(values.back(), font_size));
     low = std::min(low, drawn(bar.value));
     high = std::max(high, drawn(bar.value));
+    if (has_whisker(bar)) {
+      low = std::min(low, std::min(bar.low, bar.high));
+      high = std::max(high, std::max(bar.low, bar.high));
+    }
   }
   if (!(high > low)) high = low + 1;  // all zero: an axis of one unit
 
@@ -56,7 +62,8 @@ std::string bar_chart_svg(const bar_chart& chart) {
   const double width = plot_right + value_width + 6 + margin;
   const double rows_bottom = top + row_height * static_cast<double>(chart.bars.size());
   const double axis_y = rows_bottom + 6;
-  const double height = axis_y + 36 + margin;
+  const bool note = !chart.whisker_note.empty();
+  const double height = axis_y + 36 + (note ? row_height : 0) + margin;
   auto x_of = [&](double value) { return plot_left + (value - low) / (high - low) * plot_width; };
   const double zero = x_of(0.0);
 
@@ -76,8 +83,29 @@ std::string bar_chart_svg(const bar_chart& chart) {
            svg_number(std::fabs(end - zero)) + "\" height=\"" + svg_number(bar_height) +
            "\" fill=\"" + (value < 0 ? "#c0504d" : "#4f81bd") + "\"/>\n";
     const bool left = value < 0;
-    out += "<text x=\"" + svg_number(left ? end - 4 : end + 4) + "\" y=\"" + svg_number(middle) +
-           "\"" + (left ? " text-anchor=\"end\"" : "") + ">" + values[k] + "</text>\n";
+    double label_at = end;
+    if (has_whisker(chart.bars[k])) {
+      const chart_bar& bar = chart.bars[k];
+      const double from = x_of(std::min(bar.low, bar.high));
+      const double to = x_of(std::max(bar.low, bar.high));
+      const double cap_top = middle - baseline_drop - 4;
+      const double cap_bottom = cap_top + 8;
+      const double y = middle - baseline_drop;
+      out += "<path d=\"M" + svg_number(from) + " " + svg_number(cap_top) + "V" +
+             svg_number(cap_bottom) + "M" + svg_number(from) + " " + svg_number(y) + "H" +
+             svg_number(to) + "M" + svg_number(to) + " " + svg_number(cap_top) + "V" +
+             svg_number(cap_bottom) + "\" stroke=\"#333333\" fill=\"none\"/>\n";
+      // The value stands clear of its whisker.
+      label_at = left ? std::min(end, from) : std::max(end, to);
+    }
+    out += "<text x=\"" + svg_number(left ? label_at - 4 : label_at + 4) + "\" y=\"" +
+           svg_number(middle) + "\"" + (left ? " text-anchor=\"end\"" : "") + ">" + values[k] +
+           "</text>\n";
+  }
+  if (note) {
+    out += "<text x=\"" + svg_number((plot_left + plot_right) / 2) + "\" y=\"" +
+           svg_number(axis_y + 36 + row_height / 2 + baseline_drop) + "\" text-anchor=\"middle\">" +
+           xml_text(chart.whisker_note) + "</text>\n";
   }
   out += "<line x1=\"" + svg_number(zero) + "\" y1=\"" + svg_number(top) + "\" x2=\"" +
          svg_number(zero) + "\" y2=\"" + svg_number(axis_y) + "\" stroke=\"black\"/>\n";

@@ -3,6 +3,7 @@
 // elements or groups by a value draw their rankings with it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,10 @@
 struct chart_bar {
   std::string label;  // bytes as read from a file; made UTF-8 when drawn
   double value = 0.0;
+  // A whisker from low to high (an interval of the value) when both are
+  // finite; none otherwise.
+  double low = NAN;
+  double high = NAN;
 };
 
 struct bar_chart {
@@ -21,6 +26,7 @@ struct bar_chart {
   std::string value_unit;       // after each value, e.g. "%"
   int decimals = 2;             // of each value beside its bar
   bool estimates = false;       // the values are estimated: said so in the title
+  std::string whisker_note;     // under the axis when bars have whiskers, e.g. "whiskers: 5-95 %"
   std::vector<chart_bar> bars;  // drawn top to bottom in this order
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "svg_text.h"
 
@@ -105,6 +106,43 @@ TEST(bar_chart_svg, estimates_and_undefined_values) {
   EXPECT_NE(svg.find(">undefined</text>"), std::string::npos);
   EXPECT_NE(svg.find(">0.00</text>"), std::string::npos);  // rounded to zero: no sign
   EXPECT_EQ(svg.find("nan"), std::string::npos);
+}
+
+// The whiskers of the bars that have an interval: the axis holds both ends,
+// each value stands beyond its whisker, a bar without one draws none, and
+// the note says what they show.
+TEST(bar_chart_svg, whiskers) {
+  bar_chart chart;
+  chart.title = "Loss";
+  chart.whisker_note = "whiskers: 2.5-97.5 %";
+  chart.bars = {{"a", 10, 5, 30}, {"b", -4, -8, 2}, {"c", 3}};
+  const std::string svg = bar_chart_svg(chart);
+  std::vector<std::string> paths;
+  for (size_t at = svg.find("<path d=\""); at != std::string::npos;
+       at = svg.find("<path ", at + 1)) {
+    paths.push_back(svg.substr(at + 9, svg.find('"', at + 9) - at - 9));
+  }
+  ASSERT_EQ(paths.size(), 2u);
+  const drawing d = measure(svg);
+  const double unit = d.width[0] / 10;  // the scale of the bars
+  // From low to high: a cap, the line, a cap.
+  double x0 = 0, y0 = 0, cap = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0;
+  ASSERT_EQ(std::sscanf(paths[0].c_str(), "M%lf %lfV%lfM%lf %lfH%lfM%lf %lf", &x0, &y0, &cap, &x1,
+                        &y1, &x2, &x3, &y2),
+            8)
+      << paths[0];
+  EXPECT_NEAR(x0, d.zero + 5 * unit, 0.05);
+  EXPECT_NEAR(x2, d.zero + 30 * unit, 0.05);
+  EXPECT_NEAR(x3, x2, 0.01);
+  EXPECT_GT(text_x(svg, "10.00"), x2);  // clear of the whisker, not of the bar
+  EXPECT_LT(text_x(svg, "-4.00"), d.zero - 8 * unit + 0.05);
+  EXPECT_NE(svg.find(">whiskers: 2.5-97.5 %</text>"), std::string::npos);
+
+  chart.whisker_note.clear();
+  for (chart_bar& bar : chart.bars) bar.low = bar.high = NAN;
+  const std::string plain = bar_chart_svg(chart);
+  EXPECT_EQ(plain.find("<path"), std::string::npos);
+  EXPECT_EQ(plain.find("whiskers"), std::string::npos);
 }
 
 TEST(write_bar_chart, a_full_disk_is_an_error) {
