@@ -125,7 +125,7 @@ std::string memory_option_help(uint64_t default_limit) {
   const char* group = "the control group's limit";
 #endif
   return std::string(
-             "most memory the calculation may use, with K, M or G;\n"
+             "most memory the calculation may use, with K, M, G or T;\n"
              "                         default the smallest of half the physical memory,\n"
              "                         the memory available and ") +
          group + "\n                         (here " + approximate_size(default_limit) + ")";
@@ -228,7 +228,7 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
     const std::optional<uint64_t> size = parse_size(text);
     if (!size) {
       report_bad_option(
-          info, "invalid size '" + text + "' for --memory (a number of bytes, or with K, M or G)");
+          info, "invalid size '" + text + "' for --memory (a number of bytes, or with K, M, G or T)");
       return 1;
     }
     settings.memory_limit = *size;

@@ -103,7 +103,7 @@ TEST(engine_settings, help_shows_the_default_of_this_machine) {
   const std::string group = "the control group's limit";
 #endif
   const std::string text =
-      "most memory the calculation may use, with K, M or G;\n"
+      "most memory the calculation may use, with K, M, G or T;\n"
       "                         default the smallest of half the physical memory,\n"
       "                         the memory available and " +
       group + "\n                         (here ";

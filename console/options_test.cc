@@ -36,7 +36,9 @@ parse_result parse(std::vector<std::string> words) {
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   for (int k = 1; k < r.options.argc(); ++k) r.rest.emplace_back(r.options.argv()[k]);
-  if (r.outcome == options_ok) EXPECT_EQ(r.options.argv()[r.options.argc()], nullptr);
+  if (r.outcome == options_ok) {
+    EXPECT_EQ(r.options.argv()[r.options.argc()], nullptr);
+  }
   return r;
 }
 
@@ -80,7 +82,9 @@ TEST(options, split_the_command_line) {
     SCOPED_TRACE(joined);
     const parse_result got = parse(r.words);
     EXPECT_EQ(got.outcome, r.outcome);
-    if (r.outcome == options_ok) EXPECT_EQ(got.rest, r.rest);
+    if (r.outcome == options_ok) {
+      EXPECT_EQ(got.rest, r.rest);
+    }
   }
 }
 
@@ -144,7 +148,9 @@ TEST(options, engine_settings_from_the_command_line) {
   engine_settings settings = default_engine_settings();
   // The hardware's threads, as --help says, on a machine that tells them.
   const unsigned hardware = std::thread::hardware_concurrency();
-  if (hardware != 0 && hardware <= 1024) EXPECT_EQ(settings.threads, static_cast<int>(hardware));
+  if (hardware != 0 && hardware <= 1024) {
+    EXPECT_EQ(settings.threads, static_cast<int>(hardware));
+  }
   EXPECT_GE(settings.memory_limit, uint64_t{1} << 20);
   EXPECT_EQ(read({"--memory=2G", "--threads=3"}, settings).first, 0);
   EXPECT_EQ(settings.memory_limit, uint64_t{2} << 30);

@@ -361,7 +361,7 @@ TEST(divpool, options) {
           {{"m.txt", m4}, {"groups.txt", g4}}, "", bad_option("unknown option '--bogus'"), 1,
           {{"g_output.txt", std::nullopt}}),
       row("a bad size", {"--memory=-1", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, "",
-          bad_option("invalid size '-1' for --memory (a number of bytes, or with K, M or G)"), 1,
+          bad_option("invalid size '-1' for --memory (a number of bytes, or with K, M, G or T)"), 1,
           {{"g_output.txt", std::nullopt}}),
       row("a bad thread count", {"--threads=", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}},
           "", bad_option("invalid number of threads '' for --threads (1 to 1024)"), 1,

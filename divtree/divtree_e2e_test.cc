@@ -264,7 +264,7 @@ TEST(divtree, options) {
        {{"tri.txt", three}}, "", bad_option("unknown option '--bogus'"), 1,
        {{report, std::nullopt}}},
       {"a bad size", {"--memory=1.5G", "tri.txt"}, "", {{"tri.txt", three}, {report, earlier}},
-       "", bad_option("invalid size '1.5G' for --memory (a number of bytes, or with K, M or G)"),
+       "", bad_option("invalid size '1.5G' for --memory (a number of bytes, or with K, M, G or T)"),
        1, {{report, earlier}}},
       {"a bad thread count", {"--threads=1025", "tri.txt"}, "", {{"tri.txt", three}}, "",
        bad_option("invalid number of threads '1025' for --threads (1 to 1024)"), 1,
