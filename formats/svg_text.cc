@@ -231,13 +231,20 @@ std::vector<double> axis_ticks(double low, double high) {
 }
 
 std::string tick_label(double value, double step) {
+  char text[400];
+  if (std::fabs(value) >= 1e9 && step > 0 && std::isfinite(step)) {
+    // The mantissa keeps the digits down to the step's.
+    const int digits = static_cast<int>(std::floor(std::log10(std::fabs(value))) -
+                                        std::floor(std::log10(step) + 1e-9));
+    std::snprintf(text, sizeof text, "%.*e", std::max(0, std::min(digits, 15)), value);
+    return text;
+  }
   int decimals = 0;
   if (step > 0 && std::isfinite(step)) {
     decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
     if (decimals < 0) decimals = 0;
     if (decimals > 12) decimals = 12;
   }
-  char text[400];
   std::snprintf(text, sizeof text, "%.*f", decimals, value == 0.0 ? 0.0 : value);
   return text;
 }

@@ -51,7 +51,8 @@ std::string svg_end();
 // power of ten, five or so, inside the range.
 std::vector<double> axis_ticks(double low, double high);
 
-// A tick's label, with as many decimals as the tick step needs.
+// A tick's label, with as many decimals as the tick step needs; from 1e9 on,
+// as a power of ten ("1.5e+12") so that neighbouring labels do not overlap.
 std::string tick_label(double value, double step);
 
 // A horizontal axis at height `y` from value `low` (at x_low) to `high` (at

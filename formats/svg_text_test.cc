@@ -98,6 +98,11 @@ TEST(axis_ticks, round_steps_inside_the_range) {
   EXPECT_EQ(tick_label(0.03, 0.01), "0.03");
   EXPECT_EQ(tick_label(20, 10), "20");
   EXPECT_EQ(tick_label(-0.5, 0.5), "-0.5");
+  // Large values as powers of ten, with the step's digits.
+  EXPECT_EQ(tick_label(999999999, 1e8), "999999999");
+  EXPECT_EQ(tick_label(3e11, 1e11), "3e+11");
+  EXPECT_EQ(tick_label(1.2e12, 2e11), "1.2e+12");
+  EXPECT_EQ(tick_label(-2.5e300, 5e299), "-2.5e+300");
 }
 
 }  // namespace
