@@ -9,13 +9,10 @@
 #include "group_contributions.h"
 #include "groups.h"
 #include "program_start.h"
+#include "random_path.h"
 #include "text_input.h"
 
 namespace {
-
-// The smallest set whose values are estimated: the exact recursion doubles
-// its work with every element.
-constexpr int32_t estimate_threshold = 31;
 
 const program_info divpool_info = [] {
   program_info info{"divpool",

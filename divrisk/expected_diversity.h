@@ -12,6 +12,12 @@
 #include "engine_settings.h"
 #include "pair_list.h"
 
+// divrisk's defaults: the samples of an estimate and their seed, and the
+// most elements at risk whose 2^k scenarios it sums exactly.
+constexpr int64_t default_samples = 10000;
+constexpr int64_t default_seed = 20240611;
+constexpr int64_t default_exact_limit = 24;
+
 // How far a sum has got, after each piece of it: `done` of `total`
 // scenarios or samples (`unit` names them), with the engine's bytes and its
 // limit. It may throw to stop the sum.

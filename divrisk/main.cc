@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int64_t default_samples = 10000;
-constexpr int64_t default_seed = 20240611;
-constexpr int64_t default_exact_limit = 24;
 constexpr const char* report_name = "r_output.txt";
 
 // The deviations add up squares of differences of two sums S of distances,
