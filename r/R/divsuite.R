@@ -106,6 +106,8 @@ best_path <- function(d, memory = NULL, threads = NULL) {
 # after them from the root down, edges in preorder with each join's left
 # child first, so that the tips are drawn in the leaf order.
 as_phylo <- function(tree, labels) {
+  # Loaded where installed, ape's methods draw and print the tree.
+  requireNamespace("ape", quietly = TRUE)
   n <- length(labels)
   parent <- integer(0)
   child <- integer(0)
