@@ -46,7 +46,7 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
 int run(program_run& run, const std::optional<std::string>& svg_file) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
-      run.options->has("exact") ? max_engine_elements + 1 : estimate_threshold;
+      run.options->has("exact") ? max_engine_elements + 1 : smallest_estimated_set;
   const bool estimated = run.dimension >= threshold;
   int32_t simulation_count = 0;  // looked at only when the values are estimated
   if (estimated && read_simulation_count(run.argc, run.argv, simulation_count) != 0) {

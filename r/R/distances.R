@@ -117,6 +117,6 @@ flag <- function(x, what) {
 # exactly up to 64 elements with `exact`, else below divpool's threshold.
 path_count <- function(n, exact, paths) {
   defaults <- .suite_defaults()
-  if (exact || n < defaults$estimate_threshold) return(0L)
+  if (exact || n < defaults$smallest_estimated_set) return(0L)
   as.integer(whole_number(paths, "paths", 1, .Machine$integer.max))
 }

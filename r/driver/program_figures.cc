@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   seed_coin(path_seed);
   contribution_table estimated_groups;
   const std::optional<double> estimated_v = group_contributions(
-      pool_list, groups, estimated_groups, path_count, estimate_threshold, settings);
+      pool_list, groups, estimated_groups, path_count, smallest_estimated_set, settings);
   put.table("divpool.estimated", *estimated_v, estimated_groups);
   return std::fclose(out) == 0 ? 0 : 1;
 }

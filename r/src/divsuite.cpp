@@ -101,7 +101,7 @@ Rcpp::List suite_defaults() {
       Rcpp::Named("threads") = default_thread_count(),
       Rcpp::Named("most_threads") = static_cast<int>(most_threads),
       Rcpp::Named("most_elements") = max_engine_elements,
-      Rcpp::Named("estimate_threshold") = estimate_threshold,
+      Rcpp::Named("smallest_estimated_set") = smallest_estimated_set,
       Rcpp::Named("samples") = static_cast<double>(default_samples),
       Rcpp::Named("seed") = static_cast<double>(default_seed),
       Rcpp::Named("exact_limit") = static_cast<int>(default_exact_limit));
