@@ -36,3 +36,24 @@ dist_from_upper <- function(n, upper, labels = NULL) {
   m <- from_upper(n, upper, labels)
   as.dist(t(m))
 }
+
+# Runs the suite's program `name` (from the build named in DIVSUITE_PROGRAMS)
+# in a fresh copy of the examples; the folder where its reports are.
+run_program <- function(name, arguments) {
+  programs <- Sys.getenv("DIVSUITE_PROGRAMS")
+  skip_if(programs == "", "no programs to run (DIVSUITE_PROGRAMS)")
+  dir <- tempfile("examples")
+  dir.create(dir)
+  file.copy(list.files(Sys.getenv("DIVSUITE_EXAMPLES"), full.names = TRUE), dir)
+  old <- setwd(dir)
+  on.exit(setwd(old))
+  status <- system2(file.path(programs, name, name), arguments, stdout = FALSE)
+  expect_identical(status, 0L)
+  dir
+}
+
+# Fields of the tab-separated lines of a report, white space trimmed.
+report_fields <- function(file) {
+  lines <- readLines(file, warn = FALSE)
+  lapply(strsplit(lines, "\t", fixed = TRUE), trimws)
+}
