@@ -27,7 +27,8 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
   \item{memory}{the most bytes the exact calculation may use, as the
     programs' \option{--memory}; \code{NULL} takes their default: the
     smallest of half the physical memory, the memory available and the
-    control group's limit.}
+    control group's limit (the job's on Windows), as they stand at the first
+    call of the session.}
   \item{threads}{the threads the exact calculation may use (1 to 1024), as
     the programs' \option{--threads}; \code{NULL} takes the hardware's.
     The value does not depend on it.}
