@@ -3,8 +3,10 @@
 // risk, or estimated from random scenarios.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@
 constexpr int64_t default_samples = 10000;
 constexpr int64_t default_seed = 20240611;
 constexpr int64_t default_exact_limit = 24;
+
+// What divrisk asks of its distances beyond the sums of the engine: the
+// deviations add up squares of differences of two sums S of distances, over
+// as many as 2^40 samples, and 2^40 (2 S)^2 stays finite while this times S
+// does (2^21 sqrt(max)).
+inline const double squares_headroom = std::sqrt(std::numeric_limits<double>::max()) * 0x1p21;
 
 // How far a sum has got, after each piece of it: `done` of `total`
 // scenarios or samples (`unit` names them), with the engine's bytes and its

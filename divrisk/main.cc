@@ -1,7 +1,5 @@
 // divrisk: expected diversity when every element may be lost, and what each
 // element's rescue would add to it.
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +14,6 @@
 namespace {
 
 constexpr const char* report_name = "r_output.txt";
-
-// The deviations add up squares of differences of two sums S of distances,
-// over as many as 2^40 samples: 2^40 (2 S)^2 stays finite while 2^21 sqrt(max)
-// times S does.
-const double squares_headroom = std::sqrt(std::numeric_limits<double>::max()) * 0x1p21;
 
 const program_info& info() {
   static const program_info program = [] {

@@ -12,7 +12,7 @@ as_distances <- function(d, fewest = 2L, most = NULL, headroom = 2) {
     dimnames(m) <- NULL
   } else {
     if (is.data.frame(d)) d <- as.matrix(d)
-    if (!is.matrix(d) || !(is.numeric(d) || is.logical(d) && all(is.na(d)))) {
+    if (!is.matrix(d) || !is.numeric(d)) {
       stop("`d` must be a \"dist\" object or a numeric matrix, not ",
            if (is.matrix(d)) paste("a", typeof(d), "matrix") else class(d)[1],
            call. = FALSE)

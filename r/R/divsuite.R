@@ -148,7 +148,7 @@ expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit
                                memory = NULL, threads = NULL) {
   defaults <- .suite_defaults()
   set <- as_distances(d, most = defaults$most_elements,
-                      headroom = sqrt(.Machine$double.xmax) * 2^21)
+                      headroom = defaults$risk_headroom)
   loss <- risk_of(risk, set$names)
   settings <- engine_settings(memory, threads)
   samples <- if (is.null(samples)) 0 else whole_number(samples, "samples", 2, 2^40)

@@ -54,8 +54,8 @@ engine_settings settings_of(double memory, int threads) {
 
 [[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
   Rcpp::stop("the calculation needs more memory than its limit of " +
-             std::to_string(limit.limit()) + " bytes: raise `memory` (say memory = " +
-             std::to_string(2 * limit.limit()) + ")");
+             std::to_string(limit.limit()) +
+             " bytes: raise `memory` (say memory = " + std::to_string(2 * limit.limit()) + ")");
 }
 
 // Runs `body`, the engine's own failures turned into R errors that say
@@ -104,7 +104,8 @@ Rcpp::List suite_defaults() {
       Rcpp::Named("smallest_estimated_set") = smallest_estimated_set,
       Rcpp::Named("samples") = static_cast<double>(default_samples),
       Rcpp::Named("seed") = static_cast<double>(default_seed),
-      Rcpp::Named("exact_limit") = static_cast<int>(default_exact_limit));
+      Rcpp::Named("exact_limit") = static_cast<int>(default_exact_limit),
+      Rcpp::Named("risk_headroom") = squares_headroom);
 }
 
 // V(S) as divdrop computes it, or, with `paths` > 0, the best of that many
@@ -221,10 +222,10 @@ Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
         Rcpp::Named("cumulated") = Rcpp::wrap(best.cumulated),
         Rcpp::Named("diversity") = best.cumulated[static_cast<size_t>(best.count - 1)],
         Rcpp::Named("leaves") = Rcpp::wrap(leaves),
-        Rcpp::Named("tree") = Rcpp::List::create(
-            Rcpp::Named("element") = element, Rcpp::Named("height") = height,
-            Rcpp::Named("left") = left, Rcpp::Named("right") = right,
-            Rcpp::Named("root") = tree.root));
+        Rcpp::Named("tree") =
+            Rcpp::List::create(Rcpp::Named("element") = element, Rcpp::Named("height") = height,
+                               Rcpp::Named("left") = left, Rcpp::Named("right") = right,
+                               Rcpp::Named("root") = tree.root));
   });
 }
 
@@ -270,18 +271,18 @@ Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, d
     for (size_t k = 0; k < order.size(); ++k) {
       rank[static_cast<size_t>(order[k])] = static_cast<int>(k) + 1;
     }
-    return Rcpp::List::create(
-        Rcpp::Named("expected") = result.expected, Rcpp::Named("sd") = result.deviation,
-        Rcpp::Named("exact") = result.exact, Rcpp::Named("reason") = reason,
-        Rcpp::Named("scenarios") = static_cast<double>(result.scenarios),
-        Rcpp::Named("samples") = static_cast<double>(result.samples),
-        Rcpp::Named("expected_se") = result.expected_error,
-        Rcpp::Named("if_kept") = Rcpp::wrap(result.if_kept),
-        Rcpp::Named("if_lost") = Rcpp::wrap(result.if_lost),
-        Rcpp::Named("marginal") = Rcpp::wrap(result.marginal),
-        Rcpp::Named("marginal_se") = Rcpp::wrap(result.marginal_error),
-        Rcpp::Named("potential") = Rcpp::wrap(potential),
-        Rcpp::Named("potential_se") = Rcpp::wrap(potential_error),
-        Rcpp::Named("rank") = Rcpp::wrap(rank));
+    return Rcpp::List::create(Rcpp::Named("expected") = result.expected,
+                              Rcpp::Named("sd") = result.deviation,
+                              Rcpp::Named("exact") = result.exact, Rcpp::Named("reason") = reason,
+                              Rcpp::Named("scenarios") = static_cast<double>(result.scenarios),
+                              Rcpp::Named("samples") = static_cast<double>(result.samples),
+                              Rcpp::Named("expected_se") = result.expected_error,
+                              Rcpp::Named("if_kept") = Rcpp::wrap(result.if_kept),
+                              Rcpp::Named("if_lost") = Rcpp::wrap(result.if_lost),
+                              Rcpp::Named("marginal") = Rcpp::wrap(result.marginal),
+                              Rcpp::Named("marginal_se") = Rcpp::wrap(result.marginal_error),
+                              Rcpp::Named("potential") = Rcpp::wrap(potential),
+                              Rcpp::Named("potential_se") = Rcpp::wrap(potential_error),
+                              Rcpp::Named("rank") = Rcpp::wrap(rank));
   });
 }

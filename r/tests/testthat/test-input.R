@@ -124,6 +124,9 @@ test_that("what cannot be computed stops with a message that says why", {
   with_inf <- abc
   with_inf[2, 3] <- -Inf
   huge <- from_upper(3, c(1, .Machine$double.xmax, 1))
+  # Fine for V, too large for the squares of divrisk's deviations.
+  far <- from_upper(3, c(1, 1e150, 1))
+  expect_identical(diversity(far), 1e150 + 1)
   twice <- from_upper(3, c(1, 2, 3), c("A", "B", "A"))
   crossed <- abc
   colnames(crossed) <- c("A", "C", "B")
@@ -136,6 +139,7 @@ test_that("what cannot be computed stops with a message that says why", {
     list(quote(diversity(with_na)), "between A and C \\(row 1, column 3\\) is NA"),
     list(quote(element_losses(with_inf)), "between B and C \\(row 2, column 3\\) is -Inf"),
     list(quote(diversity(huge)), "too large to be added up"),
+    list(quote(expected_diversity(far, c(0.1, 0.2, 0.3))), "too large to be added up: the largest is 1e\\+150"),
     list(quote(diversity(matrix(0, 1, 1))), "at least 2 elements; it has 1"),
     list(quote(element_losses(from_upper(2, 1))), "at least 3 elements; it has 2"),
     list(quote(diversity(large)), "holds 65 elements; the exact calculation takes at most 64"),
