@@ -9,13 +9,10 @@
 #include "group_contributions.h"
 #include "groups.h"
 #include "program_start.h"
+#include "random_path.h"
 #include "text_input.h"
 
 namespace {
-
-// The smallest set whose values are estimated: the exact recursion doubles
-// its work with every element.
-constexpr int32_t estimate_threshold = 31;
 
 const program_info divpool_info = [] {
   program_info info{"divpool",
@@ -49,7 +46,7 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
 int run(program_run& run, const std::optional<std::string>& svg_file) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
-      run.options->has("exact") ? max_engine_elements + 1 : estimate_threshold;
+      run.options->has("exact") ? max_engine_elements + 1 : smallest_estimated_set;
   const bool estimated = run.dimension >= threshold;
   int32_t simulation_count = 0;  // looked at only when the values are estimated
   if (estimated && read_simulation_count(run.argc, run.argv, simulation_count) != 0) {

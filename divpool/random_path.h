@@ -9,6 +9,10 @@
 
 #include "pair_list.h"
 
+// The smallest set whose values divpool estimates without --exact: the
+// exact recursion doubles its work with every element.
+constexpr int32_t smallest_estimated_set = 31;
+
 // A source of coin tosses, 0 or 1. Production code tosses coin_flip; tests
 // and benchmarks replay recorded or seeded sequences.
 using coin_source = std::function<int32_t()>;

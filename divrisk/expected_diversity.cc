@@ -13,7 +13,6 @@
 #include "engine_settings.h"
 #include "pair_list.h"
 #include "portable.h"
-#include "progress.h"
 
 namespace {
 
@@ -69,11 +68,6 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 
 namespace {
 
-engine_settings without_progress(engine_settings settings) {
-  settings.progress = nullptr;
-  return settings;
-}
-
 // A buffer of divrisk's own, as large as its work, charged to the engine's
 // budget while it is held: the limit bounds the whole run.
 template <class T>
@@ -109,7 +103,7 @@ class charged_buffer {
 }  // namespace
 
 scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : memo_(list, without_progress(settings)), progress_(static_cast<bool>(settings.progress)) {}
+    : memo_(list, settings) {}
 
 void scenario_values::evaluate(std::vector<element_set>& subsets) {
   subsets.erase(std::remove_if(subsets.begin(), subsets.end(),
@@ -227,7 +221,7 @@ class exact_summation {
   }
 
   // Every scenario of the batch whose high bits are h.
-  void sum_batch(uint64_t h, progress_line& progress) {
+  void sum_batch(uint64_t h, const count_callback& counted) {
     const size_t k = layout_.at_risk.size();
     const size_t low_bits = layout_.low_bits;
     double high_probability = 1.0;
@@ -254,8 +248,10 @@ class exact_summation {
           ((low >> j) & 1 ? batch_kept[j] : batch_lost[j]).add(w);
         }
       }
-      progress.show_count("scenario", h * layout_.batch + from + layout_.piece, scenario_count,
-                          values_.budget().used(), values_.budget().limit());
+      if (counted) {
+        counted("scenario", h * layout_.batch + from + layout_.piece, scenario_count,
+                values_.budget().used(), values_.budget().limit());
+      }
     }
     for (size_t j = 0; j < low_bits; ++j) {
       kept_[j].add(batch_kept[j].value());
@@ -359,7 +355,8 @@ class exact_summation {
 
 }  // namespace
 
-risk_result exact_risk(scenario_values& values, const std::vector<double>& loss) {
+risk_result exact_risk(scenario_values& values, const std::vector<double>& loss,
+                       const count_callback& counted) {
   const size_t k = elements_at_risk(loss).size();
   if (k > 62) throw std::invalid_argument("more scenarios than a count holds");
   memory_budget& budget = values.budget();
@@ -372,8 +369,7 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss)
   const exact_layout layout(loss, budget.usable());
   exact_summation sums(values, loss, layout);
   const uint64_t high_count = uint64_t{1} << (k - layout.low_bits);
-  progress_line progress(values.progress());
-  for (uint64_t h = 0; h < high_count; ++h) sums.sum_batch(h, progress);
+  for (uint64_t h = 0; h < high_count; ++h) sums.sum_batch(h, counted);
   return sums.result();
 }
 
@@ -521,7 +517,7 @@ class sample_cache {
 }  // namespace
 
 risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
-                           uint64_t samples, uint64_t seed) {
+                           uint64_t samples, uint64_t seed, const count_callback& counted) {
   const size_t n = loss.size();
   const std::vector<int32_t> at_risk = elements_at_risk(loss);
   element_set present = 0;
@@ -534,7 +530,6 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   memory_budget& budget = values.budget();
   charged_buffer<element_set> masks(budget, samples_per_batch * stride);
   sample_cache cache(values, stride);
-  progress_line progress(values.progress());
   for (uint64_t done = 0; done < samples;) {
     // A block of samples drawn at once, each with its fates turned.
     const uint64_t count = std::min(samples_per_batch, samples - done);
@@ -563,7 +558,7 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
         moments.add(row_of(s), [&](size_t j) { return cache.sample_value(j); });
       }
       s += take;
-      progress.show_count("sample", done + s, samples, budget.used(), budget.limit());
+      if (counted) counted("sample", done + s, samples, budget.used(), budget.limit());
     }
     done += count;
   }

@@ -3,7 +3,10 @@
 // risk, or estimated from random scenarios.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,10 +14,29 @@
 #include "engine_settings.h"
 #include "pair_list.h"
 
+// divrisk's defaults: the samples of an estimate and their seed, and the
+// most elements at risk whose 2^k scenarios it sums exactly.
+constexpr int64_t default_samples = 10000;
+constexpr int64_t default_seed = 20240611;
+constexpr int64_t default_exact_limit = 24;
+
+// What divrisk asks of its distances beyond the sums of the engine: the
+// deviations add up squares of differences of two sums S of distances, over
+// as many as 2^40 samples, and 2^40 (2 S)^2 stays finite while this times S
+// does (2^21 sqrt(max)).
+inline const double squares_headroom = std::sqrt(std::numeric_limits<double>::max()) * 0x1p21;
+
+// How far a sum has got, after each piece of it: `done` of `total`
+// scenarios or samples (`unit` names them), with the engine's bytes and its
+// limit. It may throw to stop the sum.
+using count_callback = std::function<void(const char* unit, uint64_t done, uint64_t total,
+                                          uint64_t memory, uint64_t limit)>;
+
 // V of any subset of one set, 0 for fewer than two elements, from one engine
 // shared by every scenario. During sampling it is a cache: forget() drops
-// what it holds so that it can be refilled. The engine draws no progress
-// line of its own: divrisk's counts scenarios or samples.
+// what it holds so that it can be refilled. The settings' progress callback,
+// if any, is the engine's own: divrisk gives none, its line counts scenarios
+// or samples.
 class scenario_values {
  public:
   scenario_values(const pair_list& list, const engine_settings& settings);
@@ -30,11 +52,9 @@ class scenario_values {
   // The engine's budget, which also holds divrisk's own buffers.
   memory_budget& budget() { return memo_.budget(); }
   size_t subset_count() const { return memo_.subset_count(); }
-  bool progress() const { return progress_; }
 
  private:
   diversity_memo memo_;
-  bool progress_;
 };
 
 // Per element, in element order; for an estimate every figure is a mean
@@ -65,15 +85,17 @@ std::vector<int32_t> elements_at_risk(const std::vector<double>& loss);
 // Sums over every scenario, in scenario order, whatever the engine's
 // threads and memory limit. REQUIRES: at most 62 elements at risk. Throws
 // memory_limit_exceeded when the engine would pass its limit, at once when
-// the subsets it must hold at the end cannot fit.
-risk_result exact_risk(scenario_values& values, const std::vector<double>& loss);
+// the subsets it must hold at the end cannot fit. `counted`, if any, hears
+// how many scenarios are done.
+risk_result exact_risk(scenario_values& values, const std::vector<double>& loss,
+                       const count_callback& counted = {});
 
 // `samples` scenarios (two or more) drawn from a generator seeded with
 // `seed`: the same seed gives the same result on every platform, whatever
 // the memory limit. Throws memory_limit_exceeded when a single V needs more
-// than the limit.
+// than the limit. `counted`, if any, hears how many samples are done.
 risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
-                           uint64_t samples, uint64_t seed);
+                           uint64_t samples, uint64_t seed, const count_callback& counted = {});
 
 // The fewest bytes the engine holds at the end of the exact sum: every
 // scenario and each of its turned ones is a subset of its own, held at

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 #include "diversity_memo.h"
 #include "engine_settings.h"
@@ -442,6 +444,55 @@ TEST(risk, the_same_bits_on_any_number_of_threads) {
       EXPECT_TRUE(same_bits(one.if_lost[i], four.if_lost[i])) << i;
       EXPECT_TRUE(same_bits(one.marginal_error[i], four.marginal_error[i])) << i;
     }
+  }
+}
+
+// Each sum counts its scenarios or samples up to the last, with the engine's
+// own figures, and stops where its callback throws.
+TEST(risk, counts_what_it_has_done_and_stops_where_told) {
+  std::mt19937_64 random(5);
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 12, random));
+  std::vector<double> loss(12, 0.3);
+  loss[0] = 0.0;
+  loss[1] = 1.0;
+  struct row {
+    const char* unit;
+    uint64_t total;
+    std::function<risk_result(scenario_values&, const count_callback&)> sum;
+  };
+  const std::vector<row> rows = {
+      {"scenario", 1024,
+       [&](scenario_values& v, const count_callback& c) { return exact_risk(v, loss, c); }},
+      {"sample", 700,
+       [&](scenario_values& v, const count_callback& c) {
+         return estimated_risk(v, loss, 700, 3, c);
+       }},
+  };
+  for (const row& r : rows) {
+    scenario_values values(list, unlimited());
+    uint64_t last = 0;
+    bool rising = true;
+    const risk_result counted = r.sum(values, [&](const char* unit, uint64_t done, uint64_t total,
+                                                  uint64_t memory, uint64_t limit) {
+      EXPECT_STREQ(unit, r.unit);
+      EXPECT_EQ(total, r.total);
+      EXPECT_GT(memory, 0u);
+      EXPECT_EQ(limit, uint64_t{1} << 40);
+      rising = rising && done > last;
+      last = done;
+    });
+    EXPECT_TRUE(rising) << r.unit;
+    EXPECT_EQ(last, r.total) << r.unit;
+    scenario_values quiet(list, unlimited());
+    EXPECT_TRUE(same_bits(r.sum(quiet, {}).expected, counted.expected)) << r.unit;
+    int calls = 0;
+    EXPECT_THROW(r.sum(values,
+                       [&](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
+                         if (++calls == 1) throw std::runtime_error("stopped");
+                       }),
+                 std::runtime_error)
+        << r.unit;
+    EXPECT_EQ(calls, 1) << r.unit;
   }
 }
 

@@ -1,7 +1,5 @@
 // divrisk: expected diversity when every element may be lost, and what each
 // element's rescue would add to it.
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,20 +7,13 @@
 #include "diversity_memo.h"
 #include "expected_diversity.h"
 #include "program_start.h"
+#include "progress.h"
 #include "risk_file.h"
 #include "risk_report.h"
 
 namespace {
 
-constexpr int64_t default_samples = 10000;
-constexpr int64_t default_seed = 20240611;
-constexpr int64_t default_exact_limit = 24;
 constexpr const char* report_name = "r_output.txt";
-
-// The deviations add up squares of differences of two sums S of distances,
-// over as many as 2^40 samples: 2^40 (2 S)^2 stays finite while 2^21 sqrt(max)
-// times S does.
-const double squares_headroom = std::sqrt(std::numeric_limits<double>::max()) * 0x1p21;
 
 const program_info& info() {
   static const program_info program = [] {
@@ -72,6 +63,14 @@ int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
   return 0;
 }
 
+// A sum's counts as a progress line on a terminal, erased as the sum ends.
+template <class Sum>
+risk_result with_progress_line(bool shown, const Sum& sum) {
+  progress_line line(shown);
+  return sum([&line](const char* unit, uint64_t done, uint64_t total, uint64_t memory,
+                     uint64_t limit) { line.show_count(unit, done, total, memory, limit); });
+}
+
 int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
@@ -82,7 +81,12 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   method.seed = static_cast<uint64_t>(risk.seed);
   method.exact_limit = static_cast<int>(risk.exact_limit);
   method.memory_limit = run.settings.memory_limit;
-  scenario_values values(run.list, run.settings);
+  // The engine draws no line of its own: the sums count their scenarios or
+  // samples.
+  const bool shown = static_cast<bool>(run.settings.progress);
+  engine_settings engine = run.settings;
+  engine.progress = nullptr;
+  scenario_values values(run.list, engine);
   risk_result result;
   if (risk.sample) {
     method.reason = estimate_reason::asked;
@@ -90,14 +94,18 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
     method.reason = estimate_reason::too_many;
   } else {
     try {
-      result = exact_risk(values, loss);
+      result = with_progress_line(
+          shown, [&](const count_callback& counted) { return exact_risk(values, loss, counted); });
     } catch (const memory_limit_exceeded&) {
       values.forget();
       method.reason = estimate_reason::memory;
     }
   }
   if (method.reason != estimate_reason::none) {
-    result = estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed);
+    result = with_progress_line(shown, [&](const count_callback& counted) {
+      return estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed,
+                            counted);
+    });
   }
   print_risk_summary(result, method);
   print_risk_ranking(result, run.names);

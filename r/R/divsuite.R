@@ -1,0 +1,214 @@
+diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
+                      seed = NULL) {
+  exact <- flag(exact, "exact")
+  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
+  settings <- engine_settings(memory, threads)
+  count <- path_count(set$n, exact, paths)
+  seed <- if (count > 0) path_seed(seed) else 0
+  .set_diversity(set$matrix, count, seed, settings$memory, settings$threads)
+}
+
+element_losses <- function(d, memory = NULL, threads = NULL) {
+  set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements)
+  settings <- engine_settings(memory, threads)
+  figures <- .element_losses(set$matrix, settings$memory, settings$threads)
+  table <- data.frame(element = set$names, without = figures$without, loss = figures$loss,
+                      loss_percent = figures$loss_percent, stringsAsFactors = FALSE)
+  attr(table, "diversity") <- figures$diversity
+  table
+}
+
+group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
+                         paths = 1000, seed = NULL) {
+  exact <- flag(exact, "exact")
+  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
+  members <- group_members(groups, set$names)
+  settings <- engine_settings(memory, threads)
+  count <- path_count(set$n, exact, paths)
+  seed <- if (count > 0) path_seed(seed) else 0
+  figures <- .group_losses(set$matrix, lapply(members, function(m) m - 1L), count, seed,
+                           settings$memory, settings$threads)
+  table <- data.frame(group = names(members), size = lengths(members),
+                      without = figures$without, loss = figures$loss,
+                      loss_percent = figures$loss_percent, stringsAsFactors = FALSE)
+  attr(table, "diversity") <- figures$diversity
+  attr(table, "estimated") <- count > 0
+  table
+}
+
+# The groups as element numbers (1-based), each group's distinct members in
+# the order given; a named list of names, or a vector with one group per
+# element.
+group_members <- function(groups, names) {
+  if (is.list(groups) && !is.data.frame(groups)) {
+    if (length(groups) == 0) stop("`groups` holds no group", call. = FALSE)
+    labels <- names(groups)
+    if (is.null(labels)) labels <- as.character(seq_along(groups))
+    labels[is.na(labels) | labels == ""] <- as.character(which(is.na(labels) | labels == ""))
+    members <- lapply(seq_along(groups), function(g) {
+      group <- groups[[g]]
+      if (is.factor(group)) group <- as.character(group)
+      if (!is.character(group) || anyNA(group)) {
+        stop("group ", quoted(labels[g]), " must be a character vector of element names",
+             call. = FALSE)
+      }
+      index <- match(group, names)
+      if (anyNA(index)) {
+        stop("group ", quoted(labels[g]), " names ", quoted(group[is.na(index)]),
+             ", not an element of `d`", call. = FALSE)
+      }
+      if (anyDuplicated(index)) {
+        stop("group ", quoted(labels[g]), " names ", quoted(unique(group[duplicated(group)])),
+             " more than once", call. = FALSE)
+      }
+      index
+    })
+    names(members) <- labels
+  } else if (is.atomic(groups) || is.factor(groups)) {
+    if (length(groups) != length(names)) {
+      stop("`groups` assigns ", length(groups), " elements to groups; `d` has ",
+           length(names), call. = FALSE)
+    }
+    if (!is.null(names(groups))) {
+      order <- match(names, names(groups))
+      if (anyNA(order) || anyDuplicated(names(groups))) {
+        stop("the names of `groups` must be the elements of `d`, each once", call. = FALSE)
+      }
+      groups <- groups[order]
+    }
+    f <- as.factor(groups)
+    members <- split(seq_along(names), f)
+  } else {
+    stop("`groups` must be a named list of element names, or a vector or factor with ",
+         "the group of each element", call. = FALSE)
+  }
+  left <- vapply(members, function(m) length(names) - length(m), numeric(1))
+  if (any(left < 2)) {
+    stop("group ", quoted(names(members)[left < 2][1]),
+         " leaves fewer than two elements", call. = FALSE)
+  }
+  members
+}
+
+best_path <- function(d, memory = NULL, threads = NULL) {
+  set <- as_distances(d, most = .suite_defaults()$most_elements)
+  settings <- engine_settings(memory, threads)
+  figures <- .best_path(set$matrix, settings$memory, settings$threads)
+  path <- data.frame(representative = set$names[figures$representative + 1L],
+                     link = set$names[figures$link + 1L], distance = figures$distance,
+                     cumulated = figures$cumulated, stringsAsFactors = FALSE)
+  structure(list(path = path, leaves = set$names[figures$leaves + 1L],
+                 diversity = figures$diversity, tree = as_phylo(figures$tree, set$names)),
+            class = "divsuite_path")
+}
+
+# The path's tree as ape's "phylo": tips numbered as the elements, joins
+# after them from the root down, edges in preorder with each join's left
+# child first, so that the tips are drawn in the leaf order.
+as_phylo <- function(tree, labels) {
+  # Loaded where installed, ape's methods draw and print the tree.
+  requireNamespace("ape", quietly = TRUE)
+  n <- length(labels)
+  parent <- integer(0)
+  child <- integer(0)
+  branch <- numeric(0)
+  number <- integer(length(tree$element))  # each node's number in the tree
+  next_join <- n + 1L
+  visit <- function(node) {
+    k <- node + 1L
+    if (tree$element[k] >= 0) {
+      number[k] <<- tree$element[k] + 1L
+      return(invisible())
+    }
+    number[k] <<- next_join
+    next_join <<- next_join + 1L
+    for (side in c(tree$left[k], tree$right[k])) {
+      parent <<- c(parent, number[k])
+      branch <<- c(branch, tree$height[k] - tree$height[side + 1L])
+      child <<- c(child, NA_integer_)
+      at <- length(child)
+      visit(side)
+      child[at] <<- number[side + 1L]
+    }
+  }
+  visit(tree$root)
+  structure(list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
+                 tip.label = labels, Nnode = n - 1L),
+            class = "phylo", order = "cladewise")
+}
+
+print.divsuite_path <- function(x, ...) {
+  print(x$path, ...)
+  cat("diversity:", format(x$diversity, digits = 15), "\n")
+  cat("leaf order:", x$leaves, "\n")
+  invisible(x)
+}
+
+expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
+                               memory = NULL, threads = NULL) {
+  defaults <- .suite_defaults()
+  set <- as_distances(d, most = defaults$most_elements,
+                      headroom = defaults$risk_headroom)
+  loss <- risk_of(risk, set$names)
+  settings <- engine_settings(memory, threads)
+  samples <- if (is.null(samples)) 0 else whole_number(samples, "samples", 2, 2^40)
+  seed <- if (is.null(seed)) defaults$seed else whole_number(seed, "seed", 0, 2^53)
+  exact_limit <- if (is.null(exact_limit)) defaults$exact_limit else
+    as.integer(whole_number(exact_limit, "exact_limit", 0, 62))
+  figures <- .expected_diversity(set$matrix, loss, samples, seed, exact_limit,
+                                 settings$memory, settings$threads)
+  elements <- data.frame(
+    element = set$names, loss_probability = loss, expected_if_kept = figures$if_kept,
+    expected_if_lost = figures$if_lost, marginal = figures$marginal,
+    potential = figures$potential, potential_percent = figures$potential / figures$expected * 100,
+    rank = figures$rank, stringsAsFactors = FALSE)
+  if (!figures$exact) {
+    elements$marginal_se <- figures$marginal_se
+    elements$potential_se <- figures$potential_se
+  }
+  elements$potential_percent[!is.finite(elements$potential_percent)] <- NA
+  result <- list(expected = figures$expected, sd = figures$sd, exact = figures$exact,
+                 elements = elements)
+  if (figures$exact) {
+    result$scenarios <- figures$scenarios
+  } else {
+    result$samples <- figures$samples
+    result$seed <- seed
+    result$expected_se <- figures$expected_se
+    result$reason <- figures$reason
+  }
+  result
+}
+
+# Every element's probability of loss, in element order: a named vector
+# naming each element once, or one value per element in order.
+risk_of <- function(risk, names) {
+  if (!is.numeric(risk)) stop("`risk` must be a numeric vector of probabilities", call. = FALSE)
+  if (is.null(names(risk))) {
+    if (length(risk) != length(names)) {
+      stop("`risk` has ", length(risk), " probabilities without names; `d` has ",
+           length(names), " elements", call. = FALSE)
+    }
+  } else {
+    given <- names(risk)
+    unknown <- setdiff(given, names)
+    if (length(unknown) > 0) {
+      stop("`risk` names ", quoted(unknown), ", not an element of `d`", call. = FALSE)
+    }
+    if (anyDuplicated(given)) {
+      stop("`risk` names ", quoted(unique(given[duplicated(given)])), " more than once",
+           call. = FALSE)
+    }
+    missing <- setdiff(names, given)
+    if (length(missing) > 0) {
+      stop("`risk` has no probability for ", quoted(missing), call. = FALSE)
+    }
+    risk <- risk[match(names, given)]
+  }
+  bad <- is.na(risk) | risk < 0 | risk > 1
+  if (any(bad)) {
+    stop("the probability of ", quoted(names[bad][1]), " is ", format(risk[bad][1]),
+         ", not a number in [0, 1]", call. = FALSE)
+  }
+  unname(as.double(risk))
+}

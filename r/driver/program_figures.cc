@@ -1,0 +1,167 @@
+// The programs' figures on the bundled examples as exact doubles (C99 hex
+// floats), computed by the programs' own functions from the files as the
+// programs read them, for the package's tests to compare bit for bit:
+//
+//   program_figures EXAMPLES_DIR OUTPUT_FILE
+//
+// One line per figure: a key, then its values. The programs' console lines
+// go to standard output as they would.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "best_path.h"
+#include "diversity_memo.h"
+#include "element_contributions.h"
+#include "engine_settings.h"
+#include "expected_diversity.h"
+#include "group_contributions.h"
+#include "groups.h"
+#include "leaf_order.h"
+#include "matrix_file.h"
+#include "pair_list.h"
+#include "random_path.h"
+#include "result_tables.h"
+#include "risk_file.h"
+
+namespace {
+
+// The seed of divpool's estimate here; the tests seed theirs alike.
+constexpr uint32_t path_seed = 12345;
+constexpr int32_t path_count = 1000;
+
+struct figures {
+  std::FILE* out;
+
+  void line(const std::string& key, const std::vector<double>& values) const {
+    std::fprintf(out, "%s", key.c_str());
+    for (const double v : values) std::fprintf(out, " %a", v);
+    std::fprintf(out, "\n");
+  }
+
+  void words(const std::string& key, const std::vector<std::string>& values) const {
+    std::fprintf(out, "%s", key.c_str());
+    for (const std::string& v : values) std::fprintf(out, " %s", v.c_str());
+    std::fprintf(out, "\n");
+  }
+
+  // The matrix as the programs read it, row after row, and its names.
+  void matrix(const std::string& key, const distance_matrix& m, const element_names& names) const {
+    line(key + ".matrix", m.values);
+    words(key + ".names", names.slots);
+  }
+
+  void table(const std::string& key, double v, const contribution_table& t) const {
+    line(key + ".diversity", {v});
+    line(key + ".without", t.v_without);
+    line(key + ".loss", t.dv);
+    line(key + ".loss_percent", t.dv_percent);
+  }
+
+  void risk(const std::string& key, const risk_result& r) const {
+    line(key + ".expected", {r.expected});
+    line(key + ".sd", {r.deviation});
+    line(key + ".if_kept", r.if_kept);
+    line(key + ".if_lost", r.if_lost);
+    line(key + ".marginal", r.marginal);
+    std::vector<double> potential;
+    for (size_t i = 0; i < r.loss.size(); ++i) potential.push_back(r.potential(i));
+    line(key + ".potential", potential);
+  }
+};
+
+bool read(const std::string& file, distance_matrix& matrix, element_names& names) {
+  if (read_matrix(matrix, file, names) == 0) return true;
+  std::fprintf(stderr, "cannot read %s\n", file.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: program_figures EXAMPLES_DIR OUTPUT_FILE\n");
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  std::FILE* out = std::fopen(argv[2], "w");
+  if (out == nullptr) {
+    std::perror(argv[2]);
+    return 1;
+  }
+  const figures put{out};
+  engine_settings settings;
+  settings.threads = 4;
+
+  distance_matrix breeds;
+  element_names breed_names;
+  if (!read(dir + "breeds12.txt", breeds, breed_names)) return 1;
+  const pair_list list = build_pair_list(breeds);
+  put.matrix("breeds12", breeds, breed_names);
+
+  // divdrop
+  contribution_table drop;
+  alloc_contribution_table(drop, list);
+  const std::optional<double> v = element_contributions(drop, list, breed_names, settings);
+  put.table("divdrop", *v, drop);
+
+  // divtree
+  path_table best;
+  path_table current;
+  alloc_path_table(best, list);
+  alloc_path_table(current, list);
+  {
+    diversity_memo memo(list, settings);
+    search_best_path(list, memo, best, current, 0);
+  }
+  pair_node root;
+  std::vector<int32_t> leaves;
+  build_leaf_order(best, root, leaves);
+  put.line("divtree.distance", best.distance);
+  put.line("divtree.cumulated", best.cumulated);
+  put.line("divtree.leaves", std::vector<double>(leaves.begin(), leaves.end()));
+  free_pair_tree(root);
+
+  // divrisk, exact and estimated with its default samples and seed
+  std::vector<double> loss;
+  if (read_risks(dir + "breeds12_risks.txt", breed_names, loss) != 0) return 1;
+  put.line("divrisk.loss", loss);
+  {
+    scenario_values values(list, settings);
+    put.risk("divrisk.exact", exact_risk(values, loss));
+    put.risk("divrisk.estimated",
+             estimated_risk(values, loss, default_samples, static_cast<uint64_t>(default_seed)));
+  }
+
+  // divpool, exact and estimated
+  distance_matrix pool;
+  element_names pool_names;
+  if (!read(dir + "pool40.txt", pool, pool_names)) return 1;
+  const pair_list pool_list = build_pair_list(pool);
+  group_list groups;
+  std::FILE* group_file = std::fopen((dir + "groups.txt").c_str(), "r");
+  if (group_file == nullptr || read_groups(group_file, pool_names, groups, pool.dimension) != 0) {
+    std::fprintf(stderr, "cannot read the groups\n");
+    return 1;
+  }
+  std::fclose(group_file);
+  put.matrix("pool40", pool, pool_names);
+  for (int32_t g = 0; g < groups.count; ++g) {
+    std::vector<std::string> members;
+    for (const int32_t e : groups.members[static_cast<size_t>(g)]) {
+      members.push_back(pool_names.slots[static_cast<size_t>(e)]);
+    }
+    put.words("divpool.group." + std::to_string(g + 1), members);
+  }
+  contribution_table exact_groups;
+  const std::optional<double> pool_v =
+      group_contributions(pool_list, groups, exact_groups, 0, max_engine_elements + 1, settings);
+  put.table("divpool.exact", *pool_v, exact_groups);
+  seed_coin(path_seed);
+  contribution_table estimated_groups;
+  const std::optional<double> estimated_v = group_contributions(
+      pool_list, groups, estimated_groups, path_count, smallest_estimated_set, settings);
+  put.table("divpool.estimated", *estimated_v, estimated_groups);
+  return std::fclose(out) == 0 ? 0 : 1;
+}

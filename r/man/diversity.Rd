@@ -1,0 +1,58 @@
+\name{diversity}
+\alias{diversity}
+\title{Diversity of a set}
+\description{
+  V(S), the diversity of a set of elements from their distances, by the
+  closest-pair recursion: a set of two elements has the distance between
+  them; a larger set takes its closest pair (i, j) and has
+  V(S) = d(i, j) + max(V(S - i), V(S - j)). The value is the same double as
+  \command{divdrop} gives for the same matrix (or \command{divpool}, when it
+  is estimated).
+}
+\usage{
+diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
+          seed = NULL)
+}
+\arguments{
+  \item{d}{a \code{"dist"} object, or a square numeric matrix whose row (or
+    column) names name the elements; without names the elements are
+    numbered. Only the distances above the diagonal are read, as the
+    programs read their files; where a matrix has both row and column names
+    they must be the same. Names may be of any length and hold any
+    character.}
+  \item{exact}{\code{TRUE}: the exact value, for sets of 2 to 64 elements.
+    \code{FALSE}: sets of more than 30 elements are estimated as the best
+    of \code{paths} random elimination paths, as \command{divpool} estimates
+    them (any number of elements); smaller sets stay exact.}
+  \item{memory}{the most bytes the exact calculation may use, as the
+    programs' \option{--memory}; \code{NULL} takes their default: the
+    smallest of half the physical memory, the memory available and the
+    control group's limit (the job's on Windows), as they stand at the first
+    call of the session.}
+  \item{threads}{the threads the exact calculation may use (1 to 1024), as
+    the programs' \option{--threads}; \code{NULL} takes the hardware's.
+    The value does not depend on it.}
+  \item{paths}{the number of random paths of an estimate.}
+  \item{seed}{the seed of the random paths (0 to 2^32 - 1); \code{NULL}
+    draws one from R's generator, so that \code{set.seed()} repeats an
+    estimate. The same seed gives the paths \command{divpool} tosses when
+    its clock stands at that second.}
+}
+\value{A number, V(S).}
+\details{
+  The exact calculation remembers V of every subset it meets, up to the
+  memory limit: beyond 40 elements it may need gigabytes. It stops with an
+  error when it would pass the limit, and can be interrupted (Ctrl-C) at
+  any time.
+}
+\seealso{\code{\link{element_losses}}, \code{\link{group_losses}},
+  \code{\link{best_path}}, \code{\link{expected_diversity}}}
+\examples{
+d <- dist(USArrests[1:12, ])
+diversity(d)
+diversity(as.matrix(d))   # the same
+
+# City names of any length; the estimate of a larger set
+diversity(eurodist)
+diversity(dist(matrix(runif(80), 40)), exact = FALSE, seed = 1)
+}

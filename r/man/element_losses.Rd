@@ -1,0 +1,28 @@
+\name{element_losses}
+\alias{element_losses}
+\title{What each element adds to the diversity of the set}
+\description{
+  For every element i of the set, V(S - i) and the loss dV(i) = V(S) -
+  V(S - i), also in percent of V(S): the figures of \command{divdrop}, each
+  the same double.
+}
+\usage{
+element_losses(d, memory = NULL, threads = NULL)
+}
+\arguments{
+  \item{d}{a \code{"dist"} object or a named square numeric matrix of 3 to 64
+    elements, as in \code{\link{diversity}}.}
+  \item{memory, threads}{as in \code{\link{diversity}}.}
+}
+\value{
+  A data frame, one row per element in input order: \code{element} (its
+  name), \code{without} (V(S - i)), \code{loss} (dV(i)) and
+  \code{loss_percent} (dV(i) / V(S) * 100). Its attribute
+  \code{"diversity"} is V(S).
+}
+\seealso{\code{\link{diversity}}, \code{\link{group_losses}}}
+\examples{
+losses <- element_losses(dist(USArrests[1:12, ]))
+losses[order(-losses$loss), ]
+attr(losses, "diversity")
+}

@@ -1,0 +1,40 @@
+\name{group_losses}
+\alias{group_losses}
+\title{What each group of elements adds to the diversity of the set}
+\description{
+  For every group g of elements, removed from the whole set on its own,
+  V(S - g) and the loss dV(g) = V(S) - V(S - g), also in percent of V(S):
+  the figures of \command{divpool}, each the same double.
+}
+\usage{
+group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
+             paths = 1000, seed = NULL)
+}
+\arguments{
+  \item{d}{a \code{"dist"} object or a named square numeric matrix, as in
+    \code{\link{diversity}}.}
+  \item{groups}{either a list of character vectors, each the names of one
+    group's elements (its names name the groups; unnamed groups are
+    numbered), or a vector or factor with the group of each element (in
+    element order, or named by element), \code{NA} for none; a factor's
+    levels give the groups and their order. A group may be empty (its loss
+    is then 0) and groups may overlap; each must leave at least two
+    elements.}
+  \item{exact, memory, threads, paths, seed}{as in \code{\link{diversity}}.
+    An estimate (more than 30 elements with \code{exact = FALSE}) tosses the
+    seeded coin for V(S) first, then for each group in turn, as
+    \command{divpool} does.}
+}
+\value{
+  A data frame, one row per group: \code{group} (its name), \code{size}
+  (its elements), \code{without} (V(S - g)), \code{loss} (dV(g)) and
+  \code{loss_percent}. Its attributes: \code{"diversity"}, V(S), and
+  \code{"estimated"}, whether the values are estimates.
+}
+\seealso{\code{\link{element_losses}}}
+\examples{
+d <- dist(USArrests[1:20, ])
+regions <- state.region[match(labels(d), state.name)]
+group_losses(d, regions)
+group_losses(d, list(south = c("Alabama", "Arkansas", "Florida"), west = "California"))
+}

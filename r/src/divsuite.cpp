@@ -1,0 +1,288 @@
+// The package's entry points: R's matrices handed to the suite's engine and
+// the programs' own computations, their results handed back as R vectors.
+// The R functions check the arguments; what reaches here is a square
+// numeric matrix of 2 to 64 elements (more for random paths alone) whose
+// distances above the diagonal are finite.
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "best_path.h"
+#include "diversity.h"
+#include "expected_diversity.h"
+#include "leaf_order.h"
+#include "machine_facts.h"
+#include "random_path.h"
+#include "tree_shape.h"
+
+namespace {
+
+// R keeps its matrices column after column; the engine reads rows.
+distance_matrix matrix_of(const Rcpp::NumericMatrix& d) {
+  distance_matrix matrix;
+  const int n = d.nrow();
+  matrix.dimension = n;
+  matrix.values.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      matrix.values[static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c)] =
+          d(r, c);
+    }
+  }
+  return matrix;
+}
+
+// The engine reports between levels on the calling thread, R's own: the
+// place to hear Ctrl-C. Rcpp unwinds by an exception that its entry point
+// turns into R's interrupt. Never at the end, which comes from a destructor.
+void check_interrupt(const engine_progress& at) {
+  if (at.stage == engine_progress::level) Rcpp::checkUserInterrupt();
+}
+
+engine_settings settings_of(double memory, int threads) {
+  engine_settings settings;
+  settings.memory_limit = static_cast<uint64_t>(memory);
+  settings.threads = threads;
+  settings.progress = check_interrupt;
+  return settings;
+}
+
+[[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
+  Rcpp::stop("the calculation needs more memory than its limit of " +
+             std::to_string(limit.limit()) +
+             " bytes: raise `memory` (say memory = " + std::to_string(2 * limit.limit()) + ")");
+}
+
+// Runs `body`, the engine's own failures turned into R errors that say
+// what happened; an interrupt passes through as it is.
+template <class Body>
+auto guarded(const Body& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const memory_limit_exceeded& limit) {
+    stop_at_limit(limit);
+  } catch (const std::bad_alloc&) {
+    Rcpp::stop("the system has no memory left for the calculation");
+  }
+}
+
+// Random paths in chunks, so that Ctrl-C is heard between them. The best of
+// the chunks' bests is the best of all paths: the tosses go on from one
+// chunk to the next in the same order.
+double best_of_paths(const pair_list& list, int paths) {
+  constexpr int chunk = 1000;
+  double best = 0.0;
+  for (int done = 0; done < paths; done += chunk) {
+    const double chunk_best = best_of_random_paths(list, std::min(chunk, paths - done));
+    if (chunk_best > best) best = chunk_best;
+    Rcpp::checkUserInterrupt();
+  }
+  return best;
+}
+
+Rcpp::List contribution_columns(const contribution_table& table) {
+  return Rcpp::List::create(Rcpp::Named("without") = Rcpp::wrap(table.v_without),
+                            Rcpp::Named("loss") = Rcpp::wrap(table.dv),
+                            Rcpp::Named("loss_percent") = Rcpp::wrap(table.dv_percent));
+}
+
+}  // namespace
+
+// The programs' defaults and limits, from where the programs take them.
+// [[Rcpp::export(name = ".suite_defaults")]]
+Rcpp::List suite_defaults() {
+  return Rcpp::List::create(
+      Rcpp::Named("memory") = static_cast<double>(default_memory_limit(memory_facts_at_start())),
+      Rcpp::Named("threads") = default_thread_count(),
+      Rcpp::Named("most_threads") = static_cast<int>(most_threads),
+      Rcpp::Named("most_elements") = max_engine_elements,
+      Rcpp::Named("smallest_estimated_set") = smallest_estimated_set,
+      Rcpp::Named("samples") = static_cast<double>(default_samples),
+      Rcpp::Named("seed") = static_cast<double>(default_seed),
+      Rcpp::Named("exact_limit") = static_cast<int>(default_exact_limit),
+      Rcpp::Named("risk_headroom") = squares_headroom);
+}
+
+// V(S) as divdrop computes it, or, with `paths` > 0, the best of that many
+// random paths seeded with `seed`, as divpool estimates it.
+// [[Rcpp::export(name = ".set_diversity")]]
+double set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double memory, int threads) {
+  const pair_list list = build_pair_list(matrix_of(d));
+  if (paths > 0) {
+    seed_coin(static_cast<uint32_t>(seed));
+    return best_of_paths(list, paths);
+  }
+  return guarded([&] {
+    diversity_memo memo(list, settings_of(memory, threads));
+    return memo.value(memo.full_set());
+  });
+}
+
+// divdrop's figures: V(S), then every V(S-i) asked at once, as divdrop asks.
+// [[Rcpp::export(name = ".element_losses")]]
+Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads) {
+  const pair_list list = build_pair_list(matrix_of(d));
+  return guarded([&] {
+    contribution_table table;
+    size_contribution_table(table, d.nrow());
+    diversity_memo memo(list, settings_of(memory, threads));
+    const element_set whole = memo.full_set();
+    const double v = memo.value(whole);
+    std::vector<element_set> without(static_cast<size_t>(table.count));
+    for (int32_t i = 0; i < table.count; ++i) {
+      without[static_cast<size_t>(i)] = whole & ~element_bit(i);
+    }
+    memo.evaluate(without.data(), without.size());
+    for (int32_t i = 0; i < table.count; ++i) {
+      fill_contribution_row(table, i, i, v, memo.value(whole & ~element_bit(i)));
+    }
+    Rcpp::List result = contribution_columns(table);
+    result["diversity"] = v;
+    return result;
+  });
+}
+
+// divpool's figures for groups of distinct elements (0-based): exact from one
+// memo, or with `paths` > 0 the best of that many random paths for V(S) and
+// then for each group in turn, the tosses seeded once with `seed`. A group
+// of no element keeps V(S).
+// [[Rcpp::export(name = ".group_losses")]]
+Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed,
+                        double memory, int threads) {
+  const pair_list list = build_pair_list(matrix_of(d));
+  return guarded([&] {
+    const bool estimated = paths > 0;
+    std::unique_ptr<diversity_memo> memo;
+    if (estimated) {
+      seed_coin(static_cast<uint32_t>(seed));
+    } else {
+      memo = std::make_unique<diversity_memo>(list, settings_of(memory, threads));
+    }
+    const auto value_of = [&](const pair_list& set) {
+      return estimated ? best_of_paths(set, paths) : memo->value(elements_of(set));
+    };
+    const double v = value_of(list);
+    contribution_table table;
+    size_contribution_table(table, static_cast<int32_t>(groups.size()));
+    for (int32_t g = 0; g < table.count; ++g) {
+      const std::vector<int32_t> members =
+          Rcpp::as<std::vector<int32_t>>(groups[static_cast<R_xlen_t>(g)]);
+      if (members.empty()) {
+        fill_contribution_row(table, g, g, v, v);
+        continue;
+      }
+      const pair_list reduced = drop_members(list, members);
+      fill_contribution_row(table, g, g, v, value_of(reduced));
+    }
+    Rcpp::List result = contribution_columns(table);
+    result["diversity"] = v;
+    return result;
+  });
+}
+
+// divtree's figures: the best path, its total, the leaf order, and the tree
+// the path describes (nodes: the leaves in leaf order, then the joins
+// bottom up; children 0-based, -1 for a leaf).
+// [[Rcpp::export(name = ".best_path")]]
+Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
+  const pair_list list = build_pair_list(matrix_of(d));
+  return guarded([&] {
+    path_table best;
+    path_table current;
+    alloc_path_table(best, list);
+    alloc_path_table(current, list);
+    {
+      diversity_memo memo(list, settings_of(memory, threads));
+      search_best_path(list, memo, best, current, 0);
+    }
+    pair_node root;
+    std::vector<int32_t> leaves;
+    build_leaf_order(best, root, leaves);
+    free_pair_tree(root);
+    const tree_shape tree = build_tree_shape(best, leaves);
+    std::vector<int> element;
+    std::vector<double> height;
+    std::vector<int> left;
+    std::vector<int> right;
+    for (const tree_node& node : tree.nodes) {
+      element.push_back(node.element);
+      height.push_back(node.height);
+      left.push_back(node.left);
+      right.push_back(node.right);
+    }
+    return Rcpp::List::create(
+        Rcpp::Named("representative") = Rcpp::wrap(best.representative),
+        Rcpp::Named("link") = Rcpp::wrap(best.link),
+        Rcpp::Named("distance") = Rcpp::wrap(best.distance),
+        Rcpp::Named("cumulated") = Rcpp::wrap(best.cumulated),
+        Rcpp::Named("diversity") = best.cumulated[static_cast<size_t>(best.count - 1)],
+        Rcpp::Named("leaves") = Rcpp::wrap(leaves),
+        Rcpp::Named("tree") =
+            Rcpp::List::create(Rcpp::Named("element") = element, Rcpp::Named("height") = height,
+                               Rcpp::Named("left") = left, Rcpp::Named("right") = right,
+                               Rcpp::Named("root") = tree.root));
+  });
+}
+
+// divrisk's figures: exact over every scenario unless `samples` is asked
+// for, the elements at risk are more than `exact_limit` or the exact sum
+// would pass the memory limit; then estimated from `samples` (or divrisk's
+// default) random scenarios seeded with `seed`.
+// [[Rcpp::export(name = ".expected_diversity")]]
+Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, double samples,
+                              double seed, int exact_limit, double memory, int threads) {
+  const pair_list list = build_pair_list(matrix_of(d));
+  return guarded([&] {
+    scenario_values values(list, settings_of(memory, threads));
+    const auto counted = [](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
+      Rcpp::checkUserInterrupt();
+    };
+    risk_result result;
+    bool estimate = samples > 0 || elements_at_risk(loss).size() > static_cast<size_t>(exact_limit);
+    std::string reason = samples > 0 ? "asked" : estimate ? "too many scenarios" : "";
+    if (!estimate) {
+      try {
+        result = exact_risk(values, loss, counted);
+      } catch (const memory_limit_exceeded&) {
+        values.forget();
+        estimate = true;
+        reason = "memory";
+      }
+    }
+    if (estimate) {
+      const double count = samples > 0 ? samples : static_cast<double>(default_samples);
+      result = estimated_risk(values, loss, static_cast<uint64_t>(count),
+                              static_cast<uint64_t>(seed), counted);
+    }
+    std::vector<double> potential;
+    std::vector<double> potential_error;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      potential.push_back(result.potential(i));
+      potential_error.push_back(result.potential_error(i));
+    }
+    // divrisk's ranking, 1 for the highest potential.
+    std::vector<int> rank(loss.size());
+    const std::vector<int32_t> order = result.ranking();
+    for (size_t k = 0; k < order.size(); ++k) {
+      rank[static_cast<size_t>(order[k])] = static_cast<int>(k) + 1;
+    }
+    return Rcpp::List::create(Rcpp::Named("expected") = result.expected,
+                              Rcpp::Named("sd") = result.deviation,
+                              Rcpp::Named("exact") = result.exact, Rcpp::Named("reason") = reason,
+                              Rcpp::Named("scenarios") = static_cast<double>(result.scenarios),
+                              Rcpp::Named("samples") = static_cast<double>(result.samples),
+                              Rcpp::Named("expected_se") = result.expected_error,
+                              Rcpp::Named("if_kept") = Rcpp::wrap(result.if_kept),
+                              Rcpp::Named("if_lost") = Rcpp::wrap(result.if_lost),
+                              Rcpp::Named("marginal") = Rcpp::wrap(result.marginal),
+                              Rcpp::Named("marginal_se") = Rcpp::wrap(result.marginal_error),
+                              Rcpp::Named("potential") = Rcpp::wrap(potential),
+                              Rcpp::Named("potential_se") = Rcpp::wrap(potential_error),
+                              Rcpp::Named("rank") = Rcpp::wrap(rank));
+  });
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(divsuite)
+
+test_check("divsuite")
