@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "size_text.h"  // parse_size, format_size: the sizes of --memory
+
 enum class option_value {
   none,      // --name
   optional,  // --name or --name=VALUE
@@ -80,13 +82,6 @@ int32_t read_count_option(const program_info& info, const parsed_options& option
 // reporting an empty name as a bad option.
 int32_t read_file_option(const program_info& info, const parsed_options& options, const char* name,
                          const char* default_name, std::optional<std::string>& file);
-
-// "1024", "512M", "4G": a byte count with an optional K, M, G or T suffix
-// (powers of 1024, either case). nullopt for anything else, zero included.
-std::optional<uint64_t> parse_size(const std::string& text);
-
-// "4G", "512M", "1536K" or a plain number: the shortest exact form.
-std::string format_size(uint64_t bytes);
 
 // The version of the suite, as its build gives it.
 const char* suite_version();

@@ -77,9 +77,17 @@ engine_settings <- function(memory, threads) {
   defaults <- .suite_defaults()
   if (is.null(memory)) {
     memory <- defaults$memory
+  } else if (is.character(memory) && length(memory) == 1 && !is.na(memory)) {
+    bytes <- .parse_size(memory)
+    if (is.na(bytes)) {
+      stop("`memory` must be a number of bytes, or one with K, M, G or T such as \"4G\"; not '",
+           memory, "'", call. = FALSE)
+    }
+    memory <- bytes
   } else if (!is.numeric(memory) || length(memory) != 1 || is.na(memory) || memory < 1 ||
              memory >= 2^64 || memory != floor(memory)) {
-    stop("`memory` must be a whole number of bytes, such as 4 * 2^30", call. = FALSE)
+    stop("`memory` must be a whole number of bytes, such as 4 * 2^30, or a size such as \"4G\"",
+         call. = FALSE)
   }
   if (is.null(threads)) {
     threads <- defaults$threads

@@ -24,8 +24,9 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     \code{FALSE}: sets of more than 30 elements are estimated as the best
     of \code{paths} random elimination paths, as \command{divpool} estimates
     them (any number of elements); smaller sets stay exact.}
-  \item{memory}{the most bytes the exact calculation may use, as the
-    programs' \option{--memory}; \code{NULL} takes their default: the
+  \item{memory}{the most bytes the exact calculation may use, as a number
+    or as the programs' \option{--memory} writes it (\code{"512M"},
+    \code{"4G"}: K, M, G or T, powers of 1024); \code{NULL} takes their default: the
     smallest of half the physical memory, the memory available and the
     control group's limit (the job's on Windows), as they stand at the first
     call of the session.}

@@ -10,6 +10,17 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// size_in_bytes
+double size_in_bytes(std::string text);
+RcppExport SEXP _divsuite_size_in_bytes(SEXP textSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type text(textSEXP);
+    rcpp_result_gen = Rcpp::wrap(size_in_bytes(text));
+    return rcpp_result_gen;
+END_RCPP
+}
 // suite_defaults
 Rcpp::List suite_defaults();
 RcppExport SEXP _divsuite_suite_defaults() {
@@ -96,6 +107,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_divsuite_size_in_bytes", (DL_FUNC) &_divsuite_size_in_bytes, 1},
     {"_divsuite_suite_defaults", (DL_FUNC) &_divsuite_suite_defaults, 0},
     {"_divsuite_set_diversity", (DL_FUNC) &_divsuite_set_diversity, 5},
     {"_divsuite_element_losses", (DL_FUNC) &_divsuite_element_losses, 3},

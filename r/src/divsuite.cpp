@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "leaf_order.h"
 #include "machine_facts.h"
 #include "random_path.h"
+#include "size_text.h"
 #include "tree_shape.h"
 
 namespace {
@@ -54,8 +56,8 @@ engine_settings settings_of(double memory, int threads) {
 
 [[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
   Rcpp::stop("the calculation needs more memory than its limit of " +
-             std::to_string(limit.limit()) +
-             " bytes: raise `memory` (say memory = " + std::to_string(2 * limit.limit()) + ")");
+             format_size(limit.limit()) + ": raise `memory` (say memory = \"" +
+             format_size(2 * limit.limit()) + "\")");
 }
 
 // Runs `body`, the engine's own failures turned into R errors that say
@@ -92,6 +94,13 @@ Rcpp::List contribution_columns(const contribution_table& table) {
 }
 
 }  // namespace
+
+// A size as --memory takes it ("512M", "4G"), in bytes; NA for anything else.
+// [[Rcpp::export(name = ".parse_size")]]
+double size_in_bytes(std::string text) {
+  const std::optional<uint64_t> size = parse_size(text);
+  return size ? static_cast<double>(*size) : NA_REAL;
+}
 
 // The programs' defaults and limits, from where the programs take them.
 // [[Rcpp::export(name = ".suite_defaults")]]

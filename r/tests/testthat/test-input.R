@@ -95,6 +95,7 @@ test_that("threads and the memory limit never change a value", {
   m <- from_upper(24, runif(276))
   one <- element_losses(m, threads = 1)
   expect_identical(element_losses(m, threads = 4, memory = 2^28), one)
+  expect_identical(element_losses(m, memory = "256M"), one)
   expect_identical(best_path(m, threads = 3), best_path(m, threads = 1))
 })
 
@@ -146,9 +147,11 @@ test_that("what cannot be computed stops with a message that says why", {
     list(quote(best_path(large)), "holds 65 elements"),
     list(quote(expected_diversity(large, rep(0.5, 65))), "holds 65 elements"),
     list(quote(diversity(twice)), "must be distinct: 'A' stands more than once"),
-    list(quote(element_losses(pool, memory = 2^20)), "more memory than its limit of 1048576 bytes"),
+    list(quote(element_losses(pool, memory = 2^20)), "more memory than its limit of 1M"),
+    list(quote(element_losses(pool, memory = "1m")), "say memory = \"2M\""),
     list(quote(expected_diversity(pool, rep(0, 40), memory = 2^20)), "more memory than its limit"),
     list(quote(diversity(abc, memory = -1)), "`memory` must be a whole number of bytes"),
+    list(quote(diversity(abc, memory = "1.5G")), "or one with K, M, G or T such as \"4G\"; not '1.5G'"),
     list(quote(diversity(abc, threads = 0)), "`threads` must be a whole number from 1 to 1024"),
     list(quote(diversity(abc, exact = NA)), "`exact` must be TRUE or FALSE"),
     list(quote(diversity(pool, exact = FALSE, paths = 0)), "`paths` must be a whole number"),
