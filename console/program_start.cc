@@ -1,5 +1,7 @@
 #include "program_start.h"
 
+#include <optional>
+
 #include "diversity_memo.h"
 
 namespace {
@@ -32,19 +34,26 @@ int start(const program_info& info, const program_steps& steps, program_run& run
     return end_run(run.interactive, 1);
   }
   std::vector<run_file> files = {{run_file::role::input, run.file_name, ""}};
+  const std::optional<std::string> replicates_file = options.value("replicates");
+  if (replicates_file) files.push_back({run_file::role::input, *replicates_file, ""});
   if (steps.files) {
     const std::vector<run_file> own = steps.files(run.argc, run.argv);
     files.insert(files.end(), own.begin(), own.end());
   }
   if (refuse_clashing_files(files) != 0) return end_run(run.interactive, 1);
   distance_matrix matrix;
-  if (read_matrix(matrix, run.file_name, run.names) != 0 ||
-      (steps.refuse_matrix && steps.refuse_matrix(matrix))) {
+  const int32_t limit = name_limit(options);
+  if (read_matrix(matrix, run.file_name, run.names, limit) != 0 ||
+      (steps.refuse_matrix && steps.refuse_matrix(matrix, ""))) {
     return end_run(run.interactive, 1);
   }
   int status = 0;
   if (refuse_set_size(steps.size, options.has("exact"), matrix.dimension, status)) {
     return end_run(run.interactive, status);
+  }
+  if (replicates_file && read_replicates(*replicates_file, run.names, limit, steps.refuse_matrix,
+                                         run.replicates) != 0) {
+    return end_run(run.interactive, 1);
   }
   run.dimension = matrix.dimension;
   run.list = build_pair_list(matrix);

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   program_steps steps;
   steps.name = name_rule::first_of_arguments;
   steps.size = set_size_rule::engine;
-  steps.refuse_matrix = [](const distance_matrix& matrix) {
-    return refuse_large_distances(matrix, squares_headroom);
+  steps.refuse_matrix = [](const distance_matrix& matrix, const std::string& prefix) {
+    return refuse_large_distances(matrix, squares_headroom, prefix);
   };
   steps.read_options = [&](const parsed_options& options) {
     return read_risk_options(options, risk) != 0 ||

@@ -1,0 +1,50 @@
+// Several matrices over one set (resampled estimates of its distances):
+// the options, the file of replicates read and matched to the matrix file's
+// elements by name, and the replicates computed side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "pair_list.h"
+
+// Adds --replicates=FILE and --long-names to a program's options.
+void add_replicate_options(program_info& info);
+
+// The longest name a run takes: 255 with --long-names, else 10.
+int32_t name_limit(const parsed_options& options);
+
+// Beside the reader's own: true after the message (which starts with the
+// prefix given) when a replicate's distances are refused.
+using matrix_refusal = std::function<bool(const distance_matrix&, const std::string& prefix)>;
+
+// Reads the file of replicates: two or more matrices of the dimension of
+// `names`, each over the same names in any order, given back in the order
+// of `names` (the kth of a name that stands twice is matched to its kth).
+// Returns 1 after a message that names the replicate by its number.
+int32_t read_replicates(const std::string& file_name, const element_names& names,
+                        int32_t limit, const matrix_refusal& refuse,
+                        std::vector<distance_matrix>& replicates);
+
+// The matrix `replicate` in the order of `names`; `order[i]` is the row of
+// the replicate whose element is names' i. Only values above the diagonal
+// count: each pair takes the replicate's value above its own diagonal.
+distance_matrix reordered(const distance_matrix& replicate, const std::vector<int32_t>& order);
+
+// Calls `compute(r, settings)` for each replicate r < count and returns
+// when all are done. Up to `settings.threads` replicates run side by side,
+// each on one thread with an equal share of the memory limit, so that
+// together they never pass it; a replicate that its share cannot hold runs
+// again afterwards, alone, with the whole limit and every thread. What
+// `compute` stores must depend on r alone, so that the results are the
+// same whatever the threads. On a terminal, a line shows how many are
+// done. Rethrows the first exception of a replicate, memory_limit_exceeded
+// only when one needs more than the whole limit.
+void for_each_replicate(size_t count, const engine_settings& settings,
+                        const std::function<void(size_t, const engine_settings&)>& compute);
