@@ -137,3 +137,25 @@ void for_each_replicate(size_t count, const engine_settings& settings,
     finished();
   }
 }
+
+void print_contribution_summary(const contribution_summary& summary,
+                                const contribution_table& table, const char* set_line,
+                                const std::function<std::string(int32_t index)>& row_line) {
+  std::printf("\nOver %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
+              summary.replicates);
+  const value_summary& v = summary.v_set;
+  std::printf("%s: %lf, sd %lf, %lf to %lf\n", set_line, v.mean, v.sd, v.low, v.high);
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    const value_summary& loss = summary.loss[k];
+    const value_summary& percent = summary.percent[k];
+    const rank_summary& rank = summary.ranks[k];
+    std::printf(
+        "%s: %lf, sd %lf, %lf to %lf; %.2lf percent, %.2lf to %.2lf; rank %d, best %d, worst %d, "
+        "%.2lf to %.2lf\n",
+        row_line(table.index[k]).c_str(), loss.mean, loss.sd, loss.low, loss.high, percent.mean,
+        percent.low, percent.high, summary.rank[k], rank.best, rank.worst, rank.low, rank.high);
+    flush_console();
+  }
+  flush_console();
+}
+

@@ -13,6 +13,8 @@
 #include "matrix_file.h"
 #include "options.h"
 #include "pair_list.h"
+#include "replicate_summary.h"
+#include "result_tables.h"
 
 // Adds --replicates=FILE and --long-names to a program's options.
 void add_replicate_options(program_info& info);
@@ -48,3 +50,11 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 // only when one needs more than the whole limit.
 void for_each_replicate(size_t count, const engine_settings& settings,
                         const std::function<void(size_t, const engine_settings&)>& compute);
+
+// The summary over the replicates on the console: a heading, V(S) after
+// `set_line` ("Diversity of set"), then per row after `row_line(index)`
+// ("Marginal diversity of Angus") its loss, its loss in percent and its
+// rank, each with the interval.
+void print_contribution_summary(const contribution_summary& summary,
+                                const contribution_table& table, const char* set_line,
+                                const std::function<std::string(int32_t index)>& row_line);

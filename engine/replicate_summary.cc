@@ -59,3 +59,27 @@ std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>
   }
   return out;
 }
+
+contribution_summary summarize_contributions(const contribution_table& main,
+                                             const std::vector<contribution_table>& replicates,
+                                             const std::vector<double>& v_sets) {
+  contribution_summary s;
+  s.replicates = replicates.size();
+  s.v_set = summarize(v_sets);
+  const auto rows = static_cast<size_t>(main.count);
+  std::vector<double> loss(replicates.size());
+  std::vector<double> percent(replicates.size());
+  for (size_t k = 0; k < rows; ++k) {
+    for (size_t r = 0; r < replicates.size(); ++r) {
+      loss[r] = replicates[r].dv[k];
+      percent[r] = replicates[r].dv_percent[k];
+    }
+    s.loss.push_back(summarize(loss));
+    s.percent.push_back(summarize(percent));
+  }
+  s.rank = ranks_largest_first(main.dv);
+  std::vector<std::vector<int32_t>> ranks;
+  for (const contribution_table& t : replicates) ranks.push_back(ranks_largest_first(t.dv));
+  s.ranks = summarize_ranks(ranks);
+  return s;
+}

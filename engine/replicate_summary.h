@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "result_tables.h"
+
 // The p-quantile (0 <= p <= 1) as R's quantile() computes it by default
 // (type 7): the sorted values x[0] <= ... <= x[n-1], h = (n - 1) p, and
 // x[floor h] + (h - floor h) (x[floor h + 1] - x[floor h]). REQUIRES: at
@@ -41,3 +43,20 @@ struct rank_summary {
 // `ranks[r][i]`: item i's rank in replicate r. One summary per item.
 // REQUIRES: at least one replicate, each ranking the same items.
 std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>>& ranks);
+
+// What divdrop and divpool report over the replicates: V(S), and per row
+// of the main matrix's table its loss dV, the loss in percent and its rank
+// by loss (largest first).
+struct contribution_summary {
+  size_t replicates = 0;
+  value_summary v_set;
+  std::vector<value_summary> loss;
+  std::vector<value_summary> percent;
+  std::vector<int32_t> rank;  // in the main matrix's table
+  std::vector<rank_summary> ranks;
+};
+
+// REQUIRES: two or more replicates, each table with the main table's rows.
+contribution_summary summarize_contributions(const contribution_table& main,
+                                             const std::vector<contribution_table>& replicates,
+                                             const std::vector<double>& v_sets);
