@@ -16,6 +16,9 @@
 #include "replicate_summary.h"
 #include "result_tables.h"
 
+// Whether a calculation prints its lines as it goes: a replicate's does not.
+enum class console_lines { shown, quiet };
+
 // Adds --replicates=FILE and --long-names to a program's options.
 void add_replicate_options(program_info& info);
 

@@ -9,6 +9,7 @@
 #include "matrix_file.h"
 #include "pair_list.h"
 #include "replicate_summary.h"
+#include "replicates.h"
 #include "result_tables.h"
 
 // One row per element of the list's set.
@@ -25,9 +26,6 @@ enum class remaining_time { estimated, not_shown };
 // estimated, the remaining time, taking each V(S-i) to cost half of V(S).
 void print_time_estimate(int elapsed, int32_t elements,
                          remaining_time remaining = remaining_time::estimated);
-
-// Whether element_contributions prints its lines: a replicate's are not.
-enum class console_lines { shown, quiet };
 
 // Fills every row with V(S-i), dV(i) and its percentage, printing each
 // element's line as soon as it is known, and returns V(S). Returns nothing
