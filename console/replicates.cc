@@ -12,14 +12,14 @@
 #include "progress.h"
 
 void add_replicate_options(program_info& info) {
-  info.options.insert(
-      info.options.end(),
-      {
-          {"replicates", option_value::required, "FILE",
-           "also compute every matrix of FILE (resampled ones, two or more)\n"
-           "                         and report the intervals over them"},
-          {"long-names", option_value::none, "", "take element names of up to 255 bytes (10 without it)"},
-      });
+  info.options.insert(info.options.end(),
+                      {
+                          {"replicates", option_value::required, "FILE",
+                           "also compute every matrix of FILE (resampled ones, two or more)\n"
+                           "                         and report the intervals over them"},
+                          {"long-names", option_value::none, "",
+                           "take element names of up to 255 bytes (10 without it)"},
+                      });
 }
 
 int32_t name_limit(const parsed_options& options) {
@@ -43,9 +43,8 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
   return out;
 }
 
-int32_t read_replicates(const std::string& file_name, const element_names& names,
-                        int32_t limit, const matrix_refusal& refuse,
-                        std::vector<distance_matrix>& replicates) {
+int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
+                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates) {
   std::vector<named_matrix> read;
   const int32_t status = read_matrices(file_name, read, limit);
   flush_console();
@@ -58,7 +57,8 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
   }
   // The rows of each name in the matrix file, in file order.
   std::map<std::string, std::vector<int32_t>> rows_of;
-  for (int32_t i = 0; i < names.size(); ++i) rows_of[names.slots[static_cast<size_t>(i)]].push_back(i);
+  for (int32_t i = 0; i < names.size(); ++i)
+    rows_of[names.slots[static_cast<size_t>(i)]].push_back(i);
   replicates.clear();
   for (size_t k = 0; k < read.size(); ++k) {
     const named_matrix& m = read[k];
@@ -76,8 +76,8 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
       const auto found = rows_of.find(name);
       size_t& used = taken[name];
       if (found == rows_of.end() || used == found->second.size()) {
-        std::printf("%sError: the name %s is not one of the matrix file's names!\n",
-                    prefix.c_str(), name.c_str());
+        std::printf("%sError: the name %s is not one of the matrix file's names!\n", prefix.c_str(),
+                    name.c_str());
         flush_console();
         return 1;
       }
@@ -158,4 +158,3 @@ void print_contribution_summary(const contribution_summary& summary,
   }
   flush_console();
 }
-

@@ -33,9 +33,8 @@ using matrix_refusal = std::function<bool(const distance_matrix&, const std::str
 // `names`, each over the same names in any order, given back in the order
 // of `names` (the kth of a name that stands twice is matched to its kth).
 // Returns 1 after a message that names the replicate by its number.
-int32_t read_replicates(const std::string& file_name, const element_names& names,
-                        int32_t limit, const matrix_refusal& refuse,
-                        std::vector<distance_matrix>& replicates);
+int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
+                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates);
 
 // The matrix `replicate` in the order of `names`; `order[i]` is the row of
 // the replicate whose element is names' i. Only values above the diagonal

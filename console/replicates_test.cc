@@ -63,11 +63,11 @@ TEST(read_replicates, refuses_what_does_not_match_the_matrix_file) {
     }
   }
   // The program's own refusal, with the replicate's number before it.
-  const read_outcome refused =
-      read_text(abc + abc, names_of({"A", "B", "C"}), [](const distance_matrix&, const std::string& p) {
-        std::printf("%sno!\n", p.c_str());
-        return !p.empty();
-      });
+  const read_outcome refused = read_text(abc + abc, names_of({"A", "B", "C"}),
+                                         [](const distance_matrix&, const std::string& p) {
+                                           std::printf("%sno!\n", p.c_str());
+                                           return !p.empty();
+                                         });
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "replicate 1: no!\n");
 }
@@ -103,7 +103,8 @@ TEST(for_each_replicate, the_same_results_whatever_the_threads_and_shares) {
     std::atomic<int> most_threads{0};
     for_each_replicate(count, settings, [&](size_t r, const engine_settings& s) {
       // Every fourth replicate needs more than a share: it runs again alone.
-      if (r % 4 == 0 && s.memory_limit < 800 && threads > 1) throw memory_limit_exceeded(s.memory_limit);
+      if (r % 4 == 0 && s.memory_limit < 800 && threads > 1)
+        throw memory_limit_exceeded(s.memory_limit);
       if (s.memory_limit == 800) {
         most_threads = s.threads;
       } else {

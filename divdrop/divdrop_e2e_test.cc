@@ -477,9 +477,12 @@ TEST(divdrop, replicates) {
   const std::string same_report =
       header +
       "V(S)\t4.000000\t4.000000\t0.000000\t4.000000\t4.000000\tNA\tNA\tNA\tNA\tNA\tNA\n"
-      "A\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t25.000000\t25.000000\t3\t3\t3\n"
-      "B\t2.000000\t2.000000\t0.000000\t2.000000\t2.000000\t50.000000\t50.000000\t50.000000\t2\t2\t2\n"
-      "C\t3.000000\t3.000000\t0.000000\t3.000000\t3.000000\t75.000000\t75.000000\t75.000000\t1\t1\t1\n";
+      "A\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t25.000000\t25."
+      "000000\t3\t3\t3\n"
+      "B\t2.000000\t2.000000\t0.000000\t2.000000\t2.000000\t50.000000\t50.000000\t50."
+      "000000\t2\t2\t2\n"
+      "C\t3.000000\t3.000000\t0.000000\t3.000000\t3.000000\t75.000000\t75.000000\t75."
+      "000000\t1\t1\t1\n";
   // Two of abc, then one that swaps B and C: B's losses 2, 2, 3 (mean 7/3,
   // sd sqrt(1/3), points at h = 0.05 and 1.95 of the sorted values), its
   // ranks 2, 2, 1.
@@ -496,9 +499,12 @@ TEST(divdrop, replicates) {
   const std::string swapped_report =
       header +
       "V(S)\t4.000000\t4.000000\t0.000000\t4.000000\t4.000000\tNA\tNA\tNA\tNA\tNA\tNA\n"
-      "A\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t25.000000\t25.000000\t3\t3\t3\n"
-      "B\t2.000000\t2.333333\t0.577350\t2.000000\t2.950000\t58.333333\t50.000000\t73.750000\t2\t1\t2\n"
-      "C\t3.000000\t2.666667\t0.577350\t2.050000\t3.000000\t66.666667\t51.250000\t75.000000\t1\t1\t2\n";
+      "A\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t25.000000\t25."
+      "000000\t3\t3\t3\n"
+      "B\t2.000000\t2.333333\t0.577350\t2.000000\t2.950000\t58.333333\t50.000000\t73."
+      "750000\t2\t1\t2\n"
+      "C\t3.000000\t2.666667\t0.577350\t2.050000\t3.000000\t66.666667\t51.250000\t75."
+      "000000\t1\t1\t2\n";
   // Three tied at the top in one replicate: each takes rank 1.
   const std::string tied = "3\nA 0 1 1\nB 1 0 1\nC 1 1 0\n";
   const std::string long_name(30, 'L');
@@ -525,11 +531,14 @@ TEST(divdrop, replicates) {
       row("ties share the best rank", {rep, "--threads=2", "m.txt"}, tied + tied,
           abc_out + saved + heading +
               "Diversity of set: 2.000000, sd 0.000000, 2.000000 to 2.000000\n"
-              "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 percent, "
+              "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
+              "percent, "
               "50.00 to 50.00; rank 3, best 1, worst 1, 1.00 to 1.00\n"
-              "Marginal diversity of B: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 percent, "
+              "Marginal diversity of B: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
+              "percent, "
               "50.00 to 50.00; rank 2, best 1, worst 1, 1.00 to 1.00\n"
-              "Marginal diversity of C: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 percent, "
+              "Marginal diversity of C: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
+              "percent, "
               "50.00 to 50.00; rank 1, best 1, worst 1, 1.00 to 1.00\n" +
               saved_replicates,
           0, {}),
@@ -556,20 +565,19 @@ TEST(divdrop, replicates) {
           "Error: --svg would overwrite the input file r.txt!\n", 1, {}),
       row("a long name is refused without --long-names", {"long.txt"}, "",
           "Error: the name in line 1 is longer than 10 characters!\n", 1, {}),
-      row("--long-names: the name whole", {"--long-names", rep, "long.txt"},
-          long_abc + long_abc,
+      row("--long-names: the name whole", {"--long-names", rep, "long.txt"}, long_abc + long_abc,
           "\nDiversity of set: 4.000000 \nMarginal diversity of " + long_name +
               ": 1.000000 or 25.00 percent\n"
               "Marginal diversity of B: 2.000000 or 50.00 percent\n"
               "Marginal diversity of C: 3.000000 or 75.00 percent\n"
               "calculation time: 0 s.\n" +
-              saved +
-              same_out.substr(0, same_out.find("Marginal diversity of A")) +
+              saved + same_out.substr(0, same_out.find("Marginal diversity of A")) +
               "Marginal diversity of " + long_name +
               same_out.substr(same_out.find(": 1.000000, sd")),
           0,
           {{"m_output.txt", "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\nV(S)  \t4.000000\n" +
-                                long_name + "\t3.000000\t1.000000\t25.00\nB\t2.000000\t2.000000\t50.00\n"
+                                long_name +
+                                "\t3.000000\t1.000000\t25.00\nB\t2.000000\t2.000000\t50.00\n"
                                 "C\t1.000000\t3.000000\t75.00\n"},
            {"m_replicates.txt", same_report.substr(0, same_report.find("\nA\t") + 1) + long_name +
                                     same_report.substr(same_report.find("\nA\t") + 2)}}),
@@ -586,9 +594,9 @@ TEST(divdrop, replicates_of_the_bundled_example) {
     std::ifstream in(examples + "/" + name, std::ios::binary);
     dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
   }
-  const program_run run = ::run_program(
-      binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"}, "",
-      dir.path());
+  const program_run run =
+      ::run_program(binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"},
+                    "", dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
   std::ifstream expected(examples + "/expected/m_replicates.txt", std::ios::binary);
   EXPECT_EQ(dir.read("m_replicates.txt"),

@@ -83,10 +83,10 @@ int32_t write_element_report(const contribution_table& table, double v_set,
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
                             double v_set, const element_names& names,
                             const contribution_summary* replicates) {
-  return write_bar_chart(
-      file_name, loss_chart(
-                     table, v_set, "element", "i",
-                     [&](int32_t i) { return std::string(names.name(i)); }, replicates));
+  return write_bar_chart(file_name,
+                         loss_chart(
+                             table, v_set, "element", "i",
+                             [&](int32_t i) { return std::string(names.name(i)); }, replicates));
 }
 
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
@@ -98,8 +98,8 @@ int32_t element_replicates(const std::vector<distance_matrix>& replicates,
   for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(replicates[r]);
     alloc_contribution_table(tables[r], list);
-    v_sets[r] = *element_contributions(tables[r], list, names, share, remaining,
-                                       console_lines::quiet);
+    v_sets[r] =
+        *element_contributions(tables[r], list, names, share, remaining, console_lines::quiet);
   });
   summary = summarize_contributions(table, tables, v_sets);
   print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {

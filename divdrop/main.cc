@@ -39,8 +39,8 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
     return end_run(run.interactive, 1);
   }
   if (svg_file) {
-    if (write_element_chart(*svg_file, table, *v_set, run.names,
-                            replicated ? &summary : nullptr) != 0) {
+    if (write_element_chart(*svg_file, table, *v_set, run.names, replicated ? &summary : nullptr) !=
+        0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());

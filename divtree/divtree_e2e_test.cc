@@ -512,27 +512,26 @@ TEST(divtree, replicates) {
       row("identical replicates: every support 100",
           {"--replicates=r.txt", "--newick", "--svg", "four.txt"}, four + four,
           four_out + support_saved + nwk_saved + svg_saved, 0,
-          {{"divtree_replicates.txt", header +
-                                          "1\t1.000000\t100.000000\t2\tB A\n"
-                                          "2\t2.000000\t100.000000\t2\tC D\n"
-                                          "3\t6.000000\t100.000000\t2\tB A C D\n"},
+          {{"divtree_replicates.txt", header + "1\t1.000000\t100.000000\t2\tB A\n"
+                                               "2\t2.000000\t100.000000\t2\tC D\n"
+                                               "3\t6.000000\t100.000000\t2\tB A C D\n"},
            {"divtree_output.nwk", "((B:1,A:1)100:5,(C:2,D:2)100:4)100;\n"}},
           {{"divtree_output.svg",
             {">100</text>", ">beside each join: its support in percent of 2 replicates</text>"}}}),
       row("a cluster in half of the replicates", {"--replicates=r.txt", "--newick", "four.txt"},
           four + "\n" + other, four_out + support_saved + nwk_saved, 0,
-          {{"divtree_replicates.txt", header +
-                                          "1\t1.000000\t100.000000\t2\tB A\n"
-                                          "2\t2.000000\t50.000000\t1\tC D\n"
-                                          "3\t6.000000\t100.000000\t2\tB A C D\n"},
+          {{"divtree_replicates.txt", header + "1\t1.000000\t100.000000\t2\tB A\n"
+                                               "2\t2.000000\t50.000000\t1\tC D\n"
+                                               "3\t6.000000\t100.000000\t2\tB A C D\n"},
            {"divtree_output.nwk", "((B:1,A:1)100:5,(C:2,D:2)50:4)100;\n"}}),
       row("without the option nothing new", {"--newick", "four.txt"}, four + four,
           four_out + nwk_saved, 0,
           {{"divtree_replicates.txt", std::nullopt},
            {"divtree_output.nwk", "((B:1,A:1):5,(C:2,D:2):4);\n"}}),
       row("a replicate that cannot be read", {"--replicates=r.txt", "four.txt"},
-          four + "4\nA 0 1 3 4\n", "replicate 2: Problems by reading the matrix: line 2 column 1!\n",
-          1, {{report, std::nullopt}, {"divtree_replicates.txt", std::nullopt}}),
+          four + "4\nA 0 1 3 4\n",
+          "replicate 2: Problems by reading the matrix: line 2 column 1!\n", 1,
+          {{report, std::nullopt}, {"divtree_replicates.txt", std::nullopt}}),
       row("the new report over the replicates", {"--replicates=divtree_replicates.txt", "four.txt"},
           "",
           "Error: the report divtree_replicates.txt would overwrite the input file "

@@ -139,8 +139,8 @@ int run(program_run& run, const divtree_files& outputs) {
     const std::optional<std::vector<std::string>> labels = support_labels(run, best, leaves);
     if (!labels) return end_run(interactive, 1);
     join_labels = *labels;
-    note = "beside each join: its support in percent of " +
-           std::to_string(run.replicates.size()) + " replicates";
+    note = "beside each join: its support in percent of " + std::to_string(run.replicates.size()) +
+           " replicates";
   }
   if (write_tree_files(outputs, best, total, leaves, names, join_labels, note) != 0) {
     return end_run(interactive, 1);

@@ -32,5 +32,4 @@ std::string newick_text(const tree_shape& tree, const element_names& names,
 // Writes the text to `file_name`, replacing an earlier file. Returns 1 after
 // reporting an open or write error.
 int32_t write_newick(const std::string& file_name, const tree_shape& tree,
-                     const element_names& names,
-                     const std::vector<std::string>& join_labels = {});
+                     const element_names& names, const std::vector<std::string>& join_labels = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "console_frame.h"
 #include "report_file.h"
@@ -49,13 +50,12 @@ int32_t write_support_report(const path_table& path, const std::vector<size_t>& 
     file.print("%zu\t%lf\t%lf\t%zu\t", k + 1, path.distance[k],
                100.0 * static_cast<double>(counts[k]) / static_cast<double>(replicates), counts[k]);
     // Names hold no blank: one between them keeps the column one field.
-    bool first = true;
+    std::string field;
     for (const int32_t leaf : leaves) {
       if ((clusters[k] & element_bit(leaf)) == 0) continue;
-      file.print("%s%s", first ? "" : " ", names.name(leaf));
-      first = false;
+      field += (field.empty() ? "" : " ") + std::string(names.name(leaf));
     }
-    file.print("\n");
+    file.print("%s\n", tsv_field(field).c_str());
   }
   if (file.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n", tree_replicates_name);

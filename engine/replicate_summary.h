@@ -20,7 +20,7 @@ constexpr double interval_high = 0.975;
 
 struct value_summary {
   double mean = 0.0;
-  double sd = 0.0;  // with R - 1 in the denominator
+  double sd = 0.0;    // with R - 1 in the denominator
   double low = 0.0;   // the 2.5 % point
   double high = 0.0;  // the 97.5 % point
 };

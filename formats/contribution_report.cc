@@ -22,19 +22,6 @@ int32_t write_contribution_report(const contribution_report& report,
   return 0;
 }
 
-namespace {
-
-// Six decimals, or NA for a value that is no number (a percentage of a
-// zero V(S)), which R's read.delim and pandas both take as missing.
-std::string number_field(double value) {
-  if (!std::isfinite(value)) return "NA";
-  char text[400];
-  std::snprintf(text, sizeof text, "%lf", value);
-  return text;
-}
-
-}  // namespace
-
 int32_t write_contribution_replicates(const char* file_name, const char* first_column,
                                       const contribution_summary& summary,
                                       const contribution_table& table, double v_set,
@@ -46,19 +33,19 @@ int32_t write_contribution_replicates(const char* file_name, const char* first_c
       "percent_high\trank\trank_best\trank_worst\n",
       first_column);
   const value_summary& v = summary.v_set;
-  file.print("V(S)\t%s\t%s\t%s\t%s\t%s\tNA\tNA\tNA\tNA\tNA\tNA\n", number_field(v_set).c_str(),
-             number_field(v.mean).c_str(), number_field(v.sd).c_str(), number_field(v.low).c_str(),
-             number_field(v.high).c_str());
+  file.print("V(S)\t%s\t%s\t%s\t%s\t%s\tNA\tNA\tNA\tNA\tNA\tNA\n", tsv_number(v_set).c_str(),
+             tsv_number(v.mean).c_str(), tsv_number(v.sd).c_str(), tsv_number(v.low).c_str(),
+             tsv_number(v.high).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
     const value_summary& loss = summary.loss[k];
     const value_summary& percent = summary.percent[k];
     const rank_summary& rank = summary.ranks[k];
-    file.print("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d\t%d\n", label(table.index[k]).c_str(),
-               number_field(table.dv[k]).c_str(), number_field(loss.mean).c_str(),
-               number_field(loss.sd).c_str(), number_field(loss.low).c_str(),
-               number_field(loss.high).c_str(), number_field(percent.mean).c_str(),
-               number_field(percent.low).c_str(), number_field(percent.high).c_str(),
-               summary.rank[k], rank.best, rank.worst);
+    file.print("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d\t%d\n",
+               tsv_field(label(table.index[k])).c_str(), tsv_number(table.dv[k]).c_str(),
+               tsv_number(loss.mean).c_str(), tsv_number(loss.sd).c_str(),
+               tsv_number(loss.low).c_str(), tsv_number(loss.high).c_str(),
+               tsv_number(percent.mean).c_str(), tsv_number(percent.low).c_str(),
+               tsv_number(percent.high).c_str(), summary.rank[k], rank.best, rank.worst);
   }
   if (file.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", file_name);

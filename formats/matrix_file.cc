@@ -40,8 +40,8 @@ bool refuse_large_distances(const distance_matrix& matrix, double headroom,
 namespace {
 
 // One matrix from where `file` stands; its messages after `prefix`.
-int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names,
-                 int32_t name_limit, const char* prefix) {
+int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names, int32_t name_limit,
+                 const char* prefix) {
   // Read as "%lld\n" would, but judged by its true value: a dimension beyond
   // the range of int, or of 64 bits, is refused as the number it is, not as
   // whatever a narrowing or capping conversion would make of it.

@@ -168,6 +168,9 @@ def main():
              "c6.svg", LONG_NAMES, True),
             ("chart of risks", [divrisk, "--svg=r1.svg", "breeds12.txt", "risks.txt"], "r1.svg",
              breed_names, True),
+            ("chart of risks with whiskers", [divrisk, "--replicates=replicates.txt",
+                                              "--svg=r3.svg", "breeds12.txt", "risks.txt"],
+             "r3.svg", breed_names, True),
             ("chart of risks of odd names", [divrisk, "--svg=r2.svg", "odd.txt", "odd_risks.txt"],
              "r2.svg", odd_names, True),
         ]
