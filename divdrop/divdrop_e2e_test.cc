@@ -585,7 +585,7 @@ TEST(divdrop, replicates) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
-#ifdef DIV_EXAMPLES
+#ifdef DIV_EXPECTED
 // The bundled example and its 100 replicates, byte for byte.
 TEST(divdrop, replicates_of_the_bundled_example) {
   temp_dir dir;
@@ -598,7 +598,7 @@ TEST(divdrop, replicates_of_the_bundled_example) {
       ::run_program(binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"},
                     "", dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
-  std::ifstream expected(examples + "/expected/m_replicates.txt", std::ios::binary);
+  std::ifstream expected(DIV_EXPECTED "/breeds12_m_replicates.txt", std::ios::binary);
   EXPECT_EQ(dir.read("m_replicates.txt"),
             std::string(std::istreambuf_iterator<char>(expected), {}));
 }
