@@ -1,6 +1,9 @@
 // divrisk run as a user runs it, on small matrix and risk files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "console_frame.h"
 #include "diversity_memo.h"
 #include "e2e.h"
@@ -469,5 +472,26 @@ TEST(divrisk, help_names_every_option) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }
+
+#ifdef DIV_EXPECTED
+// The bundled example and its 100 replicates, byte for byte.
+TEST(divrisk, replicates_of_the_bundled_example) {
+  temp_dir dir;
+  const std::string examples = DIV_EXAMPLES;
+  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
+    std::ifstream in(examples + "/" + name, std::ios::binary);
+    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::ifstream risk_file(examples + "/breeds12_risks.txt", std::ios::binary);
+  dir.write("risks.txt", std::string(std::istreambuf_iterator<char>(risk_file), {}));
+  const ::program_run run = ::run_program(
+      binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt", "risks.txt"},
+      "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::ifstream expected(DIV_EXPECTED "/breeds12_r_replicates.txt", std::ios::binary);
+  EXPECT_EQ(dir.read("r_replicates.txt"),
+            std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+#endif
 
 }  // namespace
