@@ -629,6 +629,12 @@ TEST(divpool, replicates) {
           {{"m.txt", m4}, {"groups.txt", g4}, {"r.txt", m4 + "4\nA 0 1\n"}},
           "replicate 2: Problems by reading the matrix: line 1 column 3!\n", "", 1,
           {{"g_output.txt", std::nullopt}}),
+      row("--long-names in the groups file", {"--long-names", "m.txt"}, "",
+          {{"m.txt", "4\n" + std::string(40, 'a') + m4.substr(3)},
+           {"groups.txt", "1\n1\n" + std::string(40, 'a') + "\n"}},
+          "Diversity of ensemble: 10.000000\nMarginal diversity of group 1: 3.000000 or 30.00 "
+          "p.c.\n" + saved,
+          "", 0, {}),
       row("the new report over the replicates", {"--replicates=g_replicates.txt", "m.txt"}, "",
           {{"m.txt", m4}, {"groups.txt", g4}},
           "Error: the report g_replicates.txt would overwrite the input file g_replicates.txt!\n",

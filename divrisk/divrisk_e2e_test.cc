@@ -398,6 +398,31 @@ TEST(divrisk, replicates) {
           1, {}),
   };
   for (const e2e_case& c : cases) check_case(binary, c);
+
+  // --long-names: a name of 255 bytes in the matrix and the risk file, whole
+  // in the reports; one more byte is refused.
+  const std::string longest(255, 'n');
+  const auto with_name = [&](const std::string& name) {
+    return "3\n" + name + "\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
+  };
+  temp_dir dir;
+  dir.write("m.txt", with_name(longest));
+  dir.write("risks.txt", longest + " 0.2\nB 0.5\nC 0.9\n");
+  dir.write("r.txt", with_name(longest) + with_name(longest));
+  const ::program_run run =
+      ::run_program(binary, {"--long-names", "--replicates=r.txt", "m.txt"}, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\n" + longest + ": z = 0.200000, D = 0.600000"), std::string::npos);
+  EXPECT_NE(run.out.find("\n" + longest + ": D = 0.600000, sd 0.000000"), std::string::npos);
+  EXPECT_NE(dir.read("r_output.txt").value_or("").find("\n" + longest + "\t0.200000\t"),
+            std::string::npos);
+  EXPECT_NE(dir.read("r_replicates.txt").value_or("").find("\n" + longest + "\t0.600000\t"),
+            std::string::npos);
+  e2e_case too_long = row("--long-names: 256 bytes", {"--long-names", "m.txt"}, "",
+                          "Error: the name in line 1 is longer than 255 characters!\n", 1,
+                          {{"r_output.txt", std::nullopt}});
+  too_long.files = {{"m.txt", with_name(longest + "n")}, {"risks.txt", risks}};
+  check_case(binary, too_long);
 }
 
 TEST(divrisk, the_chart_of_the_ranking) {

@@ -75,10 +75,9 @@ int32_t risk_replicates(const std::vector<distance_matrix>& replicates, const ri
              summary_fields(summary.deviation).c_str());
   for (int32_t element = 0; element < names.size(); ++element) {
     const auto i = static_cast<size_t>(element);
-    file.print("%s\t%s\t%s\t%s\t%s\n", tsv_field(names.name(element)).c_str(), tsv_number(main.marginal[i]).c_str(),
-               summary_fields(summary.marginal[i]).c_str(),
-               tsv_number(main.potential(i)).c_str(),
-               summary_fields(summary.potential[i]).c_str());
+    file.print("%s\t%s\t%s\t%s\t%s\n", tsv_field(names.name(element)).c_str(),
+               tsv_number(main.marginal[i]).c_str(), summary_fields(summary.marginal[i]).c_str(),
+               tsv_number(main.potential(i)).c_str(), summary_fields(summary.potential[i]).c_str());
   }
   if (file.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", risk_replicates_name);
