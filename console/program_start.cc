@@ -26,7 +26,9 @@ bool refuse_set_size(set_size_rule rule, bool exact, int32_t dimension, int& sta
 int start(const program_info& info, const program_steps& steps, program_run& run) {
   const parsed_options& options = *run.options;
   run.settings = default_engine_settings();
+  std::optional<std::string> replicates_file;
   if (read_engine_settings(info, options, run.settings) != 0 ||
+      read_file_option(info, options, "replicates", "", replicates_file) != 0 ||
       (steps.read_options && steps.read_options(options) != 0)) {
     return end_run(false, 1);
   }
@@ -34,7 +36,6 @@ int start(const program_info& info, const program_steps& steps, program_run& run
     return end_run(run.interactive, 1);
   }
   std::vector<run_file> files = {{run_file::role::input, run.file_name, ""}};
-  const std::optional<std::string> replicates_file = options.value("replicates");
   if (replicates_file) files.push_back({run_file::role::input, *replicates_file, ""});
   if (steps.files) {
     const std::vector<run_file> own = steps.files(run.argc, run.argv);

@@ -583,6 +583,13 @@ TEST(divdrop, replicates) {
                                     same_report.substr(same_report.find("\nA\t") + 2)}}),
   };
   for (const e2e_case& c : cases) check_case(binary, c);
+  e2e_case empty = row("an empty file name", {"--replicates=", "m.txt"}, "", "", 1,
+                       {{"m_output.txt", std::nullopt}});
+  empty.err =
+      "divdrop: --replicates= needs a file name\n"
+      "Usage: divdrop [OPTION]... [MATRIX_FILE]\n"
+      "Try 'divdrop --help' for more information.\n";
+  check_case(binary, empty);
 }
 
 #ifdef DIV_EXPECTED

@@ -92,14 +92,14 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
                            const element_names& names, const engine_settings& settings,
-                           remaining_time remaining, contribution_summary& summary) {
+                           contribution_summary& summary) {
   std::vector<contribution_table> tables(replicates.size());
   std::vector<double> v_sets(replicates.size());
   for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(replicates[r]);
     alloc_contribution_table(tables[r], list);
-    v_sets[r] =
-        *element_contributions(tables[r], list, names, share, remaining, console_lines::quiet);
+    v_sets[r] = *element_contributions(tables[r], list, names, share, remaining_time::not_shown,
+                                       console_lines::quiet);
   });
   summary = summarize_contributions(table, tables, v_sets);
   print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {

@@ -57,4 +57,4 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
                            const element_names& names, const engine_settings& settings,
-                           remaining_time remaining, contribution_summary& summary);
+                           contribution_summary& summary);

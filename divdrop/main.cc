@@ -34,8 +34,8 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   if (write_element_report(table, *v_set, run.names) != 0) return end_run(run.interactive, 1);
   contribution_summary summary;
   const bool replicated = !run.replicates.empty();
-  if (replicated && element_replicates(run.replicates, table, *v_set, run.names, run.settings,
-                                       remaining_time::not_shown, summary) != 0) {
+  if (replicated &&
+      element_replicates(run.replicates, table, *v_set, run.names, run.settings, summary) != 0) {
     return end_run(run.interactive, 1);
   }
   if (svg_file) {

@@ -109,6 +109,8 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   std::vector<double> high;
   std::string note;
   if (!run.replicates.empty()) {
+    // The replicates' shares of the limit are the whole of it.
+    values.forget();
     // Each replicate the way the matrix file's result was had.
     const risk_calculation calculate = [&](const pair_list& list, const engine_settings& share) {
       scenario_values replicate(list, share);
