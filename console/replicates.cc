@@ -150,8 +150,8 @@ void print_contribution_summary(const contribution_summary& summary,
     const value_summary& percent = summary.percent[k];
     const rank_summary& rank = summary.ranks[k];
     std::printf(
-        "%s: %lf, sd %lf, %lf to %lf; %.2lf percent, %.2lf to %.2lf; rank %d, best %d, worst %d, "
-        "%.2lf to %.2lf\n",
+        "%s: %lf, sd %lf, %lf to %lf; %.2lf percent, %.2lf to %.2lf; rank %d (best %d, worst %d, "
+        "%.2lf to %.2lf)\n",
         row_line(table.index[k]).c_str(), loss.mean, loss.sd, loss.low, loss.high, percent.mean,
         percent.low, percent.high, summary.rank[k], rank.best, rank.worst, rank.low, rank.high);
     flush_console();

@@ -468,11 +468,11 @@ TEST(divdrop, replicates) {
       heading +
       "Diversity of set: 4.000000, sd 0.000000, 4.000000 to 4.000000\n"
       "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 25.00 percent, 25.00 "
-      "to 25.00; rank 3, best 3, worst 3, 3.00 to 3.00\n"
+      "to 25.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n"
       "Marginal diversity of B: 2.000000, sd 0.000000, 2.000000 to 2.000000; 50.00 percent, 50.00 "
-      "to 50.00; rank 2, best 2, worst 2, 2.00 to 2.00\n"
+      "to 50.00; rank 2 (best 2, worst 2, 2.00 to 2.00)\n"
       "Marginal diversity of C: 3.000000, sd 0.000000, 3.000000 to 3.000000; 75.00 percent, 75.00 "
-      "to 75.00; rank 1, best 1, worst 1, 1.00 to 1.00\n" +
+      "to 75.00; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
       saved_replicates;
   const std::string same_report =
       header +
@@ -490,11 +490,11 @@ TEST(divdrop, replicates) {
       "\nOver 3 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
       "Diversity of set: 4.000000, sd 0.000000, 4.000000 to 4.000000\n"
       "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 25.00 percent, 25.00 "
-      "to 25.00; rank 3, best 3, worst 3, 3.00 to 3.00\n"
+      "to 25.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n"
       "Marginal diversity of B: 2.333333, sd 0.577350, 2.000000 to 2.950000; 58.33 percent, 50.00 "
-      "to 73.75; rank 2, best 1, worst 2, 1.05 to 2.00\n"
+      "to 73.75; rank 2 (best 1, worst 2, 1.05 to 2.00)\n"
       "Marginal diversity of C: 2.666667, sd 0.577350, 2.050000 to 3.000000; 66.67 percent, 51.25 "
-      "to 75.00; rank 1, best 1, worst 2, 1.00 to 1.95\n" +
+      "to 75.00; rank 1 (best 1, worst 2, 1.00 to 1.95)\n" +
       saved_replicates;
   const std::string swapped_report =
       header +
@@ -533,13 +533,13 @@ TEST(divdrop, replicates) {
               "Diversity of set: 2.000000, sd 0.000000, 2.000000 to 2.000000\n"
               "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
               "percent, "
-              "50.00 to 50.00; rank 3, best 1, worst 1, 1.00 to 1.00\n"
+              "50.00 to 50.00; rank 3 (best 1, worst 1, 1.00 to 1.00)\n"
               "Marginal diversity of B: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
               "percent, "
-              "50.00 to 50.00; rank 2, best 1, worst 1, 1.00 to 1.00\n"
+              "50.00 to 50.00; rank 2 (best 1, worst 1, 1.00 to 1.00)\n"
               "Marginal diversity of C: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
               "percent, "
-              "50.00 to 50.00; rank 1, best 1, worst 1, 1.00 to 1.00\n" +
+              "50.00 to 50.00; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
               saved_replicates,
           0, {}),
       row("without the option nothing new", {"m.txt"}, abc + abc, abc_out + saved, 0,

@@ -584,13 +584,13 @@ TEST(divpool, replicates) {
       "\nOver 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
       "Diversity of ensemble: 10.000000, sd 0.000000, 10.000000 to 10.000000\n"
       "Marginal diversity of group 1: 3.000000, sd 0.000000, 3.000000 to 3.000000; 30.00 percent, "
-      "30.00 to 30.00; rank 3, best 3, worst 3, 3.00 to 3.00\n"
+      "30.00 to 30.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n"
       "Marginal diversity of group 2: 4.000000, sd 0.000000, 4.000000 to 4.000000; 40.00 percent, "
-      "40.00 to 40.00; rank 2, best 2, worst 2, 2.00 to 2.00\n"
+      "40.00 to 40.00; rank 2 (best 2, worst 2, 2.00 to 2.00)\n"
       "Marginal diversity of group 3: 0.000000, sd 0.000000, 0.000000 to 0.000000; 0.00 percent, "
-      "0.00 to 0.00; rank 4, best 4, worst 4, 4.00 to 4.00\n"
+      "0.00 to 0.00; rank 4 (best 4, worst 4, 4.00 to 4.00)\n"
       "Marginal diversity of group 4: 9.000000, sd 0.000000, 9.000000 to 9.000000; 90.00 percent, "
-      "90.00 to 90.00; rank 1, best 1, worst 1, 1.00 to 1.00\n" +
+      "90.00 to 90.00; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
       saved_replicates;
   const std::string same_report =
       replicates_header +
@@ -607,11 +607,11 @@ TEST(divpool, replicates) {
       "\nOver 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
       "Diversity of ensemble: 30.000000, sd 0.000000, 30.000000 to 30.000000\n"
       "Marginal diversity of group 1: 1.000000, sd 0.000000, 1.000000 to 1.000000; 3.33 percent, "
-      "3.33 to 3.33; rank 2, best 2, worst 2, 2.00 to 2.00\n"
+      "3.33 to 3.33; rank 2 (best 2, worst 2, 2.00 to 2.00)\n"
       "Marginal diversity of group 2: 2.000000, sd 0.000000, 2.000000 to 2.000000; 6.67 percent, "
-      "6.67 to 6.67; rank 1, best 1, worst 1, 1.00 to 1.00\n"
+      "6.67 to 6.67; rank 1 (best 1, worst 1, 1.00 to 1.00)\n"
       "Marginal diversity of group 3: 0.000000, sd 0.000000, 0.000000 to 0.000000; 0.00 percent, "
-      "0.00 to 0.00; rank 3, best 3, worst 3, 3.00 to 3.00\n" +
+      "0.00 to 0.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n" +
       saved_replicates;
   // clang-format off
   const std::vector<e2e_case> cases = {
