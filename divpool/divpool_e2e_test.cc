@@ -642,6 +642,12 @@ TEST(divpool, replicates) {
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);
+  // A whisker per bar, of width zero here, and the note under the axis.
+  e2e_case chart = cases.front();
+  chart.args.insert(chart.args.begin(), "--svg");
+  chart.out += "The chart was saved to the file g_output.svg\n";
+  chart.holds = {{"g_output.svg", {">whiskers: 2.5-97.5 % of 2 replicates</text>", "<path d=\"M"}}};
+  check_case(binary, chart);
 }
 
 TEST(divpool, chart_file) {
