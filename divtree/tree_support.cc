@@ -47,8 +47,9 @@ int32_t write_support_report(const path_table& path, const std::vector<size_t>& 
   file.print("join\theight\tsupport\treplicates\tleaves\n");
   const std::vector<element_set> clusters = path_clusters(path);
   for (size_t k = 0; k < clusters.size(); ++k) {
-    file.print("%zu\t%lf\t%lf\t%zu\t", k + 1, path.distance[k],
-               100.0 * static_cast<double>(counts[k]) / static_cast<double>(replicates), counts[k]);
+    file.print("%llu\t%lf\t%lf\t%llu\t", static_cast<unsigned long long>(k + 1), path.distance[k],
+               100.0 * static_cast<double>(counts[k]) / static_cast<double>(replicates),
+               static_cast<unsigned long long>(counts[k]));
     // Names hold no blank: one between them keeps the column one field.
     std::string field;
     for (const int32_t leaf : leaves) {
