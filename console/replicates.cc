@@ -115,8 +115,11 @@ void for_each_replicate(size_t count, const engine_settings& settings,
         const std::lock_guard<std::mutex> lock(guard);
         finished();
       } catch (const memory_limit_exceeded&) {
+        // Replicates of one set are much alike: the ones not yet begun would
+        // not fit their shares either, and run alone after this one.
         const std::lock_guard<std::mutex> lock(guard);
         again.push_back(r);
+        for (size_t rest = next.exchange(count); rest < count; ++rest) again.push_back(rest);
       } catch (...) {
         const std::lock_guard<std::mutex> lock(guard);
         if (!failure) failure = std::current_exception();

@@ -44,8 +44,9 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 // Calls `compute(r, settings)` for each replicate r < count and returns
 // when all are done. Up to `settings.threads` replicates run side by side,
 // each on one thread with an equal share of the memory limit, so that
-// together they never pass it; a replicate that its share cannot hold runs
-// again afterwards, alone, with the whole limit and every thread. What
+// together they never pass it. Once one does not fit its share, it and the
+// replicates not yet begun run afterwards one at a time, each with the
+// whole limit and every thread. What
 // `compute` stores must depend on r alone, so that the results are the
 // same whatever the threads. On a terminal, a line shows how many are
 // done. Rethrows the first exception of a replicate, memory_limit_exceeded
