@@ -1,5 +1,7 @@
 #include "program_start.h"
 
+#include <optional>
+
 #include "diversity_memo.h"
 
 namespace {
@@ -24,7 +26,9 @@ bool refuse_set_size(set_size_rule rule, bool exact, int32_t dimension, int& sta
 int start(const program_info& info, const program_steps& steps, program_run& run) {
   const parsed_options& options = *run.options;
   run.settings = default_engine_settings();
+  std::optional<std::string> replicates_file;
   if (read_engine_settings(info, options, run.settings) != 0 ||
+      read_file_option(info, options, "replicates", "", replicates_file) != 0 ||
       (steps.read_options && steps.read_options(options) != 0)) {
     return end_run(false, 1);
   }
@@ -32,19 +36,25 @@ int start(const program_info& info, const program_steps& steps, program_run& run
     return end_run(run.interactive, 1);
   }
   std::vector<run_file> files = {{run_file::role::input, run.file_name, ""}};
+  if (replicates_file) files.push_back({run_file::role::input, *replicates_file, ""});
   if (steps.files) {
     const std::vector<run_file> own = steps.files(run.argc, run.argv);
     files.insert(files.end(), own.begin(), own.end());
   }
   if (refuse_clashing_files(files) != 0) return end_run(run.interactive, 1);
   distance_matrix matrix;
-  if (read_matrix(matrix, run.file_name, run.names) != 0 ||
-      (steps.refuse_matrix && steps.refuse_matrix(matrix))) {
+  const int32_t limit = name_limit(options);
+  if (read_matrix(matrix, run.file_name, run.names, limit) != 0 ||
+      (steps.refuse_matrix && steps.refuse_matrix(matrix, ""))) {
     return end_run(run.interactive, 1);
   }
   int status = 0;
   if (refuse_set_size(steps.size, options.has("exact"), matrix.dimension, status)) {
     return end_run(run.interactive, status);
+  }
+  if (replicates_file && read_replicates(*replicates_file, run.names, limit, steps.refuse_matrix,
+                                         run.replicates) != 0) {
+    return end_run(run.interactive, 1);
   }
   run.dimension = matrix.dimension;
   run.list = build_pair_list(matrix);

@@ -16,6 +16,7 @@
 #include "matrix_file.h"
 #include "options.h"
 #include "pair_list.h"
+#include "replicates.h"
 #include "run_files.h"
 
 // How large a set a program takes.
@@ -37,14 +38,17 @@ struct program_run {
   element_names names;
   int32_t dimension = 0;
   pair_list list;
+  // With --replicates: every matrix of its file, in the order of `names`.
+  std::vector<distance_matrix> replicates;
 };
 
 struct program_steps {
   name_rule name = name_rule::only_argument;
   set_size_rule size = set_size_rule::by_exact;
   // Beside read_matrix's own: true after the message when the distances are
-  // too large for the program's sums (refuse_large_distances).
-  std::function<bool(const distance_matrix&)> refuse_matrix;
+  // too large for the program's sums (refuse_large_distances); the message
+  // starts with the prefix given ("replicate 3: ", or none).
+  matrix_refusal refuse_matrix;
   // Reads the program's own options; 1 after reporting a bad value.
   std::function<int32_t(const parsed_options&)> read_options;
   // The files the run reads and writes besides the matrix file, which is
@@ -54,7 +58,9 @@ struct program_steps {
   std::function<int(program_run&)> run;
 };
 
-// Runs the program: a bad option ends it with status 1 before anything is
+// Runs the program: names of up to 255 bytes with --long-names, the file
+// of --replicates read after the matrix file and before the rest of the
+// run; a bad option ends it with status 1 before anything is
 // read, --help and --version with status 0; the rest runs guarded
 // (run_guarded), interactive when no argument remains after the options.
 int run_program(const program_info& info, const program_steps& steps, int argc, char** argv);

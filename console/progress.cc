@@ -59,6 +59,12 @@ void progress_line::show_count(const char* unit, uint64_t done, uint64_t total, 
   double seconds = 0.0;
   if (!due(seconds)) return;
   char text[160];
+  if (limit == 0) {
+    const int length = std::snprintf(text, sizeof text, "calculating: %s %s of %s, %.0f s", unit,
+                                     grouped(done).c_str(), grouped(total).c_str(), seconds);
+    draw(text, length);
+    return;
+  }
   const int length = std::snprintf(
       text, sizeof text, "calculating: %s %s of %s, %.0f of %.0f MiB, %.0f s", unit,
       grouped(done).c_str(), grouped(total).c_str(), static_cast<double>(memory) / 1048576.0,

@@ -20,7 +20,7 @@ class progress_line {
   // second.
   void show(int level, size_t subsets, uint64_t memory, uint64_t limit);
   // The same for a calculation counted in units of its own: "sample 412 of
-  // 10,000".
+  // 10,000", without the memory when `limit` is 0.
   void show_count(const char* unit, uint64_t done, uint64_t total, uint64_t memory, uint64_t limit);
 
  private:

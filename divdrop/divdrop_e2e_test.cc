@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "console_frame.h"
@@ -448,6 +450,166 @@ TEST(divdrop, chart_file_on_dev_full) {
     if (writes_to_full_device(c)) check_case(binary, c);
   }
 }
+
+// --replicates: the figures over several matrices of the same set, worked
+// by hand on abc (A, B, C lose 1, 2, 3 of V(S) = 4).
+TEST(divdrop, replicates) {
+  const std::string saved_replicates = "The results were saved to the file m_replicates.txt\n\n";
+  const std::string header =
+      "element\tloss\tloss_mean\tloss_sd\tloss_low\tloss_high\tpercent_mean\tpercent_low\t"
+      "percent_high\trank\trank_best\trank_worst\n";
+  const std::string heading =
+      "\nOver 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n";
+  // abc again, its rows in another order: the same set.
+  const std::string cab = "3\nC 0 2 3\nA 2 0 1\nB 3 1 0\n";
+  // B and C change places: A-C 1, A-B 2, B-C 3; C loses 2 and B 3.
+  const std::string swapped = "3\nA 0 2 1\nB 2 0 3\nC 1 3 0\n";
+  const std::string same_out =
+      heading +
+      "Diversity of set: 4.000000, sd 0.000000, 4.000000 to 4.000000\n"
+      "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 25.00 percent, 25.00 "
+      "to 25.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n"
+      "Marginal diversity of B: 2.000000, sd 0.000000, 2.000000 to 2.000000; 50.00 percent, 50.00 "
+      "to 50.00; rank 2 (best 2, worst 2, 2.00 to 2.00)\n"
+      "Marginal diversity of C: 3.000000, sd 0.000000, 3.000000 to 3.000000; 75.00 percent, 75.00 "
+      "to 75.00; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
+      saved_replicates;
+  const std::string same_report =
+      header +
+      "V(S)\t4.000000\t4.000000\t0.000000\t4.000000\t4.000000\tNA\tNA\tNA\tNA\tNA\tNA\n"
+      "A\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t25.000000\t25."
+      "000000\t3\t3\t3\n"
+      "B\t2.000000\t2.000000\t0.000000\t2.000000\t2.000000\t50.000000\t50.000000\t50."
+      "000000\t2\t2\t2\n"
+      "C\t3.000000\t3.000000\t0.000000\t3.000000\t3.000000\t75.000000\t75.000000\t75."
+      "000000\t1\t1\t1\n";
+  // Two of abc, then one that swaps B and C: B's losses 2, 2, 3 (mean 7/3,
+  // sd sqrt(1/3), points at h = 0.05 and 1.95 of the sorted values), its
+  // ranks 2, 2, 1.
+  const std::string swapped_out =
+      "\nOver 3 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
+      "Diversity of set: 4.000000, sd 0.000000, 4.000000 to 4.000000\n"
+      "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 25.00 percent, 25.00 "
+      "to 25.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n"
+      "Marginal diversity of B: 2.333333, sd 0.577350, 2.000000 to 2.950000; 58.33 percent, 50.00 "
+      "to 73.75; rank 2 (best 1, worst 2, 1.05 to 2.00)\n"
+      "Marginal diversity of C: 2.666667, sd 0.577350, 2.050000 to 3.000000; 66.67 percent, 51.25 "
+      "to 75.00; rank 1 (best 1, worst 2, 1.00 to 1.95)\n" +
+      saved_replicates;
+  const std::string swapped_report =
+      header +
+      "V(S)\t4.000000\t4.000000\t0.000000\t4.000000\t4.000000\tNA\tNA\tNA\tNA\tNA\tNA\n"
+      "A\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t25.000000\t25."
+      "000000\t3\t3\t3\n"
+      "B\t2.000000\t2.333333\t0.577350\t2.000000\t2.950000\t58.333333\t50.000000\t73."
+      "750000\t2\t1\t2\n"
+      "C\t3.000000\t2.666667\t0.577350\t2.050000\t3.000000\t66.666667\t51.250000\t75."
+      "000000\t1\t1\t2\n";
+  // Three tied at the top in one replicate: each takes rank 1.
+  const std::string tied = "3\nA 0 1 1\nB 1 0 1\nC 1 1 0\n";
+  const std::string long_name(30, 'L');
+  const std::string long_abc = "3\n" + long_name + "\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
+  auto row = [&](std::string name, std::vector<std::string> args, std::string replicates,
+                 std::string out, int status,
+                 std::vector<std::pair<std::string, std::optional<std::string>>> after) {
+    e2e_case c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"m.txt", abc}, {"r.txt", replicates}, {"long.txt", long_abc}};
+    c.out = std::move(out);
+    c.status = status;
+    c.after = std::move(after);
+    return c;
+  };
+  const std::string rep = "--replicates=r.txt";
+  const std::vector<e2e_case> cases = {
+      row("identical replicates: intervals of width zero", {rep, "m.txt"}, abc + "\n\n" + cab,
+          abc_out + saved + same_out, 0,
+          {{"m_output.txt", abc_report}, {"m_replicates.txt", same_report}}),
+      row("a replicate that swaps two ranks", {rep, "m.txt"}, abc + abc + swapped,
+          abc_out + saved + swapped_out, 0, {{"m_replicates.txt", swapped_report}}),
+      row("ties share the best rank", {rep, "--threads=2", "m.txt"}, tied + tied,
+          abc_out + saved + heading +
+              "Diversity of set: 2.000000, sd 0.000000, 2.000000 to 2.000000\n"
+              "Marginal diversity of A: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
+              "percent, "
+              "50.00 to 50.00; rank 3 (best 1, worst 1, 1.00 to 1.00)\n"
+              "Marginal diversity of B: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
+              "percent, "
+              "50.00 to 50.00; rank 2 (best 1, worst 1, 1.00 to 1.00)\n"
+              "Marginal diversity of C: 1.000000, sd 0.000000, 1.000000 to 1.000000; 50.00 "
+              "percent, "
+              "50.00 to 50.00; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
+              saved_replicates,
+          0, {}),
+      row("without the option nothing new", {"m.txt"}, abc + abc, abc_out + saved, 0,
+          {{"m_replicates.txt", std::nullopt}}),
+      row("a replicate that cannot be read", {rep, "m.txt"}, abc + "3\nA 0 1 2\nB 1 0 x\n",
+          "replicate 2: Problems by reading the matrix: line 2 column 3!\n", 1,
+          {{"m_output.txt", std::nullopt}, {"m_replicates.txt", std::nullopt}}),
+      row("one matrix alone", {rep, "m.txt"}, abc,
+          "Error: the replicates file r.txt holds 1 matrix; at least 2 are needed!\n", 1,
+          {{"m_output.txt", std::nullopt}}),
+      row("another dimension", {rep, "m.txt"}, abc + "2\nA 0 1\nB 1 0\n",
+          "replicate 2: Error: the matrix dimension is 2, not 3 as in the matrix file!\n", 1,
+          {{"m_output.txt", std::nullopt}}),
+      row("a name that does not match", {rep, "m.txt"}, "3\nA 0 1 2\nB 1 0 3\nD 2 3 0\n" + abc,
+          "replicate 1: Error: the name D is not one of the matrix file's names!\n", 1,
+          {{"m_output.txt", std::nullopt}}),
+      row("the replicates file is an input", {"--replicates=m_output.txt", "m.txt"}, "",
+          "Error: the report m_output.txt would overwrite the input file m_output.txt!\n", 1, {}),
+      row("the new report over the replicates", {"--replicates=m_replicates.txt", "m.txt"}, "",
+          "Error: the report m_replicates.txt would overwrite the input file m_replicates.txt!\n",
+          1, {}),
+      row("--svg over the replicates", {rep, "--svg=r.txt", "m.txt"}, abc + abc,
+          "Error: --svg would overwrite the input file r.txt!\n", 1, {}),
+      row("a long name is refused without --long-names", {"long.txt"}, "",
+          "Error: the name in line 1 is longer than 10 characters!\n", 1, {}),
+      row("--long-names: the name whole", {"--long-names", rep, "long.txt"}, long_abc + long_abc,
+          "\nDiversity of set: 4.000000 \nMarginal diversity of " + long_name +
+              ": 1.000000 or 25.00 percent\n"
+              "Marginal diversity of B: 2.000000 or 50.00 percent\n"
+              "Marginal diversity of C: 3.000000 or 75.00 percent\n"
+              "calculation time: 0 s.\n" +
+              saved + same_out.substr(0, same_out.find("Marginal diversity of A")) +
+              "Marginal diversity of " + long_name +
+              same_out.substr(same_out.find(": 1.000000, sd")),
+          0,
+          {{"m_output.txt", "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\nV(S)  \t4.000000\n" +
+                                long_name +
+                                "\t3.000000\t1.000000\t25.00\nB\t2.000000\t2.000000\t50.00\n"
+                                "C\t1.000000\t3.000000\t75.00\n"},
+           {"m_replicates.txt", same_report.substr(0, same_report.find("\nA\t") + 1) + long_name +
+                                    same_report.substr(same_report.find("\nA\t") + 2)}}),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
+  e2e_case empty = row("an empty file name", {"--replicates=", "m.txt"}, "", "", 1,
+                       {{"m_output.txt", std::nullopt}});
+  empty.err =
+      "divdrop: --replicates= needs a file name\n"
+      "Usage: divdrop [OPTION]... [MATRIX_FILE]\n"
+      "Try 'divdrop --help' for more information.\n";
+  check_case(binary, empty);
+}
+
+#ifdef DIV_EXPECTED
+// The bundled example and its 100 replicates, byte for byte.
+TEST(divdrop, replicates_of_the_bundled_example) {
+  temp_dir dir;
+  const std::string examples = DIV_EXAMPLES;
+  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
+    std::ifstream in(examples + "/" + name, std::ios::binary);
+    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const program_run run =
+      ::run_program(binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"},
+                    "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::ifstream expected(DIV_EXPECTED "/breeds12_m_replicates.txt", std::ios::binary);
+  EXPECT_EQ(dir.read("m_replicates.txt"),
+            std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+#endif
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "engine_settings.h"
 #include "matrix_file.h"
 #include "pair_list.h"
+#include "replicates.h"
 #include "result_tables.h"
 
 void alloc_contribution_table(contribution_table& table, const pair_list& list) {
@@ -28,7 +29,8 @@ void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names,
                                             const engine_settings& settings,
-                                            remaining_time remaining) {
+                                            remaining_time remaining, console_lines lines) {
+  const bool shown = lines == console_lines::shown;
   if (list.count < 3) {
     std::printf(
         "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
@@ -40,9 +42,11 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const element_set whole = memo.full_set();
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
-  std::printf("\nDiversity of set: %lf \n", v);
-  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count, remaining);
-  flush_console();
+  if (shown) {
+    std::printf("\nDiversity of set: %lf \n", v);
+    print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count, remaining);
+    flush_console();
+  }
 
   // Asked at once, the sets without one element share each level's work
   // among the threads.
@@ -55,13 +59,16 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   for (int32_t i = 0; i < table.count; ++i) {
     const auto row = static_cast<size_t>(i);
     fill_contribution_row(table, i, i, v, memo.value(whole & ~element_bit(i)));
+    if (!shown) continue;
     t2 = std::time(nullptr);
     std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
                 table.dv_percent[row]);
     flush_console();
   }
-  std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
-  flush_console();
+  if (shown) {
+    std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
+    flush_console();
+  }
   return v;
 }
 
@@ -74,8 +81,30 @@ int32_t write_element_report(const contribution_table& table, double v_set,
 }
 
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
-                            double v_set, const element_names& names) {
-  return write_bar_chart(file_name, loss_chart(table, v_set, "element", "i", [&](int32_t i) {
-                           return std::string(names.name(i));
-                         }));
+                            double v_set, const element_names& names,
+                            const contribution_summary* replicates) {
+  return write_bar_chart(file_name,
+                         loss_chart(
+                             table, v_set, "element", "i",
+                             [&](int32_t i) { return std::string(names.name(i)); }, replicates));
+}
+
+int32_t element_replicates(const std::vector<distance_matrix>& replicates,
+                           const contribution_table& table, double v_set,
+                           const element_names& names, const engine_settings& settings,
+                           contribution_summary& summary) {
+  std::vector<contribution_table> tables(replicates.size());
+  std::vector<double> v_sets(replicates.size());
+  for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
+    pair_list list = build_pair_list(replicates[r]);
+    alloc_contribution_table(tables[r], list);
+    v_sets[r] = *element_contributions(tables[r], list, names, share, remaining_time::not_shown,
+                                       console_lines::quiet);
+  });
+  summary = summarize_contributions(table, tables, v_sets);
+  print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {
+    return std::string("Marginal diversity of ") + names.name(i);
+  });
+  return write_contribution_replicates(element_replicates_name, "element", summary, table, v_set,
+                                       [&](int32_t i) { return std::string(names.name(i)); });
 }

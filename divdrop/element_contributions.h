@@ -2,10 +2,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine_settings.h"
 #include "matrix_file.h"
 #include "pair_list.h"
+#include "replicate_summary.h"
+#include "replicates.h"
 #include "result_tables.h"
 
 // One row per element of the list's set.
@@ -30,16 +34,27 @@ void print_time_estimate(int elapsed, int32_t elements,
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names,
                                             const engine_settings& settings = {},
-                                            remaining_time remaining = remaining_time::estimated);
+                                            remaining_time remaining = remaining_time::estimated,
+                                            console_lines lines = console_lines::shown);
 
-// The report of divdrop.
+// The reports of divdrop, of the matrix file and over the replicates.
 constexpr const char* element_report_name = "m_output.txt";
+constexpr const char* element_replicates_name = "m_replicates.txt";
 
 // Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_element_report(const contribution_table& table, double v_set,
                              const element_names& names);
 
 // Draws every element's dV(i) in percent of V(S) as a bar chart, longest
-// first, into `file_name`. Returns 1 after reporting an open or write error.
+// first, into `file_name`, with whiskers when there are replicates. Returns
+// 1 after reporting an open or write error.
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
-                            double v_set, const element_names& names);
+                            double v_set, const element_names& names,
+                            const contribution_summary* replicates = nullptr);
+
+// Every replicate computed as the matrix file's set is (element_contributions),
+// then the summary printed and its report written. Returns 1 after a message.
+int32_t element_replicates(const std::vector<distance_matrix>& replicates,
+                           const contribution_table& table, double v_set,
+                           const element_names& names, const engine_settings& settings,
+                           contribution_summary& summary);

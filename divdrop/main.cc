@@ -17,6 +17,7 @@ const program_info divdrop_info = [] {
        {"svg", option_value::optional, "FILE",
         "draw every element's loss as a bar chart in SVG (default m_output.svg)"}}};
   add_engine_options(info);
+  add_replicate_options(info);
   return info;
 }();
 
@@ -31,8 +32,15 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   free_pair_list(run.list);
 
   if (write_element_report(table, *v_set, run.names) != 0) return end_run(run.interactive, 1);
+  contribution_summary summary;
+  const bool replicated = !run.replicates.empty();
+  if (replicated &&
+      element_replicates(run.replicates, table, *v_set, run.names, run.settings, summary) != 0) {
+    return end_run(run.interactive, 1);
+  }
   if (svg_file) {
-    if (write_element_chart(*svg_file, table, *v_set, run.names) != 0) {
+    if (write_element_chart(*svg_file, table, *v_set, run.names, replicated ? &summary : nullptr) !=
+        0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
@@ -46,12 +54,15 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
 
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
+  bool replicated = false;
   program_steps steps;
   steps.read_options = [&](const parsed_options& options) {
+    replicated = options.has("replicates");
     return read_file_option(divdrop_info, options, "svg", "m_output.svg", svg_file);
   };
   steps.files = [&](int, char**) {
     std::vector<run_file> files = {{run_file::role::report, element_report_name, ""}};
+    if (replicated) files.push_back({run_file::role::report, element_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     return files;
   };

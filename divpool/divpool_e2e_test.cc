@@ -572,6 +572,84 @@ std::vector<e2e_case> chart_file_cases() {
   return cases;
 }
 
+// --replicates: the groups' figures over several matrices of the set.
+TEST(divpool, replicates) {
+  const std::string saved_replicates = "The results were saved to the file g_replicates.txt\n\n";
+  const std::string replicates_header =
+      "group\tloss\tloss_mean\tloss_sd\tloss_low\tloss_high\tpercent_mean\tpercent_low\t"
+      "percent_high\trank\trank_best\trank_worst\n";
+  // Every replicate the same: intervals of width zero; the group of size 0
+  // ranks last.
+  const std::string same_out =
+      "\nOver 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
+      "Diversity of ensemble: 10.000000, sd 0.000000, 10.000000 to 10.000000\n"
+      "Marginal diversity of group 1: 3.000000, sd 0.000000, 3.000000 to 3.000000; 30.00 percent, "
+      "30.00 to 30.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n"
+      "Marginal diversity of group 2: 4.000000, sd 0.000000, 4.000000 to 4.000000; 40.00 percent, "
+      "40.00 to 40.00; rank 2 (best 2, worst 2, 2.00 to 2.00)\n"
+      "Marginal diversity of group 3: 0.000000, sd 0.000000, 0.000000 to 0.000000; 0.00 percent, "
+      "0.00 to 0.00; rank 4 (best 4, worst 4, 4.00 to 4.00)\n"
+      "Marginal diversity of group 4: 9.000000, sd 0.000000, 9.000000 to 9.000000; 90.00 percent, "
+      "90.00 to 90.00; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
+      saved_replicates;
+  const std::string same_report =
+      replicates_header +
+      "V(S)\t10.000000\t10.000000\t0.000000\t10.000000\t10.000000\tNA\tNA\tNA\tNA\tNA\tNA\n"
+      "1\t3.000000\t3.000000\t0.000000\t3.000000\t3.000000\t30.000000\t30.000000\t30."
+      "000000\t3\t3\t3\n"
+      "2\t4.000000\t4.000000\t0.000000\t4.000000\t4.000000\t40.000000\t40.000000\t40."
+      "000000\t2\t2\t2\n"
+      "3\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t4\t4\t4\n"
+      "4\t9.000000\t9.000000\t0.000000\t9.000000\t9.000000\t90.000000\t90.000000\t90."
+      "000000\t1\t1\t1\n";
+  // Estimated values of the equal matrix: every path totals n - 1.
+  const std::string estimated_out =
+      "\nOver 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
+      "Diversity of ensemble: 30.000000, sd 0.000000, 30.000000 to 30.000000\n"
+      "Marginal diversity of group 1: 1.000000, sd 0.000000, 1.000000 to 1.000000; 3.33 percent, "
+      "3.33 to 3.33; rank 2 (best 2, worst 2, 2.00 to 2.00)\n"
+      "Marginal diversity of group 2: 2.000000, sd 0.000000, 2.000000 to 2.000000; 6.67 percent, "
+      "6.67 to 6.67; rank 1 (best 1, worst 1, 1.00 to 1.00)\n"
+      "Marginal diversity of group 3: 0.000000, sd 0.000000, 0.000000 to 0.000000; 0.00 percent, "
+      "0.00 to 0.00; rank 3 (best 3, worst 3, 3.00 to 3.00)\n" +
+      saved_replicates;
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      row("identical replicates", {"--replicates=r.txt", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}, {"r.txt", m4 + "\n" + m4}},
+          g4_out + saved + same_out, "", 0,
+          {{"g_output.txt", g4_report}, {"g_replicates.txt", same_report}}),
+      row("estimated replicates", {"--replicates=r.txt", "--threads=4", "m.txt", "50"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}, {"r.txt", m31 + m31}},
+          g31_out + saved + estimated_out, "", 0, {{"g_output.txt", g31_report}}),
+      row("without the option nothing new", {"m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}, {"r.txt", m4 + m4}}, g4_out + saved, "", 0,
+          {{"g_replicates.txt", std::nullopt}}),
+      row("a replicate that cannot be read", {"--replicates=r.txt", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}, {"r.txt", m4 + "4\nA 0 1\n"}},
+          "replicate 2: Problems by reading the matrix: line 1 column 3!\n", "", 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("--long-names in the groups file", {"--long-names", "m.txt"}, "",
+          {{"m.txt", "4\n" + std::string(40, 'a') + m4.substr(3)},
+           {"groups.txt", "1\n1\n" + std::string(40, 'a') + "\n"}},
+          "Diversity of ensemble: 10.000000\nMarginal diversity of group 1: 3.000000 or 30.00 "
+          "p.c.\n" + saved,
+          "", 0, {}),
+      row("the new report over the replicates", {"--replicates=g_replicates.txt", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}},
+          "Error: the report g_replicates.txt would overwrite the input file g_replicates.txt!\n",
+          "", 1, {}),
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+  // A whisker per bar, of width zero here, and the note under the axis.
+  e2e_case chart = cases.front();
+  chart.args.insert(chart.args.begin(), "--svg");
+  chart.out += "The chart was saved to the file g_output.svg\n";
+  chart.holds = {{"g_output.svg", {">whiskers: 2.5-97.5 % of 2 replicates</text>", "<path d=\"M"}}};
+  check_case(binary, chart);
+}
+
 TEST(divpool, chart_file) {
   for (const e2e_case& c : chart_file_cases()) {
     if (!writes_to_full_device(c)) check_case(binary, c);

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine_settings.h"
 #include "groups.h"
 #include "pair_list.h"
 #include "random_path.h"
+#include "replicate_summary.h"
+#include "replicates.h"
 #include "result_tables.h"
 
 // drop_members for the first `size` (0 <= size <= members.size()) members of
@@ -25,14 +29,17 @@ pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members,
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
                                           int32_t estimate_threshold,
-                                          const engine_settings& settings = {});
+                                          const engine_settings& settings = {},
+                                          console_lines lines = console_lines::shown);
 std::optional<double> group_contributions(const pair_list& list, const group_list& groups,
                                           contribution_table& table, int32_t simulation_count,
                                           int32_t estimate_threshold, const coin_source& coin,
-                                          const engine_settings& settings = {});
+                                          const engine_settings& settings = {},
+                                          console_lines lines = console_lines::shown);
 
-// The report of divpool.
+// The reports of divpool, of the matrix file and over the replicates.
 constexpr const char* group_report_name = "g_output.txt";
+constexpr const char* group_replicates_name = "g_replicates.txt";
 
 // Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_group_report(const contribution_table& table, double v_set);
@@ -41,4 +48,14 @@ int32_t write_group_report(const contribution_table& table, double v_set);
 // first, into `file_name`; `estimated` says so in its title. Returns 1 after
 // reporting an open or write error.
 int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
-                          double v_set, bool estimated);
+                          double v_set, bool estimated,
+                          const contribution_summary* replicates = nullptr);
+
+// Every replicate computed as the matrix file's set is (group_contributions),
+// then the summary printed and its report written. Estimated values take
+// their paths from the run's one coin, replicate after replicate. Returns 1
+// after a message.
+int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,
+                         const contribution_table& table, double v_set, int32_t simulation_count,
+                         int32_t estimate_threshold, const engine_settings& settings,
+                         contribution_summary& summary);

@@ -24,6 +24,7 @@ const program_info divpool_info = [] {
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
   add_engine_options(info);
+  add_replicate_options(info);
   info.arguments_read = 2;
   return info;
 }();
@@ -62,8 +63,15 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   free_pair_list(run.list);
 
   if (write_group_report(table, *v_set) != 0) return end_run(run.interactive, 1);
+  contribution_summary summary;
+  const bool replicated = !run.replicates.empty();
+  if (replicated && group_replicates(run.replicates, groups, table, *v_set, simulation_count,
+                                     threshold, run.settings, summary) != 0) {
+    return end_run(run.interactive, 1);
+  }
   if (svg_file) {
-    if (write_group_chart(*svg_file, table, *v_set, estimated) != 0) {
+    if (write_group_chart(*svg_file, table, *v_set, estimated, replicated ? &summary : nullptr) !=
+        0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
@@ -77,16 +85,19 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
 
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
+  bool replicated = false;
   program_steps steps;
   steps.name = name_rule::first_of_arguments;
   steps.size = set_size_rule::exact_only;
   steps.read_options = [&](const parsed_options& options) {
+    replicated = options.has("replicates");
     return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file);
   };
   // read_groups reads its groups from "groups.txt".
   steps.files = [&](int, char**) {
     std::vector<run_file> files = {{run_file::role::input, "groups.txt", ""},
                                    {run_file::role::report, group_report_name, ""}};
+    if (replicated) files.push_back({run_file::role::report, group_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     return files;
   };

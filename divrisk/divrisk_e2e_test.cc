@@ -1,6 +1,9 @@
 // divrisk run as a user runs it, on small matrix and risk files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "console_frame.h"
 #include "diversity_memo.h"
 #include "e2e.h"
@@ -311,6 +314,117 @@ TEST(divrisk, an_estimate_within_a_tight_memory_limit) {
 }
 
 // --svg: the ranking drawn beside the report, only when asked for.
+// --replicates: abc and abc with every distance doubled, so that E, SD, D
+// and CP double: mean 1.5 x, sd x / sqrt(2), points x (1 + 0.025) and
+// x (1 + 0.975) of abc's x.
+TEST(divrisk, replicates) {
+  const std::string doubled = "3\nA 0 2 4\nB 2 0 6\nC 4 6 0\n";
+  const std::string header =
+      "element\tmarginal\tmarginal_mean\tmarginal_sd\tmarginal_low\tmarginal_high\tpotential\t"
+      "potential_mean\tpotential_sd\tpotential_low\tpotential_high\n";
+  const std::string doubled_out =
+      "Over 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
+      "Expected diversity: 0.945000, sd 0.445477, 0.645750 to 1.244250\n"
+      "Standard deviation: 1.385451, sd 0.653108, 0.946725 to 1.824177\n"
+      "C: D = 3.450000, sd 1.626346, 2.357500 to 4.542500; CP = 3.105000, sd 1.463711, 2.121750 "
+      "to 4.088250\n"
+      "B: D = 1.410000, sd 0.664680, 0.963500 to 1.856500; CP = 0.705000, sd 0.332340, 0.481750 "
+      "to 0.928250\n"
+      "A: D = 0.900000, sd 0.424264, 0.615000 to 1.185000; CP = 0.180000, sd 0.084853, 0.123000 "
+      "to 0.237000\n"
+      "The results were saved to the file r_replicates.txt\n\n";
+  const std::string doubled_report =
+      header +
+      "E\t0.630000\t0.945000\t0.445477\t0.645750\t1.244250\tNA\tNA\tNA\tNA\tNA\n"
+      "SD\t0.923634\t1.385451\t0.653108\t0.946725\t1.824177\tNA\tNA\tNA\tNA\tNA\n"
+      "A\t0.600000\t0.900000\t0.424264\t0.615000\t1.185000\t0.120000\t0.180000\t0.084853\t0."
+      "123000\t0.237000\n"
+      "B\t0.940000\t1.410000\t0.664680\t0.963500\t1.856500\t0.470000\t0.705000\t0.332340\t0."
+      "481750\t0.928250\n"
+      "C\t2.300000\t3.450000\t1.626346\t2.357500\t4.542500\t2.070000\t3.105000\t1.463711\t2."
+      "121750\t4.088250\n";
+  auto row = [&](std::string name, std::vector<std::string> args, std::string replicates,
+                 std::string out, int status,
+                 std::vector<std::pair<std::string, std::optional<std::string>>> after,
+                 std::vector<std::pair<std::string, std::vector<std::string>>> holds = {}) {
+    e2e_case c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"m.txt", abc}, {"risks.txt", risks}, {"r.txt", replicates}};
+    c.out = std::move(out);
+    c.status = status;
+    c.after = std::move(after);
+    c.holds = std::move(holds);
+    return c;
+  };
+  const std::vector<e2e_case> cases = {
+      row("exact over doubled distances", {"--replicates=r.txt", "--svg", "m.txt"}, abc + doubled,
+          exact_out + saved + doubled_out + "The chart was saved to the file r_output.svg\n", 0,
+          {{"r_output.txt", exact_report}, {"r_replicates.txt", doubled_report}},
+          {{"r_output.svg", {">whiskers: 2.5-97.5 % of 2 replicates</text>", "<path d=\"M"}}}),
+      // The same seed for every replicate: identical ones agree exactly.
+      row("estimated, identical replicates",
+          {"--replicates=r.txt", "--samples=1000", "--seed=7", "m.txt"}, abc + abc,
+          estimate_out + saved +
+              "Over 2 replicates: mean, standard deviation and the 2.5-97.5 % points\n"
+              "Expected diversity: 0.657000, sd 0.000000, 0.657000 to 0.657000\n"
+              "Standard deviation: 0.927476, sd 0.000000, 0.927476 to 0.927476\n"
+              "C: D = 2.338000, sd 0.000000, 2.338000 to 2.338000; CP = 2.104200, sd 0.000000, "
+              "2.104200 to 2.104200\n"
+              "B: D = 0.953000, sd 0.000000, 0.953000 to 0.953000; CP = 0.476500, sd 0.000000, "
+              "0.476500 to 0.476500\n"
+              "A: D = 0.638000, sd 0.000000, 0.638000 to 0.638000; CP = 0.127600, sd 0.000000, "
+              "0.127600 to 0.127600\n"
+              "The results were saved to the file r_replicates.txt\n\n",
+          0, {{"r_output.txt", estimate_report}},
+          {{"r_replicates.txt",
+            {"E\t0.657000\t0.657000\t0.000000\t0.657000\t0.657000\tNA",
+             "C\t2.338000\t2.338000\t0.000000\t2.338000\t2.338000\t2.104200\t2.104200\t"
+             "0.000000\t2.104200\t2.104200\n"}}}),
+      row("without the option nothing new", {"m.txt"}, abc + abc, exact_out + saved, 0,
+          {{"r_replicates.txt", std::nullopt}}),
+      row("a replicate of another dimension", {"--replicates=r.txt", "m.txt"},
+          abc + "2\nA 0 1\nB 1 0\n",
+          "replicate 2: Error: the matrix dimension is 2, not 3 as in the matrix file!\n", 1,
+          {{"r_output.txt", std::nullopt}}),
+      row("a replicate whose distances are too large", {"--replicates=r.txt", "m.txt"},
+          abc + "3\nA 0 1e300 1\nB 1 0 1\nC 1 1 0\n",
+          "replicate 2: Error: the distances are too large to be added up: the largest is "
+          "1e+300!\n",
+          1, {{"r_output.txt", std::nullopt}}),
+      row("the new report over the risk file", {"--replicates=r.txt", "m.txt", "r_replicates.txt"},
+          abc + abc,
+          "Error: the report r_replicates.txt would overwrite the input file r_replicates.txt!\n",
+          1, {}),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
+
+  // --long-names: a name of 255 bytes in the matrix and the risk file, whole
+  // in the reports; one more byte is refused.
+  const std::string longest(255, 'n');
+  const auto with_name = [&](const std::string& name) {
+    return "3\n" + name + "\t0\t1\t2\nB\t1\t0\t3\nC\t2\t3\t0\n";
+  };
+  temp_dir dir;
+  dir.write("m.txt", with_name(longest));
+  dir.write("risks.txt", longest + " 0.2\nB 0.5\nC 0.9\n");
+  dir.write("r.txt", with_name(longest) + with_name(longest));
+  const ::program_run run =
+      ::run_program(binary, {"--long-names", "--replicates=r.txt", "m.txt"}, "", dir.path());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\n" + longest + ": z = 0.200000, D = 0.600000"), std::string::npos);
+  EXPECT_NE(run.out.find("\n" + longest + ": D = 0.600000, sd 0.000000"), std::string::npos);
+  EXPECT_NE(dir.read("r_output.txt").value_or("").find("\n" + longest + "\t0.200000\t"),
+            std::string::npos);
+  EXPECT_NE(dir.read("r_replicates.txt").value_or("").find("\n" + longest + "\t0.600000\t"),
+            std::string::npos);
+  e2e_case too_long = row("--long-names: 256 bytes", {"--long-names", "m.txt"}, "",
+                          "Error: the name in line 1 is longer than 255 characters!\n", 1,
+                          {{"r_output.txt", std::nullopt}});
+  too_long.files = {{"m.txt", with_name(longest + "n")}, {"risks.txt", risks}};
+  check_case(binary, too_long);
+}
+
 TEST(divrisk, the_chart_of_the_ranking) {
   const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
                                                                    {"risks.txt", risks}};
@@ -383,5 +497,26 @@ TEST(divrisk, help_names_every_option) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }
+
+#ifdef DIV_EXPECTED
+// The bundled example and its 100 replicates, byte for byte.
+TEST(divrisk, replicates_of_the_bundled_example) {
+  temp_dir dir;
+  const std::string examples = DIV_EXAMPLES;
+  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
+    std::ifstream in(examples + "/" + name, std::ios::binary);
+    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::ifstream risk_file(examples + "/breeds12_risks.txt", std::ios::binary);
+  dir.write("risks.txt", std::string(std::istreambuf_iterator<char>(risk_file), {}));
+  const ::program_run run = ::run_program(
+      binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt", "risks.txt"},
+      "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::ifstream expected(DIV_EXPECTED "/breeds12_r_replicates.txt", std::ios::binary);
+  EXPECT_EQ(dir.read("r_replicates.txt"),
+            std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+#endif
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "bar_chart.h"
 #include "diversity_memo.h"
 #include "expected_diversity.h"
 #include "program_start.h"
 #include "progress.h"
 #include "risk_file.h"
+#include "risk_replicates.h"
 #include "risk_report.h"
 
 namespace {
@@ -34,6 +36,7 @@ const program_info& info() {
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
         }};
     add_engine_options(p);
+    add_replicate_options(p);
     p.arguments_read = 2;
     return p;
   }();
@@ -110,8 +113,33 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   print_risk_summary(result, method);
   print_risk_ranking(result, run.names);
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
+  std::vector<double> low;
+  std::vector<double> high;
+  std::string note;
+  if (!run.replicates.empty()) {
+    // The replicates' shares of the limit are the whole of it.
+    values.forget();
+    // Each replicate the way the matrix file's result was had.
+    const risk_calculation calculate = [&](const pair_list& list, const engine_settings& share) {
+      scenario_values replicate(list, share);
+      return result.exact ? exact_risk(replicate, loss)
+                          : estimated_risk(replicate, loss, static_cast<uint64_t>(risk.samples),
+                                           method.seed);
+    };
+    risk_summary summary;
+    if (risk_replicates(run.replicates, result, run.names, run.settings, calculate, summary) != 0) {
+      return end_run(run.interactive, 1);
+    }
+    for (const value_summary& s : summary.percent) {
+      low.push_back(s.low);
+      high.push_back(s.high);
+    }
+    note = replicates_whisker_note(summary.replicates);
+  }
   if (svg_file) {
-    if (write_risk_chart(*svg_file, result, run.names) != 0) return end_run(run.interactive, 1);
+    if (write_risk_chart(*svg_file, result, run.names, low, high, note) != 0) {
+      return end_run(run.interactive, 1);
+    }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
     flush_console();
   }
@@ -123,19 +151,22 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
 int main(int argc, char** argv) {
   risk_options risk;
   std::optional<std::string> svg_file;
+  bool replicated = false;
   program_steps steps;
   steps.name = name_rule::first_of_arguments;
   steps.size = set_size_rule::engine;
-  steps.refuse_matrix = [](const distance_matrix& matrix) {
-    return refuse_large_distances(matrix, squares_headroom);
+  steps.refuse_matrix = [](const distance_matrix& matrix, const std::string& prefix) {
+    return refuse_large_distances(matrix, squares_headroom, prefix);
   };
   steps.read_options = [&](const parsed_options& options) {
+    replicated = options.has("replicates");
     return read_risk_options(options, risk) != 0 ||
            read_file_option(info(), options, "svg", "r_output.svg", svg_file) != 0;
   };
   steps.files = [&](int run_argc, char** run_argv) {
     std::vector<run_file> files = {{run_file::role::input, risk_file_name(run_argc, run_argv), ""},
                                    {run_file::role::report, report_name, ""}};
+    if (replicated) files.push_back({run_file::role::report, risk_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     return files;
   };

@@ -119,7 +119,8 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
 }
 
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
-                         const element_names& names) {
+                         const element_names& names, const std::vector<double>& low,
+                         const std::vector<double>& high, const std::string& whisker_note) {
   bar_chart chart;
   char title[128];
   std::snprintf(title, sizeof title, "Conservation potential of each element, E = %lf",
@@ -132,6 +133,11 @@ int32_t write_risk_chart(const std::string& file_name, const risk_result& result
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
     chart.bars.push_back({names.name(element), result.potential(i) / result.expected * 100.0});
+    if (!low.empty()) {
+      chart.bars.back().low = low[i];
+      chart.bars.back().high = high[i];
+    }
   }
+  chart.whisker_note = whisker_note;
   return write_bar_chart(file_name, chart);
 }

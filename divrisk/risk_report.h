@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "expected_diversity.h"
 #include "matrix_file.h"
@@ -37,10 +38,13 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name);
 
 // Draws the ranking as a bar chart in SVG: each element's conservation
-// potential in percent of E, highest first. Returns 1 after reporting an
-// open or write error.
+// potential in percent of E, highest first; with `low` and `high` (by
+// element), a whisker per bar and `whisker_note` under the axis. Returns 1
+// after reporting an open or write error.
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
-                         const element_names& names);
+                         const element_names& names, const std::vector<double>& low = {},
+                         const std::vector<double>& high = {},
+                         const std::string& whisker_note = "");
 
 // A conservation potential in percent of E: "%.2lf" (console) or "%.6lf"
 // (report) when it is a number, else "NA", which both readers take as

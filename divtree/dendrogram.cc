@@ -7,7 +7,8 @@
 #include "report_file.h"
 #include "svg_text.h"
 
-std::string dendrogram_svg(const tree_shape& tree, const element_names& names, double total) {
+std::string dendrogram_svg(const tree_shape& tree, const element_names& names, double total,
+                           const std::vector<std::string>& join_labels, const std::string& note) {
   using namespace svg_layout;
   double label_width = 0;
   size_t leaf_count = 0;
@@ -26,7 +27,7 @@ std::string dendrogram_svg(const tree_shape& tree, const element_names& names, d
   const double rows_bottom = top + row_height * static_cast<double>(leaf_count);
   const double axis_y = rows_bottom + 6;
   const double width = plot_right + margin + 24;  // room for the last tick's label
-  const double height = axis_y + 36 + margin;
+  const double height = axis_y + 36 + (note.empty() ? 0 : row_height) + margin;
   auto x_of = [&](double h) { return plot_left + (h - low) / (axis_high - low) * plot_width; };
 
   char heading[128];
@@ -39,6 +40,7 @@ std::string dendrogram_svg(const tree_shape& tree, const element_names& names, d
   std::vector<double> y(tree.nodes.size(), 0.0);
   std::string labels;
   std::string links;
+  std::string supports;
   size_t row = 0;
   for (size_t i = 0; i < tree.nodes.size(); ++i) {
     const tree_node& node = tree.nodes[i];
@@ -56,6 +58,11 @@ std::string dendrogram_svg(const tree_shape& tree, const element_names& names, d
     links += "<path d=\"M" + svg_number(x_of(tree.nodes[left].height)) + " " + svg_number(y[left]) +
              "H" + x + "V" + svg_number(y[right]) + "H" +
              svg_number(x_of(tree.nodes[right].height)) + "\"/>\n";
+    // Beside the join, above the branch that leaves it.
+    if (!join_labels.empty()) {
+      supports += "<text x=\"" + svg_number(x_of(node.height) + 3) + "\" y=\"" +
+                  svg_number(y[i] - 3) + "\">" + xml_text(join_labels[i]) + "</text>\n";
+    }
   }
   if (tree.root >= 0) {
     // A short stem marks the root.
@@ -66,10 +73,19 @@ std::string dendrogram_svg(const tree_shape& tree, const element_names& names, d
   }
   out += "<g text-anchor=\"end\">\n" + labels + "</g>\n";
   out += "<g fill=\"none\" stroke=\"#1f4e79\" stroke-width=\"1.5\">\n" + links + "</g>\n";
+  if (!supports.empty()) {
+    out += "<g font-size=\"10\" fill=\"#7f3f00\">\n" + supports + "</g>\n";
+  }
+  if (!note.empty()) {
+    out += "<text x=\"" + svg_number((plot_left + plot_right) / 2) + "\" y=\"" +
+           svg_number(axis_y + 36 + row_height / 2 + baseline_drop) + "\" text-anchor=\"middle\">" +
+           xml_text(note) + "</text>\n";
+  }
   return out + svg_end();
 }
 
 int32_t write_dendrogram(const std::string& file_name, const tree_shape& tree,
-                         const element_names& names, double total) {
-  return write_text_file(file_name, dendrogram_svg(tree, names, total));
+                         const element_names& names, double total,
+                         const std::vector<std::string>& join_labels, const std::string& note) {
+  return write_text_file(file_name, dendrogram_svg(tree, names, total, join_labels, note));
 }

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "console_frame.h"
@@ -485,6 +487,62 @@ std::vector<e2e_case> tree_file_cases() {
   return cases;
 }
 
+// --replicates: the support of each cluster of four's tree ({A,B} at 1,
+// {C,D} at 2, all at 6) in the Newick labels, the drawing and the report.
+TEST(divtree, replicates) {
+  const std::string nwk_saved = "The tree was saved to the file divtree_output.nwk\n";
+  const std::string svg_saved = "The tree was saved to the file divtree_output.svg\n";
+  const std::string support_saved = "The results were saved to the file divtree_replicates.txt\n";
+  // A tree that keeps {A,B} alone: ((C,(B,A)),D).
+  const std::string other = "4\nA 0 1 5 6\nB 1 0 3 7\nC 5 3 0 8\nD 6 7 8 0\n";
+  const std::string header = "join\theight\tsupport\treplicates\tleaves\n";
+  auto row = [&](std::string name, std::vector<std::string> args, std::string replicates,
+                 std::string out, int status,
+                 std::vector<std::pair<std::string, std::optional<std::string>>> after,
+                 std::vector<std::pair<std::string, std::vector<std::string>>> holds = {}) {
+    e2e_case c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"four.txt", four}, {"r.txt", replicates}};
+    c.out = std::move(out);
+    c.status = status;
+    c.after = std::move(after);
+    c.holds = std::move(holds);
+    return c;
+  };
+  const std::vector<e2e_case> cases = {
+      row("identical replicates: every support 100",
+          {"--replicates=r.txt", "--newick", "--svg", "four.txt"}, four + four,
+          four_out + support_saved + nwk_saved + svg_saved, 0,
+          {{"divtree_replicates.txt", header + "1\t1.000000\t100.000000\t2\tB A\n"
+                                               "2\t2.000000\t100.000000\t2\tC D\n"
+                                               "3\t6.000000\t100.000000\t2\tB A C D\n"},
+           {"divtree_output.nwk", "((B:1,A:1)100:5,(C:2,D:2)100:4)100;\n"}},
+          {{"divtree_output.svg",
+            {">100</text>", ">beside each join: its support in percent of 2 replicates</text>"}}}),
+      row("a cluster in half of the replicates", {"--replicates=r.txt", "--newick", "four.txt"},
+          four + "\n" + other, four_out + support_saved + nwk_saved, 0,
+          {{"divtree_replicates.txt", header + "1\t1.000000\t100.000000\t2\tB A\n"
+                                               "2\t2.000000\t50.000000\t1\tC D\n"
+                                               "3\t6.000000\t100.000000\t2\tB A C D\n"},
+           {"divtree_output.nwk", "((B:1,A:1)100:5,(C:2,D:2)50:4)100;\n"}}),
+      row("without the option nothing new", {"--newick", "four.txt"}, four + four,
+          four_out + nwk_saved, 0,
+          {{"divtree_replicates.txt", std::nullopt},
+           {"divtree_output.nwk", "((B:1,A:1):5,(C:2,D:2):4);\n"}}),
+      row("a replicate that cannot be read", {"--replicates=r.txt", "four.txt"},
+          four + "4\nA 0 1 3 4\n",
+          "replicate 2: Problems by reading the matrix: line 2 column 1!\n", 1,
+          {{report, std::nullopt}, {"divtree_replicates.txt", std::nullopt}}),
+      row("the new report over the replicates", {"--replicates=divtree_replicates.txt", "four.txt"},
+          "",
+          "Error: the report divtree_replicates.txt would overwrite the input file "
+          "divtree_replicates.txt!\n",
+          1, {}),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
 TEST(divtree, tree_files) {
   for (const e2e_case& c : tree_file_cases()) {
     if (!writes_to_full_device(c)) check_case(binary, c);
@@ -570,5 +628,24 @@ TEST(divtree, a_limit_met_by_the_path_search_ends_the_run_in_time) {
   EXPECT_EQ(dir.read(report), earlier);
   EXPECT_TRUE(free_report.has_value());
 }
+
+#ifdef DIV_EXPECTED
+// The bundled example and its 100 replicates, byte for byte.
+TEST(divtree, replicates_of_the_bundled_example) {
+  temp_dir dir;
+  const std::string examples = DIV_EXAMPLES;
+  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
+    std::ifstream in(examples + "/" + name, std::ios::binary);
+    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const ::program_run run =
+      ::run_program(binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"},
+                    "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::ifstream expected(DIV_EXPECTED "/breeds12_divtree_replicates.txt", std::ios::binary);
+  EXPECT_EQ(dir.read("divtree_replicates.txt"),
+            std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+#endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "report_file.h"
 #include "tree_reports.h"
 #include "tree_shape.h"
+#include "tree_support.h"
 
 namespace {
 
@@ -28,13 +29,45 @@ const program_info divtree_info = [] {
        {"svg", option_value::optional, "FILE",
         "draw the tree as a dendrogram in SVG (default divtree_output.svg)"}}};
   add_engine_options(info);
+  add_replicate_options(info);
   return info;
 }();
 
 struct divtree_files {
   std::optional<std::string> newick;
   std::optional<std::string> svg;
+  bool replicated = false;
 };
+
+// The best path of the list's set into `best`, `current` its working table.
+void find_best_path(const pair_list& list, const engine_settings& settings, path_table& best,
+                    path_table& current) {
+  diversity_memo memo(list, settings);
+  search_best_path(list, memo, best, current, 0);
+}
+
+// The support of the best path's clusters: the join labels of its tree (none
+// for a leaf), after its report has been written. Empty after a message.
+std::optional<std::vector<std::string>> support_labels(const program_run& run,
+                                                       const path_table& best,
+                                                       const std::vector<int32_t>& leaves) {
+  const size_t count = run.replicates.size();
+  std::vector<std::vector<element_set>> clusters(count);
+  for_each_replicate(count, run.settings, [&](size_t r, const engine_settings& share) {
+    pair_list list = build_pair_list(run.replicates[r]);
+    path_table path;
+    path_table working;
+    alloc_path_table(path, list);
+    alloc_path_table(working, list);
+    find_best_path(list, share, path, working);
+    clusters[r] = path_clusters(path);
+  });
+  const std::vector<size_t> counts = cluster_counts(path_clusters(best), clusters);
+  if (write_support_report(best, counts, count, leaves, run.names) != 0) return std::nullopt;
+  std::vector<std::string> labels(leaves.size());
+  for (const size_t held : counts) labels.push_back(support_label(held, count));
+  return labels;
+}
 
 // The console's lines of a search that took `seconds`.
 void print_results(const path_table& best, double total, const std::vector<int32_t>& leaves,
@@ -49,11 +82,12 @@ void print_results(const path_table& best, double total, const std::vector<int32
 
 // The tree files the options ask for; 1 after a message.
 int32_t write_tree_files(const divtree_files& outputs, const path_table& best, double total,
-                         const std::vector<int32_t>& leaves, const element_names& names) {
+                         const std::vector<int32_t>& leaves, const element_names& names,
+                         const std::vector<std::string>& join_labels, const std::string& note) {
   if (!outputs.newick && !outputs.svg) return 0;
   const tree_shape tree = build_tree_shape(best, leaves);
   if (outputs.newick) {
-    if (write_newick(*outputs.newick, tree, names) != 0) return 1;
+    if (write_newick(*outputs.newick, tree, names, join_labels) != 0) return 1;
     std::printf("The tree was saved to the file %s\n", outputs.newick->c_str());
     const std::string renamed = renamed_labels(names);
     if (!renamed.empty()) {
@@ -62,7 +96,7 @@ int32_t write_tree_files(const divtree_files& outputs, const path_table& best, d
     flush_console();
   }
   if (outputs.svg) {
-    if (write_dendrogram(*outputs.svg, tree, names, total) != 0) return 1;
+    if (write_dendrogram(*outputs.svg, tree, names, total, join_labels, note) != 0) return 1;
     std::printf("The tree was saved to the file %s\n", outputs.svg->c_str());
     flush_console();
   }
@@ -86,10 +120,7 @@ int run(program_run& run, const divtree_files& outputs) {
   alloc_path_table(current, list);
   // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
-  {
-    diversity_memo memo(list, run.settings);
-    search_best_path(list, memo, best, current, 0);
-  }
+  find_best_path(list, run.settings, best, current);
   const std::time_t end = std::time(nullptr);
   write_distance_table(report, list, names);
   free_pair_list(list);
@@ -102,7 +133,18 @@ int run(program_run& run, const divtree_files& outputs) {
 
   write_path_report(report, best, total, leaves, names);
   if (save_tree_report(report) != 0) return end_run(interactive, 1);
-  if (write_tree_files(outputs, best, total, leaves, names) != 0) return end_run(interactive, 1);
+  std::vector<std::string> join_labels;
+  std::string note;
+  if (!run.replicates.empty()) {
+    const std::optional<std::vector<std::string>> labels = support_labels(run, best, leaves);
+    if (!labels) return end_run(interactive, 1);
+    join_labels = *labels;
+    note = "beside each join: its support in percent of " + std::to_string(run.replicates.size()) +
+           " replicates";
+  }
+  if (write_tree_files(outputs, best, total, leaves, names, join_labels, note) != 0) {
+    return end_run(interactive, 1);
+  }
   free_result_table(best);
   free_result_table(current);
   free_pair_tree(root);
@@ -115,12 +157,14 @@ int main(int argc, char** argv) {
   divtree_files outputs;
   program_steps steps;
   steps.read_options = [&](const parsed_options& options) {
+    outputs.replicated = options.has("replicates");
     return read_file_option(divtree_info, options, "newick", "divtree_output.nwk",
                             outputs.newick) != 0 ||
            read_file_option(divtree_info, options, "svg", "divtree_output.svg", outputs.svg) != 0;
   };
   steps.files = [&](int, char**) {
     std::vector<run_file> files = {{run_file::role::report, tree_report_name, ""}};
+    if (outputs.replicated) files.push_back({run_file::role::report, tree_replicates_name, ""});
     if (outputs.newick) files.push_back({run_file::role::option, *outputs.newick, "--newick"});
     if (outputs.svg) files.push_back({run_file::role::option, *outputs.svg, "--svg"});
     return files;

@@ -173,7 +173,8 @@ std::string plain_text(const decimal& x) {
 
 // `read_height` is R of the node.
 void append_subtree(const tree_shape& tree, const std::vector<std::string>& labels,
-                    int32_t node_index, const decimal& read_height, std::string& out) {
+                    const std::vector<std::string>& join_labels, int32_t node_index,
+                    const decimal& read_height, std::string& out) {
   const tree_node& node = tree.nodes[static_cast<size_t>(node_index)];
   if (node.left < 0) {
     out += newick_label(labels[static_cast<size_t>(node.element)]);
@@ -184,10 +185,11 @@ void append_subtree(const tree_shape& tree, const std::vector<std::string>& labe
     if (child == node.right) out += ',';
     const double height = tree.nodes[static_cast<size_t>(child)].height;
     const decimal length = branch_length(read_height, fifteen_digits(height));
-    append_subtree(tree, labels, child, difference(read_height, length), out);
+    append_subtree(tree, labels, join_labels, child, difference(read_height, length), out);
     out += ":" + plain_text(length);
   }
   out += ')';
+  if (!join_labels.empty()) out += newick_label(join_labels[static_cast<size_t>(node_index)]);
 }
 
 }  // namespace
@@ -236,16 +238,17 @@ std::string renamed_labels(const element_names& names) {
   return out;
 }
 
-std::string newick_text(const tree_shape& tree, const element_names& names) {
+std::string newick_text(const tree_shape& tree, const element_names& names,
+                        const std::vector<std::string>& join_labels) {
   std::string out;
   if (tree.root >= 0) {
     const double height = tree.nodes[static_cast<size_t>(tree.root)].height;
-    append_subtree(tree, tree_labels(names), tree.root, fifteen_digits(height), out);
+    append_subtree(tree, tree_labels(names), join_labels, tree.root, fifteen_digits(height), out);
   }
   return out + ";\n";
 }
 
 int32_t write_newick(const std::string& file_name, const tree_shape& tree,
-                     const element_names& names) {
-  return write_text_file(file_name, newick_text(tree, names));
+                     const element_names& names, const std::vector<std::string>& join_labels) {
+  return write_text_file(file_name, newick_text(tree, names, join_labels));
 }

@@ -23,10 +23,13 @@ std::vector<std::string> tree_labels(const element_names& names);
 // The labels that took a suffix, in file order: "X.2, X.3", or "" for none.
 std::string renamed_labels(const element_names& names);
 
-// "(A:1,(B:0.5,C:0.5):0.5);" and a line feed, with the tree_labels.
-std::string newick_text(const tree_shape& tree, const element_names& names);
+// "(A:1,(B:0.5,C:0.5):0.5);" and a line feed, with the tree_labels. With
+// `join_labels` (one per node of the tree, in its order), each join carries
+// its own after its closing parenthesis: "(B:0.5,C:0.5)80:0.5".
+std::string newick_text(const tree_shape& tree, const element_names& names,
+                        const std::vector<std::string>& join_labels = {});
 
 // Writes the text to `file_name`, replacing an earlier file. Returns 1 after
 // reporting an open or write error.
 int32_t write_newick(const std::string& file_name, const tree_shape& tree,
-                     const element_names& names);
+                     const element_names& names, const std::vector<std::string>& join_labels = {});

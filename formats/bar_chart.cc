@@ -116,8 +116,13 @@ int32_t write_bar_chart(const std::string& file_name, const bar_chart& chart) {
   return write_text_file(file_name, bar_chart_svg(chart));
 }
 
+std::string replicates_whisker_note(size_t replicates) {
+  return "whiskers: 2.5-97.5 % of " + std::to_string(replicates) + " replicates";
+}
+
 bar_chart loss_chart(const contribution_table& table, double v_set, const char* rows,
-                     const char* symbol, const std::function<std::string(int32_t)>& label_of) {
+                     const char* symbol, const std::function<std::string(int32_t)>& label_of,
+                     const contribution_summary* replicates) {
   bar_chart chart;
   char text[128];
   std::snprintf(text, sizeof text, "Loss of diversity without each %s, V(S) = %lf", rows, v_set);
@@ -126,7 +131,12 @@ bar_chart loss_chart(const contribution_table& table, double v_set, const char* 
   chart.value_unit = "%";
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
     chart.bars.push_back({label_of(table.index[k]), table.dv_percent[k]});
+    if (replicates != nullptr) {
+      chart.bars.back().low = replicates->percent[k].low;
+      chart.bars.back().high = replicates->percent[k].high;
+    }
   }
+  if (replicates != nullptr) chart.whisker_note = replicates_whisker_note(replicates->replicates);
   sort_longest_first(chart.bars);
   return chart;
 }

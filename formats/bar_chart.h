@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "replicate_summary.h"
 #include "result_tables.h"
 
 struct chart_bar {
@@ -44,6 +45,13 @@ struct contribution_table;
 
 // What each row of a contribution table takes from V(S), in percent of it,
 // longest first: one bar per row, labelled `label_of(index)`. `rows` and
-// `symbol` name them in the title and on the axis ("element", "i").
+// `symbol` name them in the title and on the axis ("element", "i"). With a
+// summary over replicates, each bar has a whisker from its 2.5 to its 97.5
+// % point of the loss in percent.
 bar_chart loss_chart(const contribution_table& table, double v_set, const char* rows,
-                     const char* symbol, const std::function<std::string(int32_t)>& label_of);
+                     const char* symbol, const std::function<std::string(int32_t)>& label_of,
+                     const contribution_summary* replicates = nullptr);
+
+// The note under a chart whose whiskers span the replicates' interval:
+// "whiskers: 2.5-97.5 % of 100 replicates".
+std::string replicates_whisker_note(size_t replicates);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "replicate_summary.h"
 #include "result_tables.h"
 
 struct contribution_report {
@@ -20,3 +21,13 @@ struct contribution_report {
 // Returns 1 after a message when it could not be written.
 int32_t write_contribution_report(const contribution_report& report,
                                   const contribution_table& table, double v_set);
+
+// The tab-separated report over the replicates: a row of V(S) (its value
+// in the loss columns, NA in the others), then one per row of the table,
+// `first_column` naming the first column ("element") and `label` its
+// values. Writes it whole, then "The results were saved to the file ...".
+// Returns 1 after a message when it could not be written.
+int32_t write_contribution_replicates(const char* file_name, const char* first_column,
+                                      const contribution_summary& summary,
+                                      const contribution_table& table, double v_set,
+                                      const std::function<std::string(int32_t index)>& label);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "pair_list.h"
 #include "text_input.h"
@@ -19,7 +21,8 @@ constexpr size_t initial_reserve = size_t{1} << 20;
 
 void read_name(std::FILE* file, std::string& slot) { slot = read_token(file); }
 
-bool refuse_large_distances(const distance_matrix& matrix, double headroom) {
+bool refuse_large_distances(const distance_matrix& matrix, double headroom,
+                            const std::string& prefix) {
   const auto n = static_cast<size_t>(matrix.dimension);
   double largest = 0.0;  // of the largest magnitude, with its sign
   for (size_t r = 0; r < n; ++r) {
@@ -29,41 +32,41 @@ bool refuse_large_distances(const distance_matrix& matrix, double headroom) {
     }
   }
   if (std::isfinite(headroom * (matrix.dimension - 1.0) * std::fabs(largest))) return false;
-  std::printf("Error: the distances are too large to be added up: the largest is %g!\n", largest);
+  std::printf("%sError: the distances are too large to be added up: the largest is %g!\n",
+              prefix.c_str(), largest);
   return true;
 }
 
-int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names) {
-  file_handle file(std::fopen(file_name.c_str(), "r"));
-  if (!file) {
-    std::perror(file_name.c_str());
-    return 1;
-  }
-  skip_byte_order_mark(file.get());
+namespace {
+
+// One matrix from where `file` stands; its messages after `prefix`.
+int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names, int32_t name_limit,
+                 const char* prefix) {
   // Read as "%lld\n" would, but judged by its true value: a dimension beyond
   // the range of int, or of 64 bits, is refused as the number it is, not as
   // whatever a narrowing or capping conversion would make of it.
-  const std::string numeral = read_numeral(file.get());
+  const std::string numeral = read_numeral(file);
   if (numeral.empty()) {
-    std::printf("Error: the matrix dimension is not correct!\n");
+    std::printf("%sError: the matrix dimension is not correct!\n", prefix);
     return 1;
   }
-  skip_white_space(file.get());
+  skip_white_space(file);
   const std::optional<int64_t> read = numeral_value(numeral, INT64_MIN, INT64_MAX);
   if (read ? *read < 2 : numeral[0] == '-') {
-    std::printf("Error: the matrix dimension is less then 2\n");
+    std::printf("%sError: the matrix dimension is less then 2\n", prefix);
     return 1;
   }
   if (!read) {
     const size_t sign = numeral[0] == '+' ? 1 : 0;
-    std::printf("Error: not enough memory for a matrix of dimension %s!\n", numeral.c_str() + sign);
+    std::printf("%sError: not enough memory for a matrix of dimension %s!\n", prefix,
+                numeral.c_str() + sign);
     return 1;
   }
   const long long dimension = *read;
   if (dimension > std::numeric_limits<int32_t>::max() ||
       static_cast<uint64_t>(dimension) * static_cast<uint64_t>(dimension) >
           matrix.values.max_size()) {
-    std::printf("Error: not enough memory for a matrix of dimension %lld!\n", dimension);
+    std::printf("%sError: not enough memory for a matrix of dimension %lld!\n", prefix, dimension);
     return 1;
   }
   const auto n = static_cast<int>(dimension);
@@ -76,30 +79,64 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, eleme
   for (int r = 0; r < n; ++r) {
     names.slots.emplace_back();
     std::string& slot = names.slots.back();
-    read_name(file.get(), slot);
-    if (slot.size() > static_cast<size_t>(max_name_length)) {
-      std::printf("Error: the name in line %d is longer than %d characters!\n", r + 1,
-                  max_name_length);
+    read_name(file, slot);
+    if (slot.size() > static_cast<size_t>(name_limit)) {
+      std::printf("%sError: the name in line %d is longer than %d characters!\n", prefix, r + 1,
+                  name_limit);
       return 1;
     }
     for (int c = 0; c < n; ++c) {
       double value = 0.0;
       const char* format = c + 1 < n ? "%lf" : "%lf\n";
-      if (std::fscanf(file.get(), format, &value) != 1) {
-        std::printf("Problems by reading the matrix: line %d column %d!\n", r + 1, c + 1);
+      if (std::fscanf(file, format, &value) != 1) {
+        std::printf("%sProblems by reading the matrix: line %d column %d!\n", prefix, r + 1, c + 1);
         return 1;
       }
       // A diversity built from nan or inf means nothing; the values on and
       // below the diagonal are never used and stay unjudged.
       if (c > r && !std::isfinite(value)) {
-        std::printf("Error: the distance in line %d column %d is not a finite number!\n", r + 1,
-                    c + 1);
+        std::printf("%sError: the distance in line %d column %d is not a finite number!\n", prefix,
+                    r + 1, c + 1);
         return 1;
       }
       matrix.values.push_back(value);
     }
   }
   // A difference of two values, such as dV, is at most twice a sum.
-  if (refuse_large_distances(matrix, 2.0)) return 1;
+  if (refuse_large_distances(matrix, 2.0, prefix)) return 1;
   return 0;
+}
+
+}  // namespace
+
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names,
+                    int32_t name_limit) {
+  file_handle file(std::fopen(file_name.c_str(), "r"));
+  if (!file) {
+    std::perror(file_name.c_str());
+    return 1;
+  }
+  skip_byte_order_mark(file.get());
+  return read_one(file.get(), matrix, names, name_limit, "");
+}
+
+int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& matrices,
+                      int32_t name_limit) {
+  matrices.clear();
+  file_handle file(std::fopen(file_name.c_str(), "r"));
+  if (!file) {
+    std::perror(file_name.c_str());
+    return 1;
+  }
+  skip_byte_order_mark(file.get());
+  for (;;) {
+    skip_white_space(file.get());
+    const int next = std::fgetc(file.get());
+    if (next == EOF) return 0;
+    std::ungetc(next, file.get());
+    matrices.emplace_back();
+    const std::string prefix = "replicate " + std::to_string(matrices.size()) + ": ";
+    named_matrix& m = matrices.back();
+    if (read_one(file.get(), m.matrix, m.names, name_limit, prefix.c_str()) != 0) return 1;
+  }
 }

@@ -9,8 +9,9 @@
 
 #include "pair_list.h"
 
-// Longest element name a row may carry.
+// Longest element name a row may carry, and with --long-names.
 constexpr int max_name_length = 10;
+constexpr int max_long_name_length = 255;
 
 // Element r's name is slot r, taken byte for byte from the file. Printing
 // goes through name(r), which stops at a zero byte as the names always have.
@@ -24,7 +25,21 @@ struct element_names {
 // Reads the whole file, after a UTF-8 byte-order mark if it starts with one.
 // Returns 0, or 1 after the defect has been reported (then neither record is
 // to be used).
-int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names);
+int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names,
+                    int32_t name_limit = max_name_length);
+
+// One matrix of a file that holds several.
+struct named_matrix {
+  distance_matrix matrix;
+  element_names names;
+};
+
+// Reads every matrix of a file that holds them one after the other (white
+// space between them), each as read_matrix reads its file, with the same
+// messages after "replicate N: " for the Nth matrix. An empty file holds
+// none. Returns 0, or 1 after the defect has been reported.
+int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& matrices,
+                      int32_t name_limit = max_name_length);
 
 // Reads one name: every byte up to white space (see is_white_space) or the
 // end of the file; the character that ends it stays unread.
@@ -34,4 +49,6 @@ void read_name(std::FILE* file, std::string& slot);
 // the diagonal. True after "Error: the distances are too large to be added
 // up: the largest is %g!" when `headroom` times such a sum could pass the
 // largest double (read_matrix asks for a headroom of 2).
-bool refuse_large_distances(const distance_matrix& matrix, double headroom);
+// `prefix` comes before the message ("replicate 3: ").
+bool refuse_large_distances(const distance_matrix& matrix, double headroom,
+                            const std::string& prefix = "");

@@ -210,6 +210,114 @@ TEST(read_matrix, values_off_the_upper_triangle_are_unjudged) {
   EXPECT_EQ(r.matrix.at(1, 2), 3.0);
 }
 
+TEST(read_matrix, a_name_limit_of_255_takes_long_names) {
+  temp_dir dir;
+  const std::string long_name(255, 'x');
+  struct limit_case {
+    std::string name;
+    int32_t limit;
+    const char* message;
+  };
+  const limit_case cases[] = {
+      {"ElevenChars", max_long_name_length, ""},
+      {long_name, max_long_name_length, ""},
+      {long_name + "y", max_long_name_length,
+       "Error: the name in line 2 is longer than 255 characters!\n"},
+      {"ElevenChars", max_name_length, "Error: the name in line 2 is longer than 10 characters!\n"},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    dir.write("m.txt", "2\nA 0 1\n" + c.name + " 1 0\n");
+    distance_matrix matrix;
+    element_names names;
+    testing::internal::CaptureStdout();
+    const int32_t status = read_matrix(matrix, dir.file("m.txt"), names, c.limit);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(status, *c.message == '\0' ? 0 : 1);
+    if (status == 0) {
+      EXPECT_EQ(names.slots[1], c.name);
+    }
+  }
+}
+
+struct several_result {
+  int32_t status = -1;
+  std::string out;
+  std::vector<named_matrix> matrices;
+};
+
+several_result read_several(const std::string& text) {
+  temp_dir dir;
+  dir.write("r.txt", text);
+  several_result result;
+  testing::internal::CaptureStdout();
+  result.status = read_matrices(dir.file("r.txt"), result.matrices);
+  std::fflush(stdout);
+  result.out = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+TEST(read_matrices, reads_each_matrix_after_the_other) {
+  struct count_case {
+    const char* what;
+    std::string text;
+    size_t count;
+  };
+  const std::string ab = "2\nA 0 1\nB 1 0\n";
+  const count_case cases[] = {
+      {"an empty file", "", 0},
+      {"white space alone", " \n\n\t\n", 0},
+      {"one matrix", ab, 1},
+      {"two, back to back", ab + "2 B 0 2 A 2 0", 2},
+      {"three, blank lines between", ab + "\n\n" + ab + "\r\n\r\n" + ab + "\n\n", 3},
+      {"a byte-order mark first", "\xEF\xBB\xBF" + ab + ab, 2},
+  };
+  for (const count_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const several_result r = read_several(c.text);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.matrices.size(), c.count);
+  }
+  const several_result r = read_several(ab + "3 C 0 1 2 A 1 0 3 B 2 3 0");
+  ASSERT_EQ(r.matrices.size(), 2u);
+  EXPECT_EQ(r.matrices[1].matrix.dimension, 3);
+  EXPECT_STREQ(r.matrices[1].names.name(0), "C");
+  EXPECT_EQ(r.matrices[1].matrix.at(1, 2), 3.0);
+}
+
+TEST(read_matrices, a_defect_names_its_matrix) {
+  struct bad_files {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const std::string ab = "2\nA 0 1\nB 1 0\n";
+  const bad_files cases[] = {
+      {"a word where the first begins", "x\n",
+       "replicate 1: Error: the matrix dimension is not correct!\n"},
+      {"the second cut short", ab + "2\nA 0 1\nB 1",
+       "replicate 2: Problems by reading the matrix: line 2 column 2!\n"},
+      {"a long name in the third", ab + ab + "2\nA 0 1\nElevenChars 1 0\n",
+       "replicate 3: Error: the name in line 2 is longer than 10 characters!\n"},
+      {"a dimension below 2", ab + "1\nA 0\n",
+       "replicate 2: Error: the matrix dimension is less then 2\n"},
+      {"a distance that is no number", ab + "2\nA 0 nan\nB 1 0\n",
+       "replicate 2: Error: the distance in line 1 column 2 is not a finite number!\n"},
+      {"distances too large", ab + "2\nA 0 1e308\nB 1 0\n",
+       "replicate 2: Error: the distances are too large to be added up: the largest is 1e+308!\n"},
+      {"surplus after the last row starts another", ab + "1 x",
+       "replicate 2: Error: the matrix dimension is less then 2\n"},
+  };
+  for (const bad_files& c : cases) {
+    SCOPED_TRACE(c.what);
+    const several_result r = read_several(c.text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.message);
+  }
+}
+
 TEST(free_matrix, keeps_the_names) {
   read_result r = read_text("2\nA 0 1\nB 1 0\n");
   ASSERT_EQ(r.status, 0);

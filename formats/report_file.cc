@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <random>
@@ -240,4 +241,21 @@ int32_t write_text_file(const std::string& name, const std::string& text) {
   if (file.open(name) != 0) return 1;
   file.print("%s", text.c_str());
   return file.close();
+}
+
+std::string tsv_field(const std::string& text) {
+  if (text.find_first_of("\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string tsv_number(double value) {
+  if (!std::isfinite(value)) return "NA";
+  char text[400];
+  std::snprintf(text, sizeof text, "%lf", value);
+  return text;
 }

@@ -48,3 +48,12 @@ class report_file {
 // Writes `text` whole to the file `name` as a report_file does; returns 1
 // after a message.
 int32_t write_text_file(const std::string& name, const std::string& text);
+
+// A field of a tab-separated report as R's read.delim and pandas both take
+// it back: quoted, with its quotes doubled, when it holds a quote or a
+// line end; else as it is.
+std::string tsv_field(const std::string& text);
+
+// A number of such a report: six decimals, or NA for a value that is no
+// number (a percentage of a zero total), which both readers take as missing.
+std::string tsv_number(double value);

@@ -1,5 +1,7 @@
 // The matrix file reader, and the pair sort and diversity of what it accepts.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "diversity_memo.h"
 #include "fuzz_input.h"
@@ -8,6 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_input("matrix.txt", data, size);
+  // The same bytes as a file of several matrices: each one read is whole.
+  std::vector<named_matrix> several;
+  read_matrices("matrix.txt", several, max_long_name_length);
+  for (const named_matrix& m : several) {
+    const auto n = static_cast<size_t>(m.matrix.dimension);
+    if (m.names.slots.size() > n || m.matrix.values.size() > n * n) std::abort();
+    for (const std::string& name : m.names.slots) {
+      if (name.size() > static_cast<size_t>(max_long_name_length)) std::abort();
+    }
+  }
   distance_matrix matrix;
   element_names names;
   if (read_matrix(matrix, "matrix.txt", names) != 0) return 0;

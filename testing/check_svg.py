@@ -31,6 +31,9 @@ WIDE = (b"5\n" + b"W" * 10 + b"\t0\t-1\t2\t4\t4\n" + b"M" * 10 + b"\t-1\t0\t3\t4
         b"\xc6" * 10 + b"\t2\t3\t0\t4\t4\n" + WIDE_NAMES[3].encode() + b"\t4\t4\t4\t0\t5\n" +
         b"short\t4\t4\t4\t5\t0\n")
 # Columns at each side of a picture where nothing may be drawn.
+LONG_NAMES = ["Aberdeen_Angus_of_the_northern_highlands", "Hereford", "Simmental_Fleckvieh"]
+LONG = ("3\n" + LONG_NAMES[0] + "\t0\t1\t2\n" + LONG_NAMES[1] + "\t1\t0\t3\n" + LONG_NAMES[2] +
+        "\t2\t3\t0\n").encode()
 EDGE = 4
 
 
@@ -138,6 +141,8 @@ def main():
         (work / "groups.txt").write_bytes((examples / "groups.txt").read_bytes())
         (work / "risks.txt").write_bytes((examples / "breeds12_risks.txt").read_bytes())
         (work / "odd_risks.txt").write_bytes(b"R&D 0.5\nit's 0.2\nx_y\xe9 0.9\n")
+        (work / "replicates.txt").write_bytes((examples / "breeds12_replicates.txt").read_bytes())
+        (work / "long.txt").write_bytes(LONG)
         runs = [
             ("tree of breeds12", [divtree, "--svg=t1.svg", "breeds12.txt"], "t1.svg",
              breed_names, False),
@@ -153,8 +158,19 @@ def main():
              True),
             ("chart of groups, estimated", [divpool, "--svg=g1.svg", "pool40.txt", "50"], "g1.svg",
              ["Group 1"], True),
+            ("tree with support", [divtree, "--replicates=replicates.txt", "--svg=t4.svg",
+                                   "breeds12.txt"], "t4.svg", breed_names + ["100"], False),
+            ("chart with whiskers", [divdrop, "--replicates=replicates.txt", "--svg=c5.svg",
+                                     "breeds12.txt"], "c5.svg", breed_names, True),
+            ("tree of long names", [divtree, "--long-names", "--svg=t5.svg", "long.txt"], "t5.svg",
+             LONG_NAMES, False),
+            ("chart of long names", [divdrop, "--long-names", "--svg=c6.svg", "long.txt"],
+             "c6.svg", LONG_NAMES, True),
             ("chart of risks", [divrisk, "--svg=r1.svg", "breeds12.txt", "risks.txt"], "r1.svg",
              breed_names, True),
+            ("chart of risks with whiskers", [divrisk, "--replicates=replicates.txt",
+                                              "--svg=r3.svg", "breeds12.txt", "risks.txt"],
+             "r3.svg", breed_names, True),
             ("chart of risks of odd names", [divrisk, "--svg=r2.svg", "odd.txt", "odd_risks.txt"],
              "r2.svg", odd_names, True),
         ]

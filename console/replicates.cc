@@ -1,0 +1,163 @@
+#include "replicates.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "console_frame.h"
+#include "progress.h"
+
+void add_replicate_options(program_info& info) {
+  info.options.insert(info.options.end(),
+                      {
+                          {"replicates", option_value::required, "FILE",
+                           "also compute every matrix of FILE (resampled ones, two or more)\n"
+                           "                         and report the intervals over them"},
+                          {"long-names", option_value::none, "",
+                           "take element names of up to 255 bytes (10 without it)"},
+                      });
+}
+
+int32_t name_limit(const parsed_options& options) {
+  return options.has("long-names") ? max_long_name_length : max_name_length;
+}
+
+distance_matrix reordered(const distance_matrix& replicate, const std::vector<int32_t>& order) {
+  distance_matrix out;
+  out.dimension = replicate.dimension;
+  const auto n = static_cast<size_t>(out.dimension);
+  out.values.assign(n * n, 0.0);
+  for (size_t r = 0; r < n; ++r) {
+    for (size_t c = r + 1; c < n; ++c) {
+      const int32_t a = order[r];
+      const int32_t b = order[c];
+      const double value = a < b ? replicate.at(a, b) : replicate.at(b, a);
+      out.values[r * n + c] = value;
+      out.values[c * n + r] = value;
+    }
+  }
+  return out;
+}
+
+int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
+                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates) {
+  std::vector<named_matrix> read;
+  const int32_t status = read_matrices(file_name, read, limit);
+  flush_console();
+  if (status != 0) return 1;
+  if (read.size() < 2) {
+    std::printf("Error: the replicates file %s holds %zu matri%s; at least 2 are needed!\n",
+                file_name.c_str(), read.size(), read.size() == 1 ? "x" : "ces");
+    flush_console();
+    return 1;
+  }
+  // The rows of each name in the matrix file, in file order.
+  std::map<std::string, std::vector<int32_t>> rows_of;
+  for (int32_t i = 0; i < names.size(); ++i)
+    rows_of[names.slots[static_cast<size_t>(i)]].push_back(i);
+  replicates.clear();
+  for (size_t k = 0; k < read.size(); ++k) {
+    const named_matrix& m = read[k];
+    const std::string prefix = "replicate " + std::to_string(k + 1) + ": ";
+    if (m.matrix.dimension != names.size()) {
+      std::printf("%sError: the matrix dimension is %d, not %d as in the matrix file!\n",
+                  prefix.c_str(), m.matrix.dimension, names.size());
+      flush_console();
+      return 1;
+    }
+    std::map<std::string, size_t> taken;
+    std::vector<int32_t> order(static_cast<size_t>(names.size()));
+    for (int32_t row = 0; row < m.names.size(); ++row) {
+      const std::string& name = m.names.slots[static_cast<size_t>(row)];
+      const auto found = rows_of.find(name);
+      size_t& used = taken[name];
+      if (found == rows_of.end() || used == found->second.size()) {
+        std::printf("%sError: the name %s is not one of the matrix file's names!\n", prefix.c_str(),
+                    name.c_str());
+        flush_console();
+        return 1;
+      }
+      order[static_cast<size_t>(found->second[used++])] = row;
+    }
+    if (refuse && refuse(m.matrix, prefix)) {
+      flush_console();
+      return 1;
+    }
+    replicates.push_back(reordered(m.matrix, order));
+  }
+  return 0;
+}
+
+void for_each_replicate(size_t count, const engine_settings& settings,
+                        const std::function<void(size_t, const engine_settings&)>& compute) {
+  const size_t workers = std::max<size_t>(1, std::min<size_t>(count, settings.threads));
+  engine_settings share;
+  share.memory_limit = settings.memory_limit / workers;
+  share.threads = 1;
+  std::atomic<size_t> next{0};
+  std::mutex guard;  // of what follows
+  size_t done = 0;
+  std::vector<size_t> again;
+  std::exception_ptr failure;
+  progress_line line(static_cast<bool>(settings.progress));
+  const auto finished = [&] {
+    ++done;
+    line.show_count("replicate", done, count, 0, 0);
+  };
+  const auto work = [&] {
+    for (size_t r = next++; r < count; r = next++) {
+      try {
+        compute(r, share);
+        const std::lock_guard<std::mutex> lock(guard);
+        finished();
+      } catch (const memory_limit_exceeded&) {
+        // Replicates of one set are much alike: the ones not yet begun would
+        // not fit their shares either, and run alone after this one.
+        const std::lock_guard<std::mutex> lock(guard);
+        again.push_back(r);
+        for (size_t rest = next.exchange(count); rest < count; ++rest) again.push_back(rest);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!failure) failure = std::current_exception();
+        next = count;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+  std::sort(again.begin(), again.end());
+  engine_settings whole = settings;
+  whole.progress = nullptr;
+  for (const size_t r : again) {
+    compute(r, whole);
+    finished();
+  }
+}
+
+void print_contribution_summary(const contribution_summary& summary,
+                                const contribution_table& table, const char* set_line,
+                                const std::function<std::string(int32_t index)>& row_line) {
+  std::printf("\nOver %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
+              summary.replicates);
+  const value_summary& v = summary.v_set;
+  std::printf("%s: %lf, sd %lf, %lf to %lf\n", set_line, v.mean, v.sd, v.low, v.high);
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    const value_summary& loss = summary.loss[k];
+    const value_summary& percent = summary.percent[k];
+    const rank_summary& rank = summary.ranks[k];
+    std::printf(
+        "%s: %lf, sd %lf, %lf to %lf; %.2lf percent, %.2lf to %.2lf; rank %d (best %d, worst %d, "
+        "%.2lf to %.2lf)\n",
+        row_line(table.index[k]).c_str(), loss.mean, loss.sd, loss.low, loss.high, percent.mean,
+        percent.low, percent.high, summary.rank[k], rank.best, rank.worst, rank.low, rank.high);
+    flush_console();
+  }
+  flush_console();
+}

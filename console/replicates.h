@@ -1,0 +1,63 @@
+// Several matrices over one set (resampled estimates of its distances):
+// the options, the file of replicates read and matched to the matrix file's
+// elements by name, and the replicates computed side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_settings.h"
+#include "matrix_file.h"
+#include "options.h"
+#include "pair_list.h"
+#include "replicate_summary.h"
+#include "result_tables.h"
+
+// Whether a calculation prints its lines as it goes: a replicate's does not.
+enum class console_lines { shown, quiet };
+
+// Adds --replicates=FILE and --long-names to a program's options.
+void add_replicate_options(program_info& info);
+
+// The longest name a run takes: 255 with --long-names, else 10.
+int32_t name_limit(const parsed_options& options);
+
+// Beside the reader's own: true after the message (which starts with the
+// prefix given) when a replicate's distances are refused.
+using matrix_refusal = std::function<bool(const distance_matrix&, const std::string& prefix)>;
+
+// Reads the file of replicates: two or more matrices of the dimension of
+// `names`, each over the same names in any order, given back in the order
+// of `names` (the kth of a name that stands twice is matched to its kth).
+// Returns 1 after a message that names the replicate by its number.
+int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
+                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates);
+
+// The matrix `replicate` in the order of `names`; `order[i]` is the row of
+// the replicate whose element is names' i. Only values above the diagonal
+// count: each pair takes the replicate's value above its own diagonal.
+distance_matrix reordered(const distance_matrix& replicate, const std::vector<int32_t>& order);
+
+// Calls `compute(r, settings)` for each replicate r < count and returns
+// when all are done. Up to `settings.threads` replicates run side by side,
+// each on one thread with an equal share of the memory limit, so that
+// together they never pass it. Once one does not fit its share, it and the
+// replicates not yet begun run afterwards one at a time, each with the
+// whole limit and every thread. What
+// `compute` stores must depend on r alone, so that the results are the
+// same whatever the threads. On a terminal, a line shows how many are
+// done. Rethrows the first exception of a replicate, memory_limit_exceeded
+// only when one needs more than the whole limit.
+void for_each_replicate(size_t count, const engine_settings& settings,
+                        const std::function<void(size_t, const engine_settings&)>& compute);
+
+// The summary over the replicates on the console: a heading, V(S) after
+// `set_line` ("Diversity of set"), then per row after `row_line(index)`
+// ("Marginal diversity of Angus") its loss, its loss in percent and its
+// rank, each with the interval.
+void print_contribution_summary(const contribution_summary& summary,
+                                const contribution_table& table, const char* set_line,
+                                const std::function<std::string(int32_t index)>& row_line);

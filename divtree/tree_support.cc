@@ -1,0 +1,65 @@
+#include "tree_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "console_frame.h"
+#include "report_file.h"
+
+std::vector<element_set> path_clusters(const path_table& path) {
+  const auto rows = static_cast<size_t>(path.count);
+  std::vector<element_set> cluster_of(rows + 1, 0);  // by element: the cluster it represents
+  for (size_t e = 0; e <= rows; ++e) cluster_of[e] = element_bit(static_cast<int32_t>(e));
+  std::vector<element_set> out;
+  for (size_t k = 0; k < rows; ++k) {
+    const auto a = static_cast<size_t>(path.representative[k]);
+    const auto b = static_cast<size_t>(path.link[k]);
+    cluster_of[a] |= cluster_of[b];
+    out.push_back(cluster_of[a]);
+  }
+  return out;
+}
+
+std::vector<size_t> cluster_counts(const std::vector<element_set>& clusters,
+                                   const std::vector<std::vector<element_set>>& replicates) {
+  std::vector<size_t> counts(clusters.size(), 0);
+  for (const std::vector<element_set>& held : replicates) {
+    for (size_t k = 0; k < clusters.size(); ++k) {
+      if (std::find(held.begin(), held.end(), clusters[k]) != held.end()) ++counts[k];
+    }
+  }
+  return counts;
+}
+
+std::string support_label(size_t count, size_t replicates) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f",
+                100.0 * static_cast<double>(count) / static_cast<double>(replicates));
+  return text;
+}
+
+int32_t write_support_report(const path_table& path, const std::vector<size_t>& counts,
+                             size_t replicates, const std::vector<int32_t>& leaves,
+                             const element_names& names) {
+  report_file file;
+  if (file.open(tree_replicates_name) != 0) return 1;
+  file.print("join\theight\tsupport\treplicates\tleaves\n");
+  const std::vector<element_set> clusters = path_clusters(path);
+  for (size_t k = 0; k < clusters.size(); ++k) {
+    file.print("%llu\t%lf\t%lf\t%llu\t", static_cast<unsigned long long>(k + 1), path.distance[k],
+               100.0 * static_cast<double>(counts[k]) / static_cast<double>(replicates),
+               static_cast<unsigned long long>(counts[k]));
+    // Names hold no blank: one between them keeps the column one field.
+    std::string field;
+    for (const int32_t leaf : leaves) {
+      if ((clusters[k] & element_bit(leaf)) == 0) continue;
+      field += (field.empty() ? "" : " ") + std::string(names.name(leaf));
+    }
+    file.print("%s\n", tsv_field(field).c_str());
+  }
+  if (file.close() != 0) return 1;
+  std::printf("The results were saved to the file %s\n", tree_replicates_name);
+  flush_console();
+  return 0;
+}

@@ -1,0 +1,85 @@
+#include "replicate_summary.h"
+
+#include <algorithm>
+#include <cmath>
+
+double percentile(std::vector<double> values, double p) {
+  // A value that is no number (a percentage of a zero V(S)) leaves no order.
+  for (const double v : values) {
+    if (std::isnan(v)) return v;
+  }
+  std::sort(values.begin(), values.end());
+  const double h = static_cast<double>(values.size() - 1) * p;
+  const double below = std::floor(h);
+  const auto k = static_cast<size_t>(below);
+  if (k + 1 >= values.size()) return values.back();
+  return values[k] + (h - below) * (values[k + 1] - values[k]);
+}
+
+value_summary summarize(const std::vector<double>& values) {
+  value_summary s;
+  const auto n = static_cast<double>(values.size());
+  // Summed as differences from the first value, so that equal values give
+  // that value and a deviation of zero exactly.
+  const double first = values.front();
+  double sum = 0.0;
+  for (const double v : values) sum += v - first;
+  s.mean = first + sum / n;
+  double squares = 0.0;
+  for (const double v : values) squares += (v - s.mean) * (v - s.mean);
+  s.sd = std::sqrt(squares / (n - 1.0));
+  s.low = percentile(values, interval_low);
+  s.high = percentile(values, interval_high);
+  return s;
+}
+
+std::vector<int32_t> ranks_largest_first(const std::vector<double>& values) {
+  std::vector<size_t> order(values.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return values[a] > values[b]; });
+  std::vector<int32_t> ranks(values.size(), 1);
+  for (size_t k = 1; k < order.size(); ++k) {
+    const bool tied = values[order[k]] == values[order[k - 1]];
+    ranks[order[k]] = tied ? ranks[order[k - 1]] : static_cast<int32_t>(k + 1);
+  }
+  return ranks;
+}
+
+std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>>& ranks) {
+  const size_t items = ranks.front().size();
+  std::vector<rank_summary> out(items);
+  std::vector<double> column(ranks.size());
+  for (size_t i = 0; i < items; ++i) {
+    for (size_t r = 0; r < ranks.size(); ++r) column[r] = ranks[r][i];
+    out[i].best = static_cast<int32_t>(*std::min_element(column.begin(), column.end()));
+    out[i].worst = static_cast<int32_t>(*std::max_element(column.begin(), column.end()));
+    out[i].low = percentile(column, interval_low);
+    out[i].high = percentile(column, interval_high);
+  }
+  return out;
+}
+
+contribution_summary summarize_contributions(const contribution_table& main,
+                                             const std::vector<contribution_table>& replicates,
+                                             const std::vector<double>& v_sets) {
+  contribution_summary s;
+  s.replicates = replicates.size();
+  s.v_set = summarize(v_sets);
+  const auto rows = static_cast<size_t>(main.count);
+  std::vector<double> loss(replicates.size());
+  std::vector<double> percent(replicates.size());
+  for (size_t k = 0; k < rows; ++k) {
+    for (size_t r = 0; r < replicates.size(); ++r) {
+      loss[r] = replicates[r].dv[k];
+      percent[r] = replicates[r].dv_percent[k];
+    }
+    s.loss.push_back(summarize(loss));
+    s.percent.push_back(summarize(percent));
+  }
+  s.rank = ranks_largest_first(main.dv);
+  std::vector<std::vector<int32_t>> ranks;
+  for (const contribution_table& t : replicates) ranks.push_back(ranks_largest_first(t.dv));
+  s.ranks = summarize_ranks(ranks);
+  return s;
+}

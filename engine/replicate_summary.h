@@ -1,0 +1,62 @@
+// Figures over the replicates of a set: mean, standard deviation, the
+// points of a percentile interval and the ranks of items by a value. No
+// file and no console: the programs print what they take from here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "result_tables.h"
+
+// The p-quantile (0 <= p <= 1) as R's quantile() computes it by default
+// (type 7): the sorted values x[0] <= ... <= x[n-1], h = (n - 1) p, and
+// x[floor h] + (h - floor h) (x[floor h + 1] - x[floor h]). REQUIRES: at
+// least one value.
+double percentile(std::vector<double> values, double p);
+
+// The points of the interval every program reports: 2.5 % and 97.5 %.
+constexpr double interval_low = 0.025;
+constexpr double interval_high = 0.975;
+
+struct value_summary {
+  double mean = 0.0;
+  double sd = 0.0;    // with R - 1 in the denominator
+  double low = 0.0;   // the 2.5 % point
+  double high = 0.0;  // the 97.5 % point
+};
+
+// REQUIRES: at least two values.
+value_summary summarize(const std::vector<double>& values);
+
+// Ranks by value, largest first (rank 1): each item's rank is one more
+// than the number of items whose value is strictly larger, so that tied
+// items share the best rank among them (1, 2, 2, 4).
+std::vector<int32_t> ranks_largest_first(const std::vector<double>& values);
+
+struct rank_summary {
+  int32_t best = 0;   // the smallest rank met
+  int32_t worst = 0;  // the largest
+  double low = 0.0;   // the 2.5 % point of the ranks
+  double high = 0.0;  // the 97.5 % point
+};
+
+// `ranks[r][i]`: item i's rank in replicate r. One summary per item.
+// REQUIRES: at least one replicate, each ranking the same items.
+std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>>& ranks);
+
+// What divdrop and divpool report over the replicates: V(S), and per row
+// of the main matrix's table its loss dV, the loss in percent and its rank
+// by loss (largest first).
+struct contribution_summary {
+  size_t replicates = 0;
+  value_summary v_set;
+  std::vector<value_summary> loss;
+  std::vector<value_summary> percent;
+  std::vector<int32_t> rank;  // in the main matrix's table
+  std::vector<rank_summary> ranks;
+};
+
+// REQUIRES: two or more replicates, each table with the main table's rows.
+contribution_summary summarize_contributions(const contribution_table& main,
+                                             const std::vector<contribution_table>& replicates,
+                                             const std::vector<double>& v_sets);
