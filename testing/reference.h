@@ -74,7 +74,10 @@ enum class tree_shape {
   cluster_chain,   // clusters of 8, each joined to the chain of those before it
   cluster_bundle,  // clusters of 8 formed first, then joined in a chain
   random_joins,    // two random clusters joined at a time, heights tied at times
+  four_chain,      // clusters of 4, each joined to the chain of those before it
+  four_bundle,     // clusters of 4 formed first, then joined in a chain
 };
+constexpr int tree_shape_count = 6;
 
 struct ultrametric {
   distance_matrix matrix;
@@ -86,6 +89,11 @@ struct ultrametric {
 ultrametric ultrametric_matrix(tree_shape shape, int32_t n, std::mt19937_64& random);
 
 const char* shape_name(tree_shape shape);
+
+// A tree with random joins whose distances are each multiplied by
+// 1 + noise e, e standard normal: roughly tree-shaped, as genetic
+// distances among breeds are.
+distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& random);
 
 // d(i, k) <= max(d(i, j), d(j, k)) for every triple.
 bool is_ultrametric(const distance_matrix& matrix);

@@ -1,0 +1,88 @@
+#include "exact_values.h"
+
+#include "portable.h"
+
+exact_method choose_exact_method(const path_bounds& bounds) {
+  if (bounds.has_negative_zero()) return exact_method::memo;
+  const element_set all = bounds.full_set();
+  if (popcount64(all) <= 2) return exact_method::memo;
+  const double closest = bounds.pair_distance(bounds.closest_pair(all));
+  const double low = bounds.path_total(all);
+  const double high = bounds.upper(all, closest);
+  // Ratios only mean something between positive totals.
+  if (!(low > 0.0) || !(high > 0.0)) return exact_method::memo;
+  return low / high >= pruned_search_ratio ? exact_method::pruned_search : exact_method::memo;
+}
+
+const char* method_name(exact_method method) {
+  return method == exact_method::memo ? "memo" : "pruned search";
+}
+
+namespace {
+
+// The memo's progress with its method's name, and the memo stopped at the
+// end of a level once the deadline has passed or the interruption has come.
+engine_settings memo_settings(const engine_settings& settings) {
+  engine_settings own = settings;
+  const progress_callback shown = settings.progress;
+  own.progress = [shown, settings](const engine_progress& at) {
+    if (shown) {
+      engine_progress named = at;
+      named.method = "memo";
+      shown(named);
+    }
+    if (at.stage == engine_progress::level && stop_requested(settings)) {
+      throw calculation_stopped();
+    }
+  };
+  return own;
+}
+
+}  // namespace
+
+exact_values::exact_values(const pair_list& list, const engine_settings& settings,
+                           std::optional<exact_method> method)
+    : settings_(settings), bounds_(list), method_(method.value_or(choose_exact_method(bounds_))) {
+  if (method_ == exact_method::memo) {
+    memo_ = std::make_unique<diversity_memo>(list, memo_settings(settings));
+  } else {
+    search_ = std::make_unique<pruned_search>(list, settings);
+  }
+}
+
+exact_values::~exact_values() = default;
+
+value_interval exact_values::interval_of(element_set subset) const {
+  const double closest = bounds_.pair_distance(bounds_.closest_pair(subset));
+  value_interval v;
+  v.low = bounds_.path_total(subset);
+  v.high = popcount64(subset) == 2 ? closest : bounds_.upper(subset, closest);
+  v.exact = popcount64(subset) == 2;
+  return v;
+}
+
+bool exact_values::evaluate(const std::vector<element_set>& subsets,
+                            std::vector<value_interval>& values) {
+  if (search_) return search_->evaluate(subsets.data(), subsets.size(), values);
+  values.clear();
+  try {
+    if (!stop_requested(settings_)) {
+      memo_->evaluate(subsets.data(), subsets.size());
+      for (const element_set subset : subsets) {
+        const double v = memo_->value(subset);
+        values.push_back(value_interval{v, v, true});
+      }
+      return true;
+    }
+  } catch (const calculation_stopped&) {
+  }
+  values.clear();
+  for (const element_set subset : subsets) values.push_back(interval_of(subset));
+  return false;
+}
+
+value_interval exact_values::value(element_set subset) {
+  std::vector<value_interval> values;
+  evaluate({subset}, values);
+  return values.front();
+}

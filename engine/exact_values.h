@@ -1,0 +1,60 @@
+// Exact values of subsets of one set by whichever engine suits the set: the
+// memo, which visits every subset below those asked, or the pruned search,
+// which proves bounds instead and holds any set in a fixed table. The
+// programs ask here for their exact values.
+//
+// The choice compares, at the whole set, a path's total L with the upper
+// bound U: on tree-like sets L/U is close to 1 and the bounds prune nearly
+// everything; on random and plane distances it is well below, and the memo
+// wins while its subsets fit. A distance of -0.0 always takes the memo.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "path_bounds.h"
+#include "pruned_search.h"
+
+enum class exact_method { memo, pruned_search };
+
+// L/U at or above this takes the pruned search.
+constexpr double pruned_search_ratio = 0.95;
+
+exact_method choose_exact_method(const path_bounds& bounds);
+
+const char* method_name(exact_method method);
+
+class exact_values {
+ public:
+  // Chooses the method unless told one.
+  exact_values(const pair_list& list, const engine_settings& settings,
+               std::optional<exact_method> method = std::nullopt);
+  ~exact_values();
+  exact_values(const exact_values&) = delete;
+  exact_values& operator=(const exact_values&) = delete;
+
+  exact_method method() const { return method_; }
+  element_set full_set() const { return bounds_.full_set(); }
+
+  // V of each subset (two or more elements of the set). Once the deadline
+  // has passed or the interruption has come, the subsets not done get their
+  // intervals and the call returns false. Throws memory_limit_exceeded as
+  // the memo does.
+  bool evaluate(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
+  // One subset's value or interval.
+  value_interval value(element_set subset);
+
+ private:
+  // The interval of a subset before anything is known of it.
+  value_interval interval_of(element_set subset) const;
+
+  engine_settings settings_;
+  path_bounds bounds_;
+  exact_method method_;
+  std::unique_ptr<diversity_memo> memo_;
+  std::unique_ptr<pruned_search> search_;
+};
