@@ -1,12 +1,14 @@
 #include "element_contributions.h"
 
 #include <ctime>
+#include <vector>
 
 #include "bar_chart.h"
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "diversity_memo.h"
 #include "engine_settings.h"
+#include "exact_values.h"
 #include "matrix_file.h"
 #include "pair_list.h"
 #include "result_tables.h"
@@ -25,15 +27,23 @@ void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining
   std::printf("expected remaining time: %.0lf s.\n\n", elapsed / 2.0 * elements);
 }
 
+namespace {
+
+// True after the message for a set of fewer than three elements.
+bool too_small(const pair_list& list) {
+  if (list.count >= 3) return false;
+  std::printf(
+      "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
+  return true;
+}
+
+}  // namespace
+
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names,
                                             const engine_settings& settings,
                                             remaining_time remaining) {
-  if (list.count < 3) {
-    std::printf(
-        "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
-    return std::nullopt;
-  }
+  if (too_small(list)) return std::nullopt;
   const std::time_t t0 = std::time(nullptr);
   // One memo for V(S) and every V(S-i): most subsets below them are shared.
   diversity_memo memo(list, settings);
@@ -65,7 +75,73 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   return v;
 }
 
+std::optional<value_interval> exact_element_contributions(contribution_table& table,
+                                                          const pair_list& list,
+                                                          const element_names& names,
+                                                          const engine_settings& settings,
+                                                          bool& partial) {
+  partial = false;
+  if (too_small(list)) return std::nullopt;
+  const std::time_t t0 = std::time(nullptr);
+  exact_values engine(list, settings);
+  const element_set whole = engine.full_set();
+  std::vector<element_set> without(static_cast<size_t>(table.count));
+  for (int32_t i = 0; i < table.count; ++i)
+    without[static_cast<size_t>(i)] = whole & ~element_bit(i);
+  value_interval v;
+  std::vector<value_interval> values;
+  if (engine.method() == exact_method::memo) {
+    // V(S) first, then the sets without one element, each level's work
+    // shared among the threads: as the memo always did.
+    v = engine.value(whole);
+  } else {
+    // V(S) and every V(S-i), side by side on the threads over one table.
+    std::vector<element_set> all = {whole};
+    all.insert(all.end(), without.begin(), without.end());
+    engine.evaluate(all, values);
+    v = values.front();
+    values.erase(values.begin());
+  }
+  const std::time_t t1 = std::time(nullptr);
+  if (v.exact) {
+    std::printf("\nDiversity of set: %lf \n", v.low);
+  } else {
+    std::printf("\nDiversity of set: between %lf and %lf \n", v.low, v.high);
+  }
+  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count,
+                      remaining_time::not_shown);
+  flush_console();
+
+  if (engine.method() == exact_method::memo) engine.evaluate(without, values);
+  std::time_t t2 = t1;
+  partial = !v.exact;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const auto row = static_cast<size_t>(i);
+    fill_contribution_bounds(table, i, i, v, values[row]);
+    t2 = std::time(nullptr);
+    if (table.bounded.empty() || table.bounded[row] == 0) {
+      std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
+                  table.dv_percent[row]);
+    } else {
+      partial = true;
+      std::printf(
+          "Marginal diversity of %s: between %lf and %lf or between %.2lf and %.2lf percent\n",
+          names.name(i), table.dv[row], table.dv_high[row], table.dv_percent[row],
+          table.dv_percent_high[row]);
+    }
+    flush_console();
+  }
+  std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
+  flush_console();
+  return v;
+}
+
 int32_t write_element_report(const contribution_table& table, double v_set,
+                             const element_names& names) {
+  return write_element_report(table, value_interval{v_set, v_set, true}, names);
+}
+
+int32_t write_element_report(const contribution_table& table, const value_interval& v_set,
                              const element_names& names) {
   return write_contribution_report(
       {element_report_name, "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n", "V(S)  ",

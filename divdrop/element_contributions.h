@@ -32,11 +32,23 @@ std::optional<double> element_contributions(contribution_table& table, const pai
                                             const engine_settings& settings = {},
                                             remaining_time remaining = remaining_time::estimated);
 
+// The same with --exact: the values from the engine exact_values chooses,
+// V(S) and every V(S-i) asked at once. Once stopped by the time limit or by
+// Ctrl-C, the values not found are printed as "between L and U" and their
+// rows hold both ends; `partial` then says so.
+std::optional<value_interval> exact_element_contributions(contribution_table& table,
+                                                          const pair_list& list,
+                                                          const element_names& names,
+                                                          const engine_settings& settings,
+                                                          bool& partial);
+
 // The report of divdrop.
 constexpr const char* element_report_name = "m_output.txt";
 
 // Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_element_report(const contribution_table& table, double v_set,
+                             const element_names& names);
+int32_t write_element_report(const contribution_table& table, const value_interval& v_set,
                              const element_names& names);
 
 // Draws every element's dV(i) in percent of V(S) as a bar chart, longest

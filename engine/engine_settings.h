@@ -32,6 +32,8 @@ struct engine_settings {
   uint64_t memory_limit = uint64_t{4} << 30;  // bytes
   int threads = 1;
   progress_callback progress;  // none: the calculation shows nothing
+  // Seconds an exact calculation may take from its start; 0: no limit.
+  double time_limit = 0.0;
   // A calculation that can end early with bounds ends when the deadline
   // passes or `interrupted` is set (it only reads it), with calculation_stopped.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();

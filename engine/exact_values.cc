@@ -1,5 +1,8 @@
 #include "exact_values.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "portable.h"
 
 exact_method choose_exact_method(const path_bounds& bounds) {
@@ -43,10 +46,15 @@ engine_settings memo_settings(const engine_settings& settings) {
 exact_values::exact_values(const pair_list& list, const engine_settings& settings,
                            std::optional<exact_method> method)
     : settings_(settings), bounds_(list), method_(method.value_or(choose_exact_method(bounds_))) {
+  if (settings_.time_limit > 0.0) {
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(settings_.time_limit));
+    settings_.deadline = std::min(settings_.deadline, std::chrono::steady_clock::now() + limit);
+  }
   if (method_ == exact_method::memo) {
-    memo_ = std::make_unique<diversity_memo>(list, memo_settings(settings));
+    memo_ = std::make_unique<diversity_memo>(list, memo_settings(settings_));
   } else {
-    search_ = std::make_unique<pruned_search>(list, settings);
+    search_ = std::make_unique<pruned_search>(list, settings_);
   }
 }
 

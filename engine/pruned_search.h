@@ -27,13 +27,7 @@
 #include "engine_settings.h"
 #include "pair_list.h"
 #include "path_bounds.h"
-
-// A value known exactly (low == high) or only between two bounds.
-struct value_interval {
-  double low = 0.0;
-  double high = 0.0;
-  bool exact = false;
-};
+#include "result_tables.h"  // value_interval
 
 class pruned_search {
  public:

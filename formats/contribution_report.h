@@ -20,3 +20,7 @@ struct contribution_report {
 // Returns 1 after a message when it could not be written.
 int32_t write_contribution_report(const contribution_report& report,
                                   const contribution_table& table, double v_set);
+// The same when V(S) or rows may be known only between two ends: such a
+// figure is written as its two ends, "low..high", in its column.
+int32_t write_contribution_report(const contribution_report& report,
+                                  const contribution_table& table, const value_interval& v_set);
