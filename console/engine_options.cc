@@ -243,8 +243,10 @@ std::optional<double> parse_duration(const std::string& text) {
   } else if (unit == "h") {
     scale = 3600.0;
   }
-  // A leading sign, space or hexadecimal form is not a duration.
-  const bool plain = text[0] >= '0' && text[0] <= '9';
+  // Digits and a point only: no sign, blank, exponent or hexadecimal form.
+  bool plain = text[0] >= '0' && text[0] <= '9';
+  for (const char* c = text.c_str(); c != end; ++c)
+    plain = plain && ((*c >= '0' && *c <= '9') || *c == '.');
   if (scale == 0.0 || end == text.c_str() || !plain || !(number > 0.0) || !(number * scale < 1e9)) {
     return std::nullopt;
   }
