@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "console_frame.h"
 #include "engine_settings.h"
 #include "options.h"
 #include "progress.h"
@@ -301,6 +302,13 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
   }
   settings.threads = static_cast<int>(threads);
   return 0;
+}
+
+void report_partial_results(bool chart_asked) {
+  if (chart_asked) std::printf("No chart was drawn: the results are partial.\n");
+  std::printf(
+      "The calculation stopped before its end: the values between two bounds are partial.\n");
+  flush_console();
 }
 
 void report_memory_limit(uint64_t limit) {

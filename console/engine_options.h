@@ -76,5 +76,9 @@ class interruption_guard {
 // results are partly intervals.
 constexpr int partial_results_status = 2;
 
+// The message of a run whose results are partly intervals; a chart asked
+// for is not drawn, since one of lower ends would pass for the values.
+void report_partial_results(bool chart_asked);
+
 // The message of a calculation stopped by its memory limit.
 void report_memory_limit(uint64_t limit);

@@ -38,11 +38,7 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
 
   if (write_element_report(table, *v_set, run.names) != 0) return end_run(run.interactive, 1);
   if (partial) {
-    // A chart of lower ends would pass for the losses themselves.
-    if (svg_file) std::printf("No chart was drawn: the results are partial.\n");
-    std::printf(
-        "The calculation stopped before its end: the values between two bounds are partial.\n");
-    flush_console();
+    report_partial_results(svg_file.has_value());
     free_result_table(table);
     return end_run(run.interactive, partial_results_status);
   }

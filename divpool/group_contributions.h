@@ -31,11 +31,22 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
                                           int32_t estimate_threshold, const coin_source& coin,
                                           const engine_settings& settings = {});
 
+// The same with --exact, every value from the engine exact_values chooses.
+// Once stopped by the time limit or by Ctrl-C, the values not found are
+// printed as "between L and U", their rows hold both ends, and `partial`
+// says so.
+std::optional<value_interval> exact_group_contributions(const pair_list& list,
+                                                        const group_list& groups,
+                                                        contribution_table& table,
+                                                        const engine_settings& settings,
+                                                        bool& partial);
+
 // The report of divpool.
 constexpr const char* group_report_name = "g_output.txt";
 
 // Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_group_report(const contribution_table& table, double v_set);
+int32_t write_group_report(const contribution_table& table, const value_interval& v_set);
 
 // Draws every group's dV(g) in percent of V(S) as a bar chart, longest
 // first, into `file_name`; `estimated` says so in its title. Returns 1 after

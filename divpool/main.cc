@@ -27,6 +27,7 @@ const program_info divpool_info = [] {
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
   add_engine_options(info);
+  add_time_limit_option(info);
   info.arguments_read = 2;
   return info;
 }();
@@ -59,14 +60,25 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   if (read_groups(run.names, groups, run.dimension) != 0) return end_run(run.interactive, 1);
 
   contribution_table table;
-  const std::optional<double> v_set =
-      group_contributions(run.list, groups, table, simulation_count, threshold, run.settings);
+  bool partial = false;
+  std::optional<value_interval> v_set;
+  if (run.options->has("exact")) {
+    v_set = exact_group_contributions(run.list, groups, table, run.settings, partial);
+  } else if (const std::optional<double> v = group_contributions(
+                 run.list, groups, table, simulation_count, threshold, run.settings)) {
+    v_set = value_interval{*v, *v, true};
+  }
   if (!v_set) return end_run(run.interactive, 1);
   free_pair_list(run.list);
 
   if (write_group_report(table, *v_set) != 0) return end_run(run.interactive, 1);
+  if (partial) {
+    report_partial_results(svg_file.has_value());
+    free_result_table(table);
+    return end_run(run.interactive, partial_results_status);
+  }
   if (svg_file) {
-    if (write_group_chart(*svg_file, table, *v_set, estimated) != 0) {
+    if (write_group_chart(*svg_file, table, v_set->low, estimated) != 0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
