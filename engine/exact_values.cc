@@ -5,16 +5,29 @@
 
 #include "portable.h"
 
-exact_method choose_exact_method(const path_bounds& bounds) {
-  if (bounds.has_negative_zero()) return exact_method::memo;
+namespace {
+
+// L/U at the whole set; 0 where it means nothing (totals not positive, or
+// -0.0 among the distances).
+double bound_ratio(const path_bounds& bounds) {
   const element_set all = bounds.full_set();
-  if (popcount64(all) <= 2) return exact_method::memo;
+  if (bounds.has_negative_zero() || popcount64(all) <= 2) return 0.0;
   const double closest = bounds.pair_distance(bounds.closest_pair(all));
   const double low = bounds.path_total(all);
   const double high = bounds.upper(all, closest);
-  // Ratios only mean something between positive totals.
-  if (!(low > 0.0) || !(high > 0.0)) return exact_method::memo;
-  return low / high >= pruned_search_ratio ? exact_method::pruned_search : exact_method::memo;
+  if (!(low > 0.0) || !(high > 0.0)) return 0.0;
+  return low / high;
+}
+
+}  // namespace
+
+exact_method choose_exact_method(const path_bounds& bounds) {
+  return bound_ratio(bounds) >= pruned_search_ratio ? exact_method::pruned_search
+                                                    : exact_method::memo;
+}
+
+bool pruned_search_after_memo(const path_bounds& bounds) {
+  return bound_ratio(bounds) >= fallback_ratio;
 }
 
 const char* method_name(exact_method method) {
@@ -45,13 +58,17 @@ engine_settings memo_settings(const engine_settings& settings) {
 
 exact_values::exact_values(const pair_list& list, const engine_settings& settings,
                            std::optional<exact_method> method)
-    : settings_(settings), bounds_(list), method_(method.value_or(choose_exact_method(bounds_))) {
+    : list_(list),
+      settings_(settings),
+      bounds_(list),
+      method_(method.value_or(choose_exact_method(bounds_))) {
   if (settings_.time_limit > 0.0) {
     const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(settings_.time_limit));
     settings_.deadline = std::min(settings_.deadline, std::chrono::steady_clock::now() + limit);
   }
   if (method_ == exact_method::memo) {
+    fallback_ = !method && pruned_search_after_memo(bounds_);
     memo_ = std::make_unique<diversity_memo>(list, memo_settings(settings_));
   } else {
     search_ = std::make_unique<pruned_search>(list, settings_);
@@ -72,6 +89,21 @@ value_interval exact_values::interval_of(element_set subset) const {
 bool exact_values::evaluate(const std::vector<element_set>& subsets,
                             std::vector<value_interval>& values) {
   if (search_) return search_->evaluate(subsets.data(), subsets.size(), values);
+  try {
+    return memo_values(subsets, values);
+  } catch (const memory_limit_exceeded&) {
+    if (!fallback_) throw;
+  }
+  // The memo has forgotten every subset: its memory goes back before the
+  // search takes its table.
+  memo_.reset();
+  search_ = std::make_unique<pruned_search>(list_, settings_);
+  method_ = exact_method::pruned_search;
+  return search_->evaluate(subsets.data(), subsets.size(), values);
+}
+
+bool exact_values::memo_values(const std::vector<element_set>& subsets,
+                               std::vector<value_interval>& values) {
   values.clear();
   try {
     if (!stop_requested(settings_)) {

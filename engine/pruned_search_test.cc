@@ -259,6 +259,29 @@ TEST(exact_values, a_stopped_run_gives_intervals_that_hold_the_values) {
   }
 }
 
+// A tree with noise goes on in the pruned search where the memo would pass
+// its limit, with the same bits; random distances end with the limit.
+TEST(exact_values, the_pruned_search_takes_over_a_tree_the_memo_cannot_hold) {
+  std::mt19937_64 random(19);
+  const pair_list tree = build_pair_list(noisy_tree_matrix(32, 0.05, random));
+  const pair_list random_set =
+      build_pair_list(random_matrix(matrix_kind::random_doubles, 30, random));
+  engine_settings tight = with_threads(2);
+  tight.memory_limit = uint64_t{20} << 20;
+  const std::vector<element_set> subsets = whole_and_each_without(elements_of(tree));
+  exact_values engine(tree, tight);
+  ASSERT_EQ(engine.method(), exact_method::memo);
+  std::vector<value_interval> values;
+  ASSERT_TRUE(engine.evaluate(subsets, values));
+  EXPECT_EQ(engine.method(), exact_method::pruned_search);
+  reference::hashed_diversity plain(tree);
+  for (size_t k = 0; k < subsets.size(); ++k) {
+    ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << k;
+  }
+  exact_values memo_only(random_set, tight);
+  EXPECT_THROW(memo_only.evaluate({elements_of(random_set)}, values), memory_limit_exceeded);
+}
+
 TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
   struct choice_case {
     const char* name;
@@ -274,7 +297,7 @@ TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
        exact_method::pruned_search},
       {"clusters of 4", ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix,
        exact_method::pruned_search},
-      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search},
+      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::memo},
       {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo},
       {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo},
       {"negative zeros", zeros, exact_method::memo},
