@@ -191,8 +191,10 @@ TEST(pruned_search, ultrametric_sets_of_64_give_their_join_heights) {
 // pruned and every bit is the recursion's.
 TEST(pruned_search, a_set_with_negative_zeros_keeps_the_sign_of_every_zero) {
   std::mt19937_64 random(3);
-  for (int round = 0; round < 12; ++round) {
-    distance_matrix m = random_matrix(matrix_kind::with_zeros, 11, random);
+  for (int round = 0; round < 80; ++round) {
+    // Zeros alone let the sign of a zero reach V(S).
+    const matrix_kind kind = round % 2 == 0 ? matrix_kind::all_zero : matrix_kind::with_zeros;
+    distance_matrix m = random_matrix(kind, 11, random);
     for (double& d : m.values) {
       if (d == 0.0 && (random() & 1) != 0) d = -0.0;
     }
