@@ -28,7 +28,7 @@ void for_each_element(element_set set, const Visit& visit) {
 }  // namespace
 
 path_bounds::path_bounds(const pair_list& list)
-    : full_set_(elements_of(list)), matrix_(side * side, 0.0), join_of_(side * side, 0) {
+    : full_set_(elements_of(list)), matrix_(side * side, 0.0) {
   const auto count = static_cast<size_t>(list.count);
   if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
   pair_mask_.resize(count);
@@ -74,15 +74,21 @@ path_bounds::path_bounds(const pair_list& list)
         }
       }
     }
-    const auto node = static_cast<uint8_t>(left_.size());
     left_.push_back(cluster[best_a]);
     right_.push_back(cluster[best_b]);
+    across_start_.push_back(across_mask_.size());
+    std::vector<std::pair<double, element_set>> across;
     for_each_element(cluster[best_a], [&](int32_t x) {
       for_each_element(cluster[best_b], [&](int32_t y) {
-        join_of_[static_cast<size_t>(x) * side + static_cast<size_t>(y)] = node;
-        join_of_[static_cast<size_t>(y) * side + static_cast<size_t>(x)] = node;
+        across.emplace_back(distance(x, y), element_bit(x) | element_bit(y));
       });
     });
+    std::stable_sort(across.begin(), across.end(),
+                     [](const auto& p, const auto& q) { return p.first > q.first; });
+    for (const auto& pair : across) {
+      across_distance_.push_back(pair.first);
+      across_mask_.push_back(pair.second);
+    }
     cluster[best_a] |= cluster[best_b];
     alive[best_b] = false;
     for (size_t k = 0; k < m; ++k) {
@@ -91,6 +97,7 @@ path_bounds::path_bounds(const pair_list& list)
       linkage[k * m + best_a] = joined;
     }
   }
+  across_start_.push_back(across_mask_.size());
 }
 
 size_t path_bounds::closest_pair(element_set subset, size_t from) const {
@@ -112,31 +119,26 @@ size_t path_bounds::closest_pair(element_set subset, size_t from) const {
 // distance: the sum in the recursion's own order, no margin needed. On an
 // ultrametric w is each join's height and B_k is V, bit for bit.
 double path_bounds::diameter_bound(element_set subset, double closest) const {
-  double across[side];
-  bool branching[side] = {};
-  for_each_element(subset, [&](int32_t x) {
-    const element_set later = subset & ~((element_bit(x) << 1) - 1);
-    for_each_element(later, [&](int32_t y) {
-      const uint8_t node = join_of_[static_cast<size_t>(x) * side + static_cast<size_t>(y)];
-      const double d = distance(x, y);
-      if (!branching[node]) {
-        branching[node] = true;
-        across[node] = d;
-      } else if (d > across[node]) {
-        across[node] = d;
-      }
-    });
-  });
   double sequence[side];
   size_t k = 0;
   for (size_t node = 0; node < left_.size(); ++node) {
-    if (branching[node]) sequence[k++] = across[node];
+    if ((left_[node] & subset) == 0 || (right_[node] & subset) == 0) continue;
+    // The farthest pair across within T: one is there, both sides meet T.
+    size_t p = across_start_[node];
+    while ((across_mask_[p] & subset) != across_mask_[p]) ++p;
+    // Sorted as they come: at most 63 values.
+    const double w = across_distance_[p];
+    size_t at = k++;
+    while (at > 0 && sequence[at - 1] > w) {
+      sequence[at] = sequence[at - 1];
+      --at;
+    }
+    sequence[at] = w;
   }
-  if (k < 1) return closest;
-  std::sort(sequence, sequence + k);
+  if (k < 2) return closest;
   double bound = sequence[k - 1];
   for (size_t t = k - 1; t-- > 1;) bound = bound + sequence[t];
-  return k >= 2 ? bound + closest : closest;
+  return bound + closest;
 }
 
 // The representative bound. Along any path, charge the step that removes x

@@ -58,5 +58,9 @@ class path_bounds {
   // The complete-linkage hierarchy of the set, children before parents.
   std::vector<element_set> left_;
   std::vector<element_set> right_;
-  std::vector<uint8_t> join_of_;  // 64 x 64: the node where two elements first meet
+  // The pairs across each node, farthest first: node v's from
+  // across_start_[v] to across_start_[v + 1].
+  std::vector<size_t> across_start_;
+  std::vector<element_set> across_mask_;
+  std::vector<double> across_distance_;
 };
