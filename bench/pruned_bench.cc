@@ -99,7 +99,7 @@ int main() {
                    ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix, true});
   for (const int32_t n : {40, 48, 56, 64}) {
     cases.push_back({"random tree x (1 + 0.05 e), n = " + std::to_string(n),
-                     noisy_tree_matrix(n, 0.05, random), n <= 40});
+                     noisy_tree_matrix(n, 0.05, random), true});
   }
   cases.push_back(
       {"random distances, n = 32", random_matrix(matrix_kind::random_doubles, 32, random), true});
@@ -114,8 +114,12 @@ int main() {
     const element_set all = bounds.full_set();
     const double low = bounds.path_total(all);
     const double high = bounds.upper(all, bounds.pair_distance(bounds.closest_pair(all)));
-    std::printf("%s: L/U %.4f, chosen: %s\n", c.name.c_str(), low / high,
-                method_name(choose_exact_method(bounds)));
+    std::printf(
+        "%s: L/U %.4f, chosen: %s%s\n", c.name.c_str(), low / high,
+        method_name(choose_exact_method(bounds)),
+        choose_exact_method(bounds) == exact_method::memo && pruned_search_after_memo(bounds)
+            ? ", the pruned search past the memo's limit"
+            : "");
     const measured pruned = pruned_run(list, threads, 120.0);
     print_row("", "pruned search", pruned);
     if (!c.memo_too) continue;
