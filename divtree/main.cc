@@ -8,6 +8,7 @@
 #include "best_path.h"
 #include "dendrogram.h"
 #include "diversity_memo.h"
+#include "exact_values.h"
 #include "leaf_order.h"
 #include "newick.h"
 #include "program_start.h"
@@ -86,7 +87,10 @@ int run(program_run& run, const divtree_files& outputs) {
   alloc_path_table(current, list);
   // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
-  {
+  if (run.options->has("exact")) {
+    exact_values values(list, run.settings);
+    search_best_path(list, values, best, current, 0);
+  } else {
     diversity_memo memo(list, run.settings);
     search_best_path(list, memo, best, current, 0);
   }

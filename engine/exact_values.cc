@@ -122,6 +122,20 @@ bool exact_values::memo_values(const std::vector<element_set>& subsets,
 }
 
 value_interval exact_values::value(element_set subset) {
+  if (memo_) {
+    // A subset the memo knows is a lookup: divtree asks for many.
+    try {
+      if (!stop_requested(settings_)) {
+        const double v = memo_->value(subset);
+        return value_interval{v, v, true};
+      }
+      return interval_of(subset);
+    } catch (const calculation_stopped&) {
+      return interval_of(subset);
+    } catch (const memory_limit_exceeded&) {
+      if (!fallback_) throw;
+    }
+  }
   std::vector<value_interval> values;
   evaluate({subset}, values);
   return values.front();

@@ -59,6 +59,16 @@ class exact_values {
   // One subset's value or interval.
   value_interval value(element_set subset);
 
+  // The set's sorted pairs, as the memo gives them.
+  size_t closest_pair(element_set subset, size_t from) const {
+    return bounds_.closest_pair(subset, from);
+  }
+  int32_t pair_first(size_t pair) const { return bounds_.pair_first(pair); }
+  int32_t pair_second(size_t pair) const { return bounds_.pair_second(pair); }
+  double pair_distance(size_t pair) const { return bounds_.pair_distance(pair); }
+  // The budget of the method running, shared with a caller's own tables.
+  memory_budget& budget() { return search_ ? search_->budget() : memo_->budget(); }
+
  private:
   // The interval of a subset before anything is known of it.
   value_interval interval_of(element_set subset) const;

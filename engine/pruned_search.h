@@ -48,6 +48,8 @@ class pruned_search {
   // Subsets expanded so far.
   uint64_t nodes() const { return nodes_.load(std::memory_order_relaxed); }
   uint64_t memory_used() const { return budget_.used(); }
+  // The budget the table is charged to, shared with a caller's own tables.
+  memory_budget& budget() { return budget_; }
 
  private:
   class table;

@@ -99,7 +99,8 @@ distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& rand
 bool is_ultrametric(const distance_matrix& matrix);
 
 // The tree shapes the programs are checked on at up to 64 elements, each
-// within a few seconds and a limit of 2G.
+// within a few seconds and a limit of 2G; those that no memo holds in it
+// (clusters all formed before they join) by the pruned search.
 struct ultrametric_set {
   tree_shape shape;
   int32_t n;
@@ -108,7 +109,9 @@ struct ultrametric_set {
 inline constexpr ultrametric_set large_ultrametric_sets[] = {
     {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
     {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
-    {tree_shape::random_joins, 46, 7},
+    {tree_shape::random_joins, 46, 7},   {tree_shape::four_chain, 64, 1},
+    {tree_shape::four_bundle, 64, 1},    {tree_shape::cluster_bundle, 64, 1},
+    {tree_shape::random_joins, 64, 7},
 };
 
 // Bitwise equality of doubles (so -0.0 and 0.0 differ, as they may).
