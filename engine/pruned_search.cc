@@ -174,7 +174,9 @@ pruned_search::pruned_search(const pair_list& list, const engine_settings& setti
       threads_(std::max(1, settings.threads)),
       settings_(settings),
       budget_(settings.memory_limit, (uint64_t{16} << 20) + settings.memory_limit / 16) {
-  const uint64_t room = std::min(budget_.usable(), largest_table);
+  // Half of what the limit leaves: divtree's path search remembers states
+  // beside it.
+  const uint64_t room = std::min(budget_.usable() / 2, largest_table);
   uint64_t buckets = 64;
   if (room < buckets * table::bytes_per_bucket()) throw memory_limit_exceeded(budget_.limit());
   while (buckets * 2 * table::bytes_per_bucket() <= room) buckets *= 2;

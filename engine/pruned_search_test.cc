@@ -217,8 +217,9 @@ TEST(pruned_search, a_small_table_replaces_entries_and_stays_exact) {
   std::mt19937_64 random(9);
   const pair_list list = build_pair_list(noisy_tree_matrix(28, 0.05, random));
   engine_settings tight = with_threads(2);
-  // Room for 64 buckets of four entries beside the program's share.
-  tight.memory_limit = 17900700;
+  // Room for 64 buckets of four entries in half of what the program's share
+  // leaves.
+  tight.memory_limit = 17906000;
   pruned_search search(list, tight);
   EXPECT_LE(search.memory_used(), tight.memory_limit);
   const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
