@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -550,6 +551,38 @@ TEST(divdrop, a_run_stopped_by_its_time_limit_gives_intervals) {
     }
     EXPECT_EQ(rows, static_cast<size_t>(matrix.dimension));
   }
+}
+
+// Ctrl-C during the pruned search stops it as the time limit does: every
+// value between its two ends, the report written, status 2. A run through a
+// wrapper gets the signal in the wrapper.
+TEST(divdrop, ctrl_c_stops_the_pruned_search_with_intervals) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(31);
+  temp_dir dir;
+  // Past what the memo holds in 64M, out of reach of the search for minutes.
+  dir.write("m.txt", matrix_text(noisy_tree_matrix(56, 0.05, random)));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0 || std::freopen("out.txt", "w", stdout) == nullptr) {
+      _exit(127);
+    }
+    execl(binary.c_str(), binary.c_str(), "--exact", "--threads=2", "--memory=64M", "m.txt",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Long enough for the memo to give way and the search to begin.
+  usleep(1500 * 1000);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string out = dir.read("out.txt").value_or("");
+  EXPECT_EQ(out.rfind("\nDiversity of set: between ", 0), 0u) << out;
+  EXPECT_NE(out.find("The calculation stopped before its end"), std::string::npos) << out;
+  EXPECT_NE(dir.read("m_output.txt").value_or("").find(".."), std::string::npos);
 }
 
 }  // namespace

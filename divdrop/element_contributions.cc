@@ -112,7 +112,9 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
                       remaining_time::not_shown);
   flush_console();
 
-  if (engine.method() == exact_method::memo) engine.evaluate(without, values);
+  // The memo (or the search it gave way to) takes the sets without one
+  // element now, all at once.
+  if (values.empty()) engine.evaluate(without, values);
   std::time_t t2 = t1;
   partial = !v.exact;
   for (int32_t i = 0; i < table.count; ++i) {
