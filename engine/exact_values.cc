@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "portable.h"
 
 namespace {
@@ -94,12 +98,21 @@ bool exact_values::evaluate(const std::vector<element_set>& subsets,
   } catch (const memory_limit_exceeded&) {
     if (!fallback_) throw;
   }
+  give_way();
+  return search_->evaluate(subsets.data(), subsets.size(), values);
+}
+
+void exact_values::give_way() {
   // The memo has forgotten every subset: its memory goes back before the
   // search takes its table.
   memo_.reset();
+#if defined(__GLIBC__)
+  // The allocator keeps blocks given back for later; the table must not
+  // come on top of them.
+  malloc_trim(0);
+#endif
   search_ = std::make_unique<pruned_search>(list_, settings_);
   method_ = exact_method::pruned_search;
-  return search_->evaluate(subsets.data(), subsets.size(), values);
 }
 
 bool exact_values::memo_values(const std::vector<element_set>& subsets,
@@ -134,6 +147,7 @@ value_interval exact_values::value(element_set subset) {
       return interval_of(subset);
     } catch (const memory_limit_exceeded&) {
       if (!fallback_) throw;
+      give_way();
     }
   }
   std::vector<value_interval> values;

@@ -73,6 +73,8 @@ class exact_values {
   // The interval of a subset before anything is known of it.
   value_interval interval_of(element_set subset) const;
   bool memo_values(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
+  // The pruned search in the memo's place, once the memo passed its limit.
+  void give_way();
 
   const pair_list& list_;
   engine_settings settings_;
