@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exact_values.h"
@@ -164,6 +166,37 @@ TEST(pruned_search, matches_the_plain_recursion_bit_for_bit) {
       }
     }
   }
+}
+
+// Small enough for the thread checker: eight threads over one table give
+// one thread's values, and a stop while they run leaves intervals that hold
+// them.
+TEST(pruned_search, the_same_values_whatever_the_threads) {
+  std::mt19937_64 random(37);
+  const pair_list list = build_pair_list(noisy_tree_matrix(24, 0.05, random));
+  const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+  std::vector<value_interval> one;
+  std::vector<value_interval> eight;
+  pruned_search(list, with_threads(1)).evaluate(subsets.data(), subsets.size(), one);
+  pruned_search(list, with_threads(8)).evaluate(subsets.data(), subsets.size(), eight);
+  for (size_t k = 0; k < subsets.size(); ++k) {
+    ASSERT_TRUE(one[k].exact && eight[k].exact);
+    EXPECT_TRUE(same_bits(one[k].low, eight[k].low)) << k;
+  }
+  std::atomic<bool> interrupted{false};
+  engine_settings stopping = with_threads(8);
+  stopping.interrupted = &interrupted;
+  const pair_list large = build_pair_list(noisy_tree_matrix(48, 0.05, random));
+  const std::vector<element_set> large_subsets = whole_and_each_without(elements_of(large));
+  std::thread stopper([&interrupted] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    interrupted.store(true);
+  });
+  std::vector<value_interval> partial;
+  EXPECT_FALSE(
+      pruned_search(large, stopping).evaluate(large_subsets.data(), large_subsets.size(), partial));
+  stopper.join();
+  for (const value_interval& v : partial) EXPECT_LE(v.low, v.high);
 }
 
 // Sets no memo holds: V(S) is the sum of the join heights, and each
