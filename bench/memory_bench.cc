@@ -1,6 +1,6 @@
 // Whether --memory bounds a whole divdrop --exact run, whatever --threads
 // is: the peak resident memory of the program, each run in a child process
-// of its own, at three limits and 1 to 64 threads, on a clustered set of 64
+// of its own, at three limits and 1 to 64 threads, on a random set of 64
 // elements that needs far more than any of them, so that every run fills
 // its limit and stops there. Exit status 1 when a run went past its limit.
 #include <cstdio>
@@ -21,9 +21,11 @@ constexpr uint64_t mib = uint64_t{1} << 20;
 int main() {
   temp_dir dir;
   std::mt19937_64 random(1);
-  dir.write("m.txt",
-            matrix_text(ultrametric_matrix(tree_shape::cluster_bundle, 64, random).matrix));
-  std::printf("divdrop --exact, cluster_bundle, n = 64: peak resident memory against the limit\n");
+  // Random distances take the memo, which fills any of the limits; the
+  // pruned search would hold a clustered set in a few MiB.
+  dir.write("m.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 64, random)));
+  std::printf(
+      "divdrop --exact, random distances, n = 64: peak resident memory against the limit\n");
   int over = 0;
   for (const char* limit_text : {"256M", "1G", "4G"}) {
     const uint64_t limit = *parse_size(limit_text);

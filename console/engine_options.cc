@@ -1,7 +1,12 @@
 #include "engine_options.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -9,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "console_frame.h"
 #include "engine_settings.h"
 #include "options.h"
 #include "progress.h"
@@ -77,8 +83,68 @@ void add_engine_options(program_info& info) {
                       });
 }
 
+void add_time_limit_option(program_info& info) {
+  info.options.push_back(
+      {"time-limit", option_value::required, "DURATION",
+       "with --exact, stop after DURATION (s, m or h) with every value\n"
+       "                         found exactly and the others between two bounds"});
+}
+
+std::optional<double> parse_duration(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  const std::string unit(end);
+  double scale = 0.0;
+  if (unit.empty() || unit == "s") {
+    scale = 1.0;
+  } else if (unit == "m") {
+    scale = 60.0;
+  } else if (unit == "h") {
+    scale = 3600.0;
+  }
+  // Digits and a point only: no sign, blank, exponent or hexadecimal form.
+  bool plain = text[0] >= '0' && text[0] <= '9';
+  for (const char* c = text.c_str(); c != end; ++c)
+    plain = plain && ((*c >= '0' && *c <= '9') || *c == '.');
+  if (scale == 0.0 || end == text.c_str() || !plain || !(number > 0.0) || !(number * scale < 1e9)) {
+    return std::nullopt;
+  }
+  return number * scale;
+}
+
+namespace {
+
+std::atomic<bool> interruption{false};
+
+extern "C" void on_interrupt(int) {
+  interruption.store(true);
+  std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+interruption_guard::interruption_guard() {
+  interruption.store(false);
+  std::signal(SIGINT, on_interrupt);
+}
+
+interruption_guard::~interruption_guard() { std::signal(SIGINT, SIG_DFL); }
+
+const std::atomic<bool>* interruption_guard::interrupted() { return &interruption; }
+
 int32_t read_engine_settings(const program_info& info, const parsed_options& options,
                              engine_settings& settings) {
+  if (options.has("time-limit")) {
+    const std::string text = options.value("time-limit").value_or("");
+    const std::optional<double> seconds = parse_duration(text);
+    if (!seconds) {
+      report_bad_option(info, "invalid duration '" + text +
+                                  "' for --time-limit (a number of seconds, or with s, m or h)");
+      return 1;
+    }
+    settings.time_limit = *seconds;
+  }
   if (options.has("memory")) {
     const std::string text = options.value("memory").value_or("");
     const std::optional<uint64_t> size = parse_size(text);
@@ -95,6 +161,13 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
   }
   settings.threads = static_cast<int>(threads);
   return 0;
+}
+
+void report_partial_results(bool chart_asked) {
+  if (chart_asked) std::printf("No chart was drawn: the results are partial.\n");
+  std::printf(
+      "The calculation stopped before its end: the values between two bounds are partial.\n");
+  flush_console();
 }
 
 void report_memory_limit(uint64_t limit) {

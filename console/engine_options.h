@@ -3,7 +3,9 @@
 // calculation stopped by its limit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,32 @@ void add_engine_options(program_info& info);
 // a bad value with the usage line.
 int32_t read_engine_settings(const program_info& info, const parsed_options& options,
                              engine_settings& settings);
+
+// Adds --time-limit, for the programs whose --exact runs can stop with
+// partial results.
+void add_time_limit_option(program_info& info);
+
+// Seconds of a duration: a number, with s, m or h (seconds by default).
+std::optional<double> parse_duration(const std::string& text);
+
+// While it lives, Ctrl-C sets `interrupted` for the calculation to stop
+// cleanly instead of ending the program; a second Ctrl-C ends it.
+class interruption_guard {
+ public:
+  interruption_guard();
+  ~interruption_guard();
+  interruption_guard(const interruption_guard&) = delete;
+  interruption_guard& operator=(const interruption_guard&) = delete;
+  static const std::atomic<bool>* interrupted();
+};
+
+// The status of a run stopped by its time limit or by Ctrl-C, whose
+// results are partly intervals.
+constexpr int partial_results_status = 2;
+
+// The message of a run whose results are partly intervals; a chart asked
+// for is not drawn, since one of lower ends would pass for the values.
+void report_partial_results(bool chart_asked);
 
 // The message of a calculation stopped by its memory limit.
 void report_memory_limit(uint64_t limit);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,19 @@ TEST(engine_settings, help_shows_the_default_of_this_machine) {
     EXPECT_EQ(memory_option_help(c.limit), text + c.shown + ")") << c.shown;
   }
   EXPECT_EQ(default_engine_settings().memory_limit, default_memory_limit(memory_facts_at_start()));
+}
+
+TEST(parse_duration, reads_seconds_minutes_and_hours) {
+  const struct {
+    const char* text;
+    std::optional<double> seconds;
+  } cases[] = {
+      {"90", 90.0},           {"90s", 90.0},         {"1.5m", 90.0},         {"2h", 7200.0},
+      {"0.25", 0.25},         {"", std::nullopt},    {"0", std::nullopt},    {"-5", std::nullopt},
+      {"5x", std::nullopt},   {"m", std::nullopt},   {" 5", std::nullopt},   {"5 s", std::nullopt},
+      {"0x10", std::nullopt}, {"inf", std::nullopt}, {"1e12", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_duration(c.text), c.seconds) << c.text;
 }
 
 }  // namespace

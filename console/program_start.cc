@@ -1,10 +1,18 @@
 #include "program_start.h"
 
 #include <optional>
+#include <string>
 
 #include "diversity_memo.h"
 
 namespace {
+
+bool has_option(const program_info& info, const char* name) {
+  for (const option_definition& option : info.options) {
+    if (std::string(option.name) == name) return true;
+  }
+  return false;
+}
 
 // True after the message when the program does not take a set this large;
 // `status` is then the run's status.
@@ -59,6 +67,12 @@ int start(const program_info& info, const program_steps& steps, program_run& run
   run.dimension = matrix.dimension;
   run.list = build_pair_list(matrix);
   free_matrix(matrix);
+  // Exact runs that can stop with partial results take Ctrl-C as a stop.
+  std::optional<interruption_guard> interruption;
+  if (options.has("exact") && has_option(info, "time-limit")) {
+    interruption.emplace();
+    run.settings.interrupted = interruption_guard::interrupted();
+  }
   return steps.run(run);
 }
 

@@ -43,6 +43,19 @@ void progress_line::show(int level, size_t subsets, uint64_t memory, uint64_t li
   draw(text, length);
 }
 
+void progress_line::show_method(const char* method, int level, size_t subsets, uint64_t memory,
+                                uint64_t limit) {
+  double seconds = 0.0;
+  if (!due(seconds)) return;
+  char text[200];
+  const int length = std::snprintf(
+      text, sizeof text,
+      "calculating by %s: subsets of %d elements, %zu subsets, %.0f of %.0f MiB, %.0f s", method,
+      level, subsets, static_cast<double>(memory) / 1048576.0,
+      static_cast<double>(limit) / 1048576.0, seconds);
+  draw(text, length);
+}
+
 namespace {
 
 // A count with its thousands set apart: 10,000.
@@ -72,6 +85,20 @@ void progress_line::show_count(const char* unit, uint64_t done, uint64_t total, 
   draw(text, length);
 }
 
+void progress_line::show_search(size_t done, size_t total, size_t nodes, uint64_t memory,
+                                uint64_t limit) {
+  double seconds = 0.0;
+  if (!due(seconds)) return;
+  char text[200];
+  const int length = std::snprintf(
+      text, sizeof text,
+      "calculating by pruned search: %zu of %zu values, %s subsets expanded, %.0f of %.0f MiB, "
+      "%.0f s",
+      done, total, grouped(nodes).c_str(), static_cast<double>(memory) / 1048576.0,
+      static_cast<double>(limit) / 1048576.0, seconds);
+  draw(text, length);
+}
+
 progress_callback progress_line_callback() {
   // Copies of the callback draw the same line.
   auto line = std::make_shared<std::optional<progress_line>>();
@@ -81,7 +108,14 @@ progress_callback progress_line_callback() {
         line->emplace(true);
         break;
       case engine_progress::level:
-        if (*line) (*line)->show(at.size, at.subsets, at.memory, at.limit);
+        if (!*line) break;
+        if (at.method == nullptr) {
+          (*line)->show(at.size, at.subsets, at.memory, at.limit);
+        } else if (at.values_total != 0) {
+          (*line)->show_search(at.values_done, at.values_total, at.subsets, at.memory, at.limit);
+        } else {
+          (*line)->show_method(at.method, at.size, at.subsets, at.memory, at.limit);
+        }
         break;
       case engine_progress::end:
         line->reset();

@@ -19,6 +19,11 @@ class progress_line {
   // Shown once the calculation has run a second, then at most four times a
   // second.
   void show(int level, size_t subsets, uint64_t memory, uint64_t limit);
+  // The same, naming the method: "calculating by memo: subsets of ...".
+  void show_method(const char* method, int level, size_t subsets, uint64_t memory, uint64_t limit);
+  // The pruned search: "calculating by pruned search: 3 of 65 values, 1,024
+  // subsets expanded, ...".
+  void show_search(size_t done, size_t total, size_t nodes, uint64_t memory, uint64_t limit);
   // The same for a calculation counted in units of its own: "sample 412 of
   // 10,000", without the memory when `limit` is 0.
   void show_count(const char* unit, uint64_t done, uint64_t total, uint64_t memory, uint64_t limit);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console_frame.h"
+#include "engine_options.h"
 #include "progress.h"
 
 void add_replicate_options(program_info& info) {
@@ -160,4 +161,11 @@ void print_contribution_summary(const contribution_summary& summary,
     flush_console();
   }
   flush_console();
+}
+
+int32_t report_replicates_stopped() {
+  std::printf(
+      "The calculation stopped before the replicates' end: no summary over them was made.\n");
+  flush_console();
+  return partial_results_status;
 }

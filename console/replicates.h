@@ -54,6 +54,10 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 void for_each_replicate(size_t count, const engine_settings& settings,
                         const std::function<void(size_t, const engine_settings&)>& compute);
 
+// Says that the time limit or Ctrl-C stopped a replicate, so that no summary
+// was made; returns the status of partial results.
+int32_t report_replicates_stopped();
+
 // The summary over the replicates on the console: a heading, V(S) after
 // `set_line` ("Diversity of set"), then per row after `row_line(index)`
 // ("Marginal diversity of Angus") its loss, its loss in percent and its

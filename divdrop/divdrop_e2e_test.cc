@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -324,6 +327,11 @@ TEST(divdrop, options) {
       {"a memory limit too small without --exact", {"--memory=1536K", "m.txt"}, "",
        {{"m.txt", random30}, {"m_output.txt", earlier}}, memory_message("1536K", "32M"), "", 1,
        {{"m_output.txt", earlier}}},
+      {"--time-limit on a set done in time: the same bytes", {"--exact", "--time-limit=1h", "m.txt"},
+       "", {{"m.txt", abc}}, abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"a bad duration", {"--exact", "--time-limit=5x", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("invalid duration '5x' for --time-limit (a number of seconds, or with s, m or h)"),
+       1, {{"m_output.txt", std::nullopt}}},
       {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
        {{"m.txt", random30}}, prompt + memory_message("1M", "32M") + quit, "", 1,
        {{"m_output.txt", std::nullopt}}},
@@ -660,6 +668,83 @@ TEST(divdrop, ultrametric_sets_beyond_any_literal_model) {
     EXPECT_EQ(run.out, without_times(out + saved));
     EXPECT_EQ(run.report, report);
   }
+}
+
+// Stopped at once, by the memo between two levels (random distances) or by
+// the pruned search (a tree with noise), a run prints every value as the two
+// ends of its interval, writes them in the report's columns, ends with
+// status 2, and the ends hold the value the recursion gives.
+TEST(divdrop, a_run_stopped_by_its_time_limit_gives_intervals) {
+  std::mt19937_64 random(21);
+  const distance_matrix kinds[] = {random_matrix(matrix_kind::random_doubles, 26, random),
+                                   noisy_tree_matrix(40, 0.05, random)};
+  for (const distance_matrix& matrix : kinds) {
+    temp_dir dir;
+    dir.write("m.txt", matrix_text(matrix));
+    const program_run run = run_program(
+        binary, {"--exact", "--threads=1", "--time-limit=0.000001", "m.txt"}, "", dir.path());
+    EXPECT_EQ(run.status, 2);
+    double low = 0.0;
+    double high = 0.0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "\nDiversity of set: between %lf and %lf", &low, &high),
+              2)
+        << run.out;
+    if (matrix.dimension <= 26) {
+      const pair_list list = build_pair_list(matrix);
+      reference::hashed_diversity plain(list);
+      const double v = plain.value((uint64_t{1} << matrix.dimension) - 1);
+      EXPECT_LE(low, v + 5e-7);
+      EXPECT_GE(high, v - 5e-7);
+    }
+    EXPECT_NE(run.out.find("Marginal diversity of e1: between "), std::string::npos);
+    EXPECT_NE(run.out.find(" percent\n"), std::string::npos);
+    EXPECT_NE(run.out.find("The calculation stopped before its end: the values between two bounds "
+                           "are partial.\n"),
+              std::string::npos);
+    const std::string report = dir.read("m_output.txt").value_or("");
+    EXPECT_NE(report.find("V(S)  \t"), std::string::npos);
+    // Every row keeps its four columns, each with its two ends.
+    size_t rows = 0;
+    for (size_t at = report.find("\ne"); at != std::string::npos; at = report.find("\ne", at + 1)) {
+      const std::string row = report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+      EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 3) << row;
+      EXPECT_EQ(std::count(row.begin(), row.end(), '.'), 3 * 4) << row;  // "1.5..2.5"
+      ++rows;
+    }
+    EXPECT_EQ(rows, static_cast<size_t>(matrix.dimension));
+  }
+}
+
+// Ctrl-C during the pruned search stops it as the time limit does: every
+// value between its two ends, the report written, status 2. A run through a
+// wrapper gets the signal in the wrapper.
+TEST(divdrop, ctrl_c_stops_the_pruned_search_with_intervals) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(31);
+  temp_dir dir;
+  // Past what the memo holds in 64M, out of reach of the search for minutes.
+  dir.write("m.txt", matrix_text(noisy_tree_matrix(56, 0.05, random)));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0 || std::freopen("out.txt", "w", stdout) == nullptr) {
+      _exit(127);
+    }
+    execl(binary.c_str(), binary.c_str(), "--exact", "--threads=2", "--memory=64M", "m.txt",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Long enough for the memo to give way and the search to begin.
+  usleep(1500 * 1000);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string out = dir.read("out.txt").value_or("");
+  EXPECT_EQ(out.rfind("\nDiversity of set: between ", 0), 0u) << out;
+  EXPECT_NE(out.find("The calculation stopped before its end"), std::string::npos) << out;
+  EXPECT_NE(dir.read("m_output.txt").value_or("").find(".."), std::string::npos);
 }
 
 }  // namespace

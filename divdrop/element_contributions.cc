@@ -1,12 +1,15 @@
 #include "element_contributions.h"
 
+#include <atomic>
 #include <ctime>
+#include <vector>
 
 #include "bar_chart.h"
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "diversity_memo.h"
 #include "engine_settings.h"
+#include "exact_values.h"
 #include "matrix_file.h"
 #include "pair_list.h"
 #include "replicates.h"
@@ -26,16 +29,24 @@ void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining
   std::printf("expected remaining time: %.0lf s.\n\n", elapsed / 2.0 * elements);
 }
 
+namespace {
+
+// True after the message for a set of fewer than three elements.
+bool too_small(const pair_list& list) {
+  if (list.count >= 3) return false;
+  std::printf(
+      "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
+  return true;
+}
+
+}  // namespace
+
 std::optional<double> element_contributions(contribution_table& table, const pair_list& list,
                                             const element_names& names,
                                             const engine_settings& settings,
                                             remaining_time remaining, console_lines lines) {
   const bool shown = lines == console_lines::shown;
-  if (list.count < 3) {
-    std::printf(
-        "Impossible to compute the marginal divercity:\n the matrix dimension is less then 3\n");
-    return std::nullopt;
-  }
+  if (too_small(list)) return std::nullopt;
   const std::time_t t0 = std::time(nullptr);
   // One memo for V(S) and every V(S-i): most subsets below them are shared.
   diversity_memo memo(list, settings);
@@ -72,7 +83,83 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   return v;
 }
 
+std::optional<value_interval> exact_element_contributions(contribution_table& table,
+                                                          const pair_list& list,
+                                                          const element_names& names,
+                                                          const engine_settings& settings,
+                                                          bool& partial, console_lines lines) {
+  const bool shown = lines == console_lines::shown;
+  partial = false;
+  if (too_small(list)) return std::nullopt;
+  const std::time_t t0 = std::time(nullptr);
+  exact_values engine(list, settings);
+  const element_set whole = engine.full_set();
+  std::vector<element_set> without(static_cast<size_t>(table.count));
+  for (int32_t i = 0; i < table.count; ++i)
+    without[static_cast<size_t>(i)] = whole & ~element_bit(i);
+  value_interval v;
+  std::vector<value_interval> values;
+  if (engine.method() == exact_method::memo) {
+    // V(S) first, then the sets without one element, each level's work
+    // shared among the threads: as the memo always did.
+    v = engine.value(whole);
+  } else {
+    // V(S) and every V(S-i), side by side on the threads over one table.
+    std::vector<element_set> all = {whole};
+    all.insert(all.end(), without.begin(), without.end());
+    engine.evaluate(all, values);
+    v = values.front();
+    values.erase(values.begin());
+  }
+  const std::time_t t1 = std::time(nullptr);
+  if (!shown) {
+  } else if (v.exact) {
+    std::printf("\nDiversity of set: %lf \n", v.low);
+  } else {
+    std::printf("\nDiversity of set: between %lf and %lf \n", v.low, v.high);
+  }
+  if (shown) {
+    print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count,
+                        remaining_time::not_shown);
+    flush_console();
+  }
+
+  // The memo (or the search it gave way to) takes the sets without one
+  // element now, all at once.
+  if (values.empty()) engine.evaluate(without, values);
+  std::time_t t2 = t1;
+  partial = !v.exact;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const auto row = static_cast<size_t>(i);
+    fill_contribution_bounds(table, i, i, v, values[row]);
+    t2 = std::time(nullptr);
+    const bool bounded = !table.bounded.empty() && table.bounded[row] != 0;
+    if (bounded) partial = true;
+    if (!shown) continue;
+    if (!bounded) {
+      std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
+                  table.dv_percent[row]);
+    } else {
+      std::printf(
+          "Marginal diversity of %s: between %lf and %lf or between %.2lf and %.2lf percent\n",
+          names.name(i), table.dv[row], table.dv_high[row], table.dv_percent[row],
+          table.dv_percent_high[row]);
+    }
+    flush_console();
+  }
+  if (shown) {
+    std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
+    flush_console();
+  }
+  return v;
+}
+
 int32_t write_element_report(const contribution_table& table, double v_set,
+                             const element_names& names) {
+  return write_element_report(table, value_interval{v_set, v_set, true}, names);
+}
+
+int32_t write_element_report(const contribution_table& table, const value_interval& v_set,
                              const element_names& names) {
   return write_contribution_report(
       {element_report_name, "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n", "V(S)  ",
@@ -91,16 +178,26 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
 
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
-                           const element_names& names, const engine_settings& settings,
+                           const element_names& names, bool exact, const engine_settings& settings,
                            contribution_summary& summary) {
   std::vector<contribution_table> tables(replicates.size());
   std::vector<double> v_sets(replicates.size());
+  std::atomic<bool> stopped{false};
   for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(replicates[r]);
     alloc_contribution_table(tables[r], list);
-    v_sets[r] = *element_contributions(tables[r], list, names, share, remaining_time::not_shown,
-                                       console_lines::quiet);
+    if (exact) {
+      bool partial = false;
+      v_sets[r] =
+          exact_element_contributions(tables[r], list, names, share, partial, console_lines::quiet)
+              ->low;
+      if (partial) stopped = true;
+    } else {
+      v_sets[r] = *element_contributions(tables[r], list, names, share, remaining_time::not_shown,
+                                         console_lines::quiet);
+    }
   });
+  if (stopped) return report_replicates_stopped();
   summary = summarize_contributions(table, tables, v_sets);
   print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {
     return std::string("Marginal diversity of ") + names.name(i);

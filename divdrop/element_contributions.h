@@ -37,12 +37,22 @@ std::optional<double> element_contributions(contribution_table& table, const pai
                                             remaining_time remaining = remaining_time::estimated,
                                             console_lines lines = console_lines::shown);
 
+// The same with --exact: the values from the engine exact_values chooses,
+// V(S) and every V(S-i) asked at once. Once stopped by the time limit or by
+// Ctrl-C, the values not found are printed as "between L and U" and their
+// rows hold both ends; `partial` then says so.
+std::optional<value_interval> exact_element_contributions(
+    contribution_table& table, const pair_list& list, const element_names& names,
+    const engine_settings& settings, bool& partial, console_lines lines = console_lines::shown);
+
 // The reports of divdrop, of the matrix file and over the replicates.
 constexpr const char* element_report_name = "m_output.txt";
 constexpr const char* element_replicates_name = "m_replicates.txt";
 
 // Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_element_report(const contribution_table& table, double v_set,
+                             const element_names& names);
+int32_t write_element_report(const contribution_table& table, const value_interval& v_set,
                              const element_names& names);
 
 // Draws every element's dV(i) in percent of V(S) as a bar chart, longest
@@ -52,9 +62,11 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
                             double v_set, const element_names& names,
                             const contribution_summary* replicates = nullptr);
 
-// Every replicate computed as the matrix file's set is (element_contributions),
-// then the summary printed and its report written. Returns 1 after a message.
+// Every replicate computed as the matrix file's set is (element_contributions,
+// or exact_element_contributions with --exact), then the summary printed and
+// its report written. Returns 1 after a message, or the status of partial
+// results when the time limit or Ctrl-C stopped a replicate.
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
-                           const element_names& names, const engine_settings& settings,
+                           const element_names& names, bool exact, const engine_settings& settings,
                            contribution_summary& summary);

@@ -17,6 +17,7 @@ const program_info divdrop_info = [] {
        {"svg", option_value::optional, "FILE",
         "draw every element's loss as a bar chart in SVG (default m_output.svg)"}}};
   add_engine_options(info);
+  add_time_limit_option(info);
   add_replicate_options(info);
   return info;
 }();
@@ -25,22 +26,33 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   const bool exact = run.options->has("exact");
   contribution_table table;
   alloc_contribution_table(table, run.list);
-  const std::optional<double> v_set =
-      element_contributions(table, run.list, run.names, run.settings,
-                            exact ? remaining_time::not_shown : remaining_time::estimated);
+  bool partial = false;
+  std::optional<value_interval> v_set;
+  if (exact) {
+    v_set = exact_element_contributions(table, run.list, run.names, run.settings, partial);
+  } else if (const std::optional<double> v =
+                 element_contributions(table, run.list, run.names, run.settings)) {
+    v_set = value_interval{*v, *v, true};
+  }
   if (!v_set) return end_run(run.interactive, 1);
   free_pair_list(run.list);
 
   if (write_element_report(table, *v_set, run.names) != 0) return end_run(run.interactive, 1);
+  if (partial) {
+    report_partial_results(svg_file.has_value());
+    free_result_table(table);
+    return end_run(run.interactive, partial_results_status);
+  }
   contribution_summary summary;
   const bool replicated = !run.replicates.empty();
-  if (replicated &&
-      element_replicates(run.replicates, table, *v_set, run.names, run.settings, summary) != 0) {
-    return end_run(run.interactive, 1);
+  if (replicated) {
+    const int32_t status = element_replicates(run.replicates, table, v_set->low, run.names, exact,
+                                              run.settings, summary);
+    if (status != 0) return end_run(run.interactive, status);
   }
   if (svg_file) {
-    if (write_element_chart(*svg_file, table, *v_set, run.names, replicated ? &summary : nullptr) !=
-        0) {
+    if (write_element_chart(*svg_file, table, v_set->low, run.names,
+                            replicated ? &summary : nullptr) != 0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());

@@ -2,6 +2,7 @@
 // "g_output.txt".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sstream>
@@ -354,6 +355,13 @@ TEST(divpool, options) {
           {{"m.txt", m64}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},
           memory_message("1M", "32M"),
           "", 1, {{"g_output.txt", earlier}}),
+      row("--time-limit on a set done in time: the same bytes",
+          {"--exact", "--time-limit=10m", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}},
+          g4_out + saved, "", 0, {{"g_output.txt", g4_report}}),
+      row("a bad duration", {"--exact", "--time-limit=-3", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, "",
+          bad_option("invalid duration '-3' for --time-limit (a number of seconds, or with s, m or h)"),
+          1, {{"g_output.txt", std::nullopt}}),
       row("an unknown option, before anything is read", {"--bogus", "m.txt"}, "",
           {{"m.txt", m4}, {"groups.txt", g4}, {"g_output.txt", earlier}}, "",
           bad_option("unknown option '--bogus'"), 1, {{"g_output.txt", earlier}}),
@@ -382,6 +390,33 @@ TEST(divpool, options) {
 }
 
 // Exact values need no coin: every byte is the same whatever the threads.
+// Stopped at once, a run prints V(S) and each group's loss as the two ends
+// of their intervals, keeps the report's columns with both ends, draws no
+// chart and ends with status 2.
+TEST(divpool, a_run_stopped_by_its_time_limit_gives_intervals) {
+  std::mt19937_64 random(23);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(noisy_tree_matrix(40, 0.05, random)));
+  dir.write("groups.txt", "2\n3\t1\ne1\te2\te3\ne4\n");
+  const program_run run =
+      run_program(binary, {"--exact", "--threads=1", "--time-limit=0.000001", "--svg", "m.txt"}, "",
+                  dir.path());
+  EXPECT_EQ(run.status, 2);
+  double low = 0.0;
+  double high = 0.0;
+  ASSERT_EQ(std::sscanf(run.out.c_str(), "Diversity of ensemble: between %lf and %lf", &low, &high),
+            2)
+      << run.out;
+  EXPECT_LT(low, high);
+  EXPECT_NE(run.out.find("Marginal diversity of group 2: between "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No chart was drawn: the results are partial.\n"), std::string::npos);
+  EXPECT_FALSE(dir.read("g_output.svg").has_value());
+  const std::string report = dir.read("g_output.txt").value_or("");
+  EXPECT_NE(report.find("Set V(S)\t"), std::string::npos);
+  EXPECT_NE(report.find("\n2       \t"), std::string::npos);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\t'), 1 + 3 + 2 * 3) << report;
+}
+
 TEST(divpool, the_same_bytes_whatever_the_threads) {
   std::mt19937_64 random(36);
   temp_dir dir;

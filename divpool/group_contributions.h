@@ -37,12 +37,21 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
                                           const engine_settings& settings = {},
                                           console_lines lines = console_lines::shown);
 
+// The same with --exact, every value from the engine exact_values chooses.
+// Once stopped by the time limit or by Ctrl-C, the values not found are
+// printed as "between L and U", their rows hold both ends, and `partial`
+// says so.
+std::optional<value_interval> exact_group_contributions(
+    const pair_list& list, const group_list& groups, contribution_table& table,
+    const engine_settings& settings, bool& partial, console_lines lines = console_lines::shown);
+
 // The reports of divpool, of the matrix file and over the replicates.
 constexpr const char* group_report_name = "g_output.txt";
 constexpr const char* group_replicates_name = "g_replicates.txt";
 
 // Writes the report. Returns 1 after reporting an open or write error.
 int32_t write_group_report(const contribution_table& table, double v_set);
+int32_t write_group_report(const contribution_table& table, const value_interval& v_set);
 
 // Draws every group's dV(g) in percent of V(S) as a bar chart, longest
 // first, into `file_name`; `estimated` says so in its title. Returns 1 after
@@ -51,11 +60,12 @@ int32_t write_group_chart(const std::string& file_name, const contribution_table
                           double v_set, bool estimated,
                           const contribution_summary* replicates = nullptr);
 
-// Every replicate computed as the matrix file's set is (group_contributions),
-// then the summary printed and its report written. Estimated values take
-// their paths from the run's one coin, replicate after replicate. Returns 1
-// after a message.
+// Every replicate computed as the matrix file's set is (group_contributions,
+// or exact_group_contributions with --exact), then the summary printed and
+// its report written. Estimated values take their paths from the run's one
+// coin, replicate after replicate. Returns 1 after a message, or the status
+// of partial results when the time limit or Ctrl-C stopped a replicate.
 int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,
                          const contribution_table& table, double v_set, int32_t simulation_count,
-                         int32_t estimate_threshold, const engine_settings& settings,
+                         int32_t estimate_threshold, bool exact, const engine_settings& settings,
                          contribution_summary& summary);

@@ -24,6 +24,7 @@ const program_info divpool_info = [] {
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
   add_engine_options(info);
+  add_time_limit_option(info);
   add_replicate_options(info);
   info.arguments_read = 2;
   return info;
@@ -57,21 +58,34 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   if (read_groups(run.names, groups, run.dimension) != 0) return end_run(run.interactive, 1);
 
   contribution_table table;
-  const std::optional<double> v_set =
-      group_contributions(run.list, groups, table, simulation_count, threshold, run.settings);
+  bool partial = false;
+  std::optional<value_interval> v_set;
+  if (run.options->has("exact")) {
+    v_set = exact_group_contributions(run.list, groups, table, run.settings, partial);
+  } else if (const std::optional<double> v = group_contributions(
+                 run.list, groups, table, simulation_count, threshold, run.settings)) {
+    v_set = value_interval{*v, *v, true};
+  }
   if (!v_set) return end_run(run.interactive, 1);
   free_pair_list(run.list);
 
   if (write_group_report(table, *v_set) != 0) return end_run(run.interactive, 1);
+  if (partial) {
+    report_partial_results(svg_file.has_value());
+    free_result_table(table);
+    return end_run(run.interactive, partial_results_status);
+  }
   contribution_summary summary;
   const bool replicated = !run.replicates.empty();
-  if (replicated && group_replicates(run.replicates, groups, table, *v_set, simulation_count,
-                                     threshold, run.settings, summary) != 0) {
-    return end_run(run.interactive, 1);
+  if (replicated) {
+    const int32_t status =
+        group_replicates(run.replicates, groups, table, v_set->low, simulation_count, threshold,
+                         run.options->has("exact"), run.settings, summary);
+    if (status != 0) return end_run(run.interactive, status);
   }
   if (svg_file) {
-    if (write_group_chart(*svg_file, table, *v_set, estimated, replicated ? &summary : nullptr) !=
-        0) {
+    if (write_group_chart(*svg_file, table, v_set->low, estimated,
+                          replicated ? &summary : nullptr) != 0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());

@@ -56,9 +56,15 @@ constexpr double largest_bounded = DBL_MAX / 8;
 // Integers up to here add without rounding.
 constexpr double exact_below = 4503599627370496.0;  // 2^52
 
+// V of the sets the search reaches: the memo's, or those of exact_values,
+// exact since divtree sets no time limit.
+double value_of(diversity_memo& memo, element_set set) { return memo.value(set); }
+double value_of(exact_values& values, element_set set) { return values.value(set).low; }
+
+template <class Source>
 class path_search {
  public:
-  path_search(const pair_list& list, diversity_memo& memo, path_table& best, path_table& current)
+  path_search(const pair_list& list, Source& memo, path_table& best, path_table& current)
       : memo_(memo), best_(best), current_(current) {
     double largest = 0.0;
     bool integers = true;
@@ -72,7 +78,7 @@ class path_search {
     margin_unit_ = std::ldexp(n + 2.0, -50);
     // One call knows V of every set the search can reach; later calls are
     // lookups.
-    memo_.value(memo_.full_set());
+    value_of(memo_, memo_.full_set());
   }
 
   ~path_search() { memo_.budget().release(charged_); }
@@ -102,7 +108,7 @@ class path_search {
   // gamma_n), far below the largest double.
   bool cannot_beat(element_set set, double prior) {
     if (!(std::fabs(prior) <= largest_bounded) || !(magnitude_ <= largest_bounded)) return false;
-    const double v = memo_.value(set);
+    const double v = value_of(memo_, set);
     const bool exact = integer_distances_ && prior == std::floor(prior) &&
                        std::fabs(prior) + magnitude_ < exact_below;
     const double margin =
@@ -169,7 +175,7 @@ class path_search {
     completed_.insert(state);
   }
 
-  diversity_memo& memo_;
+  Source& memo_;
   path_table& best_;
   path_table& current_;
   double magnitude_ = 0.0;    // n times the largest |distance|
@@ -184,7 +190,13 @@ class path_search {
 
 void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
                       path_table& current, int32_t level) {
-  path_search search(list, memo, best, current);
+  path_search<diversity_memo> search(list, memo, best, current);
+  search.run(level);
+}
+
+void search_best_path(const pair_list& list, exact_values& values, path_table& best,
+                      path_table& current, int32_t level) {
+  path_search<exact_values> search(list, values, best, current);
   search.run(level);
 }
 

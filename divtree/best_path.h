@@ -3,6 +3,7 @@
 #pragma once
 
 #include "diversity_memo.h"
+#include "exact_values.h"
 #include "pair_list.h"
 #include "result_tables.h"
 
@@ -22,4 +23,8 @@ void search_best_path(const pair_list& list, path_table& best, path_table& curre
 // already. Throws memory_limit_exceeded before the memo and the states the
 // search remembers would pass the memo's limit.
 void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
+                      path_table& current, int32_t level);
+
+// The same on the values of --exact, from the method the engine chose.
+void search_best_path(const pair_list& list, exact_values& values, path_table& best,
                       path_table& current, int32_t level);

@@ -135,6 +135,29 @@ TEST(search_best_path, same_rows_as_the_exhaustive_search_on_random_sets) {
   }
 }
 
+// The values of the pruned search give the memo's path, row for row, bit
+// for bit, on every kind (the -0.0 of none: those take the memo).
+TEST(search_best_path, same_rows_from_the_pruned_search_as_from_the_memo) {
+  std::mt19937_64 random(29);
+  for (int round = 0; round < 2 * matrix_kind_count + 4; ++round) {
+    const int32_t n = 12 + round % 9;
+    const distance_matrix matrix =
+        round < 2 * matrix_kind_count
+            ? random_matrix(static_cast<matrix_kind>(round % matrix_kind_count), n, random)
+            : noisy_tree_matrix(n + 6, 0.05, random);
+    const pair_list list = build_pair_list(matrix);
+    path_table pruned;
+    path_table current;
+    alloc_path_table(pruned, list);
+    alloc_path_table(current, list);
+    engine_settings settings;
+    settings.memory_limit = uint64_t{256} << 20;
+    exact_values values(list, settings, exact_method::pruned_search);
+    search_best_path(list, values, pruned, current, 0);
+    ASSERT_EQ(difference(pruned, fast_best(list)), "") << "round " << round;
+  }
+}
+
 TEST(search_best_path, same_rows_as_the_exhaustive_search_at_extreme_magnitudes) {
   std::mt19937_64 random(7);
   std::uniform_int_distribution<int> pick(0, 5);

@@ -10,6 +10,7 @@
 #include "console_frame.h"
 #include "diversity_memo.h"
 #include "e2e.h"
+#include "exact_values.h"
 #include "pair_list.h"
 #include "reference.h"
 
@@ -560,17 +561,23 @@ TEST(divtree, tree_files_on_dev_full) {
 
 namespace {
 
-// The smallest limit that V(S) fits: the path search's first remembered
-// state is then beyond it.
-std::string limit_short_of_the_search(const distance_matrix& matrix) {
+// The smallest limit that V(S) fits, by the memo or, with --exact, by the
+// method the engine chooses: the path search's first remembered states are
+// then beyond it.
+std::string limit_short_of_the_search(const distance_matrix& matrix, bool exact = false) {
   const pair_list list = build_pair_list(matrix);
-  const auto fits = [&list](uint64_t limit) {
+  const auto fits = [&list, exact](uint64_t limit) {
     engine_settings settings;
     settings.threads = 1;
     settings.memory_limit = limit;
     try {
-      diversity_memo memo(list, settings);
-      memo.value(memo.full_set());
+      if (exact) {
+        exact_values values(list, settings);
+        values.value(values.full_set());
+      } else {
+        diversity_memo memo(list, settings);
+        memo.value(memo.full_set());
+      }
       return true;
     } catch (const memory_limit_exceeded&) {
       return false;
@@ -618,7 +625,7 @@ TEST(divtree, a_limit_met_by_the_path_search_ends_the_run_in_time) {
   ASSERT_EQ(free_run.status, 0);
   const std::optional<std::string> free_report = dir.read(report);
   dir.write(report, earlier);
-  const std::string limit = limit_short_of_the_search(matrix);
+  const std::string limit = limit_short_of_the_search(matrix, true);
   const program_run run =
       run_program(binary, {"--exact", "--threads=1", limit, "m.txt"}, "", dir.path(), 30);
   ASSERT_NE(run.status, -1) << "still running after 30 s";

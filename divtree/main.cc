@@ -8,6 +8,7 @@
 #include "best_path.h"
 #include "dendrogram.h"
 #include "diversity_memo.h"
+#include "exact_values.h"
 #include "leaf_order.h"
 #include "newick.h"
 #include "program_start.h"
@@ -39,11 +40,17 @@ struct divtree_files {
   bool replicated = false;
 };
 
-// The best path of the list's set into `best`, `current` its working table.
-void find_best_path(const pair_list& list, const engine_settings& settings, path_table& best,
-                    path_table& current) {
-  diversity_memo memo(list, settings);
-  search_best_path(list, memo, best, current, 0);
+// The best path of the list's set into `best`, `current` its working table;
+// with --exact on the values of the engine exact_values chooses.
+void find_best_path(const pair_list& list, bool exact, const engine_settings& settings,
+                    path_table& best, path_table& current) {
+  if (exact) {
+    exact_values values(list, settings);
+    search_best_path(list, values, best, current, 0);
+  } else {
+    diversity_memo memo(list, settings);
+    search_best_path(list, memo, best, current, 0);
+  }
 }
 
 // The support of the best path's clusters: the join labels of its tree (none
@@ -59,7 +66,7 @@ std::optional<std::vector<std::string>> support_labels(const program_run& run,
     path_table working;
     alloc_path_table(path, list);
     alloc_path_table(working, list);
-    find_best_path(list, share, path, working);
+    find_best_path(list, run.options->has("exact"), share, path, working);
     clusters[r] = path_clusters(path);
   });
   const std::vector<size_t> counts = cluster_counts(path_clusters(best), clusters);
@@ -120,7 +127,7 @@ int run(program_run& run, const divtree_files& outputs) {
   alloc_path_table(current, list);
   // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
-  find_best_path(list, run.settings, best, current);
+  find_best_path(list, run.options->has("exact"), run.settings, best, current);
   const std::time_t end = std::time(nullptr);
   write_distance_table(report, list, names);
   free_pair_list(list);

@@ -10,3 +10,11 @@ void memory_budget::charge(uint64_t bytes) {
     throw memory_limit_exceeded(limit_);
   }
 }
+
+bool stop_requested(const engine_settings& settings) {
+  if (settings.interrupted != nullptr && settings.interrupted->load(std::memory_order_relaxed)) {
+    return true;
+  }
+  return settings.deadline != std::chrono::steady_clock::time_point::max() &&
+         std::chrono::steady_clock::now() >= settings.deadline;
+}

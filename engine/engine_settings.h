@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,11 @@ struct engine_progress {
   size_t subsets = 0;   // distinct subsets held so far
   uint64_t memory = 0;  // bytes charged
   uint64_t limit = 0;
+  // Set by a calculation that says how it works ("memo", "pruned search"),
+  // with the values it has found of those asked; none: the memo alone.
+  const char* method = nullptr;
+  size_t values_done = 0;
+  size_t values_total = 0;
 };
 
 using progress_callback = std::function<void(const engine_progress&)>;
@@ -26,6 +32,21 @@ struct engine_settings {
   uint64_t memory_limit = uint64_t{4} << 30;  // bytes
   int threads = 1;
   progress_callback progress;  // none: the calculation shows nothing
+  // Seconds an exact calculation may take from its start; 0: no limit.
+  double time_limit = 0.0;
+  // A calculation that can end early with bounds ends when the deadline
+  // passes or `interrupted` is set (it only reads it), with calculation_stopped.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* interrupted = nullptr;
+};
+
+// Whether the deadline has passed or the interruption has come.
+bool stop_requested(const engine_settings& settings);
+
+// Thrown when a calculation stops at its deadline or on interruption.
+class calculation_stopped : public std::runtime_error {
+ public:
+  calculation_stopped() : std::runtime_error("calculation stopped") {}
 };
 
 // Thrown before an allocation that would take the calculation past its

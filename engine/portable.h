@@ -37,6 +37,24 @@ inline int popcount32(uint32_t value) {
 #endif
 }
 
+// The index of the lowest set bit. REQUIRES: value != 0.
+inline int lowest_bit64(uint64_t value) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_ctzll(value);
+#elif defined(_MSC_VER) && defined(_M_X64)
+  unsigned long index = 0;
+  _BitScanForward64(&index, value);
+  return static_cast<int>(index);
+#else
+  int index = 0;
+  while ((value & 1) == 0) {
+    value >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
 // A hint that `address` will be read soon; it never faults and may do nothing.
 inline void prefetch_for_read(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)

@@ -22,6 +22,11 @@ struct contribution_report {
 int32_t write_contribution_report(const contribution_report& report,
                                   const contribution_table& table, double v_set);
 
+// The same when V(S) or rows may be known only between two ends: such a
+// figure is written as its two ends, "low..high", in its column.
+int32_t write_contribution_report(const contribution_report& report,
+                                  const contribution_table& table, const value_interval& v_set);
+
 // The tab-separated report over the replicates: a row of V(S) (its value
 // in the loss columns, NA in the others), then one per row of the table,
 // `first_column` naming the first column ("element") and `label` its

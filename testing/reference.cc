@@ -202,13 +202,13 @@ struct join {
   double height;
 };
 
-// Clusters of 8 consecutive elements, each a comb with heights tied in
-// twos from `base` + 1 (at most `base` + 4); cluster c starts at 8c.
+// Clusters of `size` consecutive elements, each a comb with heights tied in
+// twos from `base` + 1 (at most `base` + size / 2); cluster c starts at c size.
 void add_cluster_joins(int32_t n, const std::function<double(int32_t)>& base,
-                       std::vector<join>& joins) {
-  for (int32_t start = 0; start < n; start += 8) {
-    for (int32_t k = 1; k < 8 && start + k < n; ++k) {
-      joins.push_back({start, start + k, base(start / 8) + 1.0 + (k - 1) / 2});
+                       std::vector<join>& joins, int32_t size = 8) {
+  for (int32_t start = 0; start < n; start += size) {
+    for (int32_t k = 1; k < size && start + k < n; ++k) {
+      joins.push_back({start, start + k, base(start / size) + 1.0 + (k - 1) / 2});
     }
   }
 }
@@ -230,6 +230,17 @@ std::vector<join> joins_of(tree_shape shape, int32_t n, std::mt19937_64& random)
       add_cluster_joins(
           n, [](int32_t c) { return c % 4; }, joins);
       for (int32_t start = 8; start < n; start += 8) joins.push_back({0, start, start / 8 + 10.0});
+      break;
+    case tree_shape::four_chain:
+      add_cluster_joins(
+          n, [](int32_t c) { return 10.0 * c; }, joins, 4);
+      for (int32_t start = 4; start < n; start += 4)
+        joins.push_back({0, start, start / 4 * 10.0 + 5});
+      break;
+    case tree_shape::four_bundle:
+      add_cluster_joins(
+          n, [](int32_t c) { return c % 4; }, joins, 4);
+      for (int32_t start = 4; start < n; start += 4) joins.push_back({0, start, start / 4 + 10.0});
       break;
     case tree_shape::random_joins: {
       std::vector<int32_t> clusters(static_cast<size_t>(n));
@@ -299,7 +310,8 @@ ultrametric ultrametric_matrix(tree_shape shape, int32_t n, std::mt19937_64& ran
 }
 
 const char* shape_name(tree_shape shape) {
-  static const char* const names[] = {"comb", "cluster_chain", "cluster_bundle", "random_joins"};
+  static const char* const names[] = {"comb",         "cluster_chain", "cluster_bundle",
+                                      "random_joins", "four_chain",    "four_bundle"};
   return names[static_cast<int>(shape)];
 }
 
@@ -316,4 +328,18 @@ bool is_ultrametric(const distance_matrix& matrix) {
     }
   }
   return true;
+}
+
+distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& random) {
+  distance_matrix matrix = ultrametric_matrix(tree_shape::random_joins, n, random).matrix;
+  std::normal_distribution<double> e(0.0, 1.0);
+  const auto size = static_cast<size_t>(n);
+  for (size_t i = 0; i < size; ++i) {
+    for (size_t j = i + 1; j < size; ++j) {
+      const double d = matrix.values[i * size + j] * (1.0 + noise * e(random));
+      matrix.values[i * size + j] = d;
+      matrix.values[j * size + i] = d;
+    }
+  }
+  return matrix;
 }

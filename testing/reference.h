@@ -74,7 +74,10 @@ enum class tree_shape {
   cluster_chain,   // clusters of 8, each joined to the chain of those before it
   cluster_bundle,  // clusters of 8 formed first, then joined in a chain
   random_joins,    // two random clusters joined at a time, heights tied at times
+  four_chain,      // clusters of 4, each joined to the chain of those before it
+  four_bundle,     // clusters of 4 formed first, then joined in a chain
 };
+constexpr int tree_shape_count = 6;
 
 struct ultrametric {
   distance_matrix matrix;
@@ -87,11 +90,17 @@ ultrametric ultrametric_matrix(tree_shape shape, int32_t n, std::mt19937_64& ran
 
 const char* shape_name(tree_shape shape);
 
+// A tree with random joins whose distances are each multiplied by
+// 1 + noise e, e standard normal: roughly tree-shaped, as genetic
+// distances among breeds are.
+distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& random);
+
 // d(i, k) <= max(d(i, j), d(j, k)) for every triple.
 bool is_ultrametric(const distance_matrix& matrix);
 
 // The tree shapes the programs are checked on at up to 64 elements, each
-// within a few seconds and a limit of 2G.
+// within a few seconds and a limit of 2G; those that no memo holds in it
+// (clusters all formed before they join) by the pruned search.
 struct ultrametric_set {
   tree_shape shape;
   int32_t n;
@@ -100,7 +109,9 @@ struct ultrametric_set {
 inline constexpr ultrametric_set large_ultrametric_sets[] = {
     {tree_shape::comb, 64, 1},           {tree_shape::cluster_chain, 64, 1},
     {tree_shape::cluster_bundle, 48, 1}, {tree_shape::random_joins, 44, 7},
-    {tree_shape::random_joins, 46, 7},
+    {tree_shape::random_joins, 46, 7},   {tree_shape::four_chain, 64, 1},
+    {tree_shape::four_bundle, 64, 1},    {tree_shape::cluster_bundle, 64, 1},
+    {tree_shape::random_joins, 64, 7},
 };
 
 // Bitwise equality of doubles (so -0.0 and 0.0 differ, as they may).

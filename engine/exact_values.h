@@ -1,0 +1,86 @@
+// Exact values of subsets of one set by whichever engine suits the set: the
+// memo, which visits every subset below those asked, or the pruned search,
+// which proves bounds instead and holds any set in a fixed table. The
+// programs ask here for their exact values.
+//
+// The choice compares, at the whole set, a path's total L with the upper
+// bound U. Where L/U is within 0.5 % of 1 (trees, clusters) the bounds prune
+// nearly everything and the pruned search takes the set at once. Tree-like
+// sets with noise (L/U of 0.95 or more) take the memo, faster while their
+// subsets fit, and the pruned search when the memo would pass its limit.
+// Random and plane distances (L/U well below) take the memo alone, whose
+// limit then ends the run as before. A distance of -0.0 always takes the
+// memo.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "path_bounds.h"
+#include "pruned_search.h"
+
+enum class exact_method { memo, pruned_search };
+
+// L/U at or above this takes the pruned search at once.
+constexpr double pruned_search_ratio = 0.995;
+// L/U at or above this takes the pruned search when the memo would pass
+// its memory limit.
+constexpr double fallback_ratio = 0.95;
+
+exact_method choose_exact_method(const path_bounds& bounds);
+// Whether a set the memo cannot hold goes on in the pruned search.
+bool pruned_search_after_memo(const path_bounds& bounds);
+
+const char* method_name(exact_method method);
+
+class exact_values {
+ public:
+  // Chooses the method unless told one.
+  exact_values(const pair_list& list, const engine_settings& settings,
+               std::optional<exact_method> method = std::nullopt);
+  ~exact_values();
+  exact_values(const exact_values&) = delete;
+  exact_values& operator=(const exact_values&) = delete;
+
+  // The method running, the pruned search once the memo gave way.
+  exact_method method() const { return method_; }
+  element_set full_set() const { return bounds_.full_set(); }
+
+  // V of each subset (two or more elements of the set). Once the deadline
+  // has passed or the interruption has come, the subsets not done get their
+  // intervals and the call returns false. Throws memory_limit_exceeded as
+  // the memo does, unless the set goes on in the pruned search. REQUIRES:
+  // the list outlives this object.
+  bool evaluate(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
+  // One subset's value or interval.
+  value_interval value(element_set subset);
+
+  // The set's sorted pairs, as the memo gives them.
+  size_t closest_pair(element_set subset, size_t from) const {
+    return bounds_.closest_pair(subset, from);
+  }
+  int32_t pair_first(size_t pair) const { return bounds_.pair_first(pair); }
+  int32_t pair_second(size_t pair) const { return bounds_.pair_second(pair); }
+  double pair_distance(size_t pair) const { return bounds_.pair_distance(pair); }
+  // The budget of the method running, shared with a caller's own tables.
+  memory_budget& budget() { return search_ ? search_->budget() : memo_->budget(); }
+
+ private:
+  // The interval of a subset before anything is known of it.
+  value_interval interval_of(element_set subset) const;
+  bool memo_values(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
+  // The pruned search in the memo's place, once the memo passed its limit.
+  void give_way();
+
+  const pair_list& list_;
+  engine_settings settings_;
+  path_bounds bounds_;
+  exact_method method_;
+  bool fallback_ = false;  // whether the pruned search takes over from the memo
+  std::unique_ptr<diversity_memo> memo_;
+  std::unique_ptr<pruned_search> search_;
+};

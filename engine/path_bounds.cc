@@ -1,0 +1,220 @@
+// The bounds and their proofs. Throughout, V is the value the recursion
+// computes, V(T) = fl(max(V(T-i), V(T-j)) + d) for the closest pair i, j of
+// T, and fl(x + d) never decreases as x grows (rounding to nearest is
+// monotone), so a bound of each child gives a bound of the parent by the
+// same addition.
+#include "path_bounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "portable.h"
+
+namespace {
+
+constexpr size_t side = 64;
+
+// Sets its bits one by one, lowest first.
+template <class Visit>
+void for_each_element(element_set set, const Visit& visit) {
+  while (set != 0) {
+    const int e = lowest_bit64(set);
+    visit(static_cast<int32_t>(e));
+    set &= set - 1;
+  }
+}
+
+}  // namespace
+
+path_bounds::path_bounds(const pair_list& list)
+    : full_set_(elements_of(list)), matrix_(side * side, 0.0) {
+  const auto count = static_cast<size_t>(list.count);
+  if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
+  pair_mask_.resize(count);
+  pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
+  pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
+  pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t a = list.first[k];
+    const int32_t b = list.second[k];
+    const double d = list.distance[k];
+    pair_mask_[k] = element_bit(a) | element_bit(b);
+    matrix_[static_cast<size_t>(a) * side + static_cast<size_t>(b)] = d;
+    matrix_[static_cast<size_t>(b) * side + static_cast<size_t>(a)] = d;
+    if (d == 0.0 && std::signbit(d)) negative_zero_ = true;
+    if (d < 0.0) negative_ = true;
+    largest_magnitude_ = std::max(largest_magnitude_, std::fabs(d));
+  }
+
+  // Complete linkage: the two clusters whose farthest pair is closest are
+  // joined first; a joined cluster's distance to another is the larger of
+  // its parts'.
+  std::vector<element_set> cluster;
+  for_each_element(full_set_, [&](int32_t e) { cluster.push_back(element_bit(e)); });
+  const size_t m = cluster.size();
+  std::vector<double> linkage(m * m, 0.0);
+  std::vector<int32_t> first(m);
+  for (size_t a = 0; a < m; ++a) first[a] = lowest_bit64(cluster[a]);
+  for (size_t a = 0; a < m; ++a) {
+    for (size_t b = 0; b < m; ++b) linkage[a * m + b] = distance(first[a], first[b]);
+  }
+  std::vector<bool> alive(m, true);
+  for (size_t joins = 0; joins + 1 < m; ++joins) {
+    size_t best_a = 0;
+    size_t best_b = 0;
+    double best = HUGE_VAL;
+    for (size_t a = 0; a < m; ++a) {
+      if (!alive[a]) continue;
+      for (size_t b = a + 1; b < m; ++b) {
+        if (alive[b] && (linkage[a * m + b] < best)) {
+          best = linkage[a * m + b];
+          best_a = a;
+          best_b = b;
+        }
+      }
+    }
+    left_.push_back(cluster[best_a]);
+    right_.push_back(cluster[best_b]);
+    across_start_.push_back(across_mask_.size());
+    std::vector<std::pair<double, element_set>> across;
+    for_each_element(cluster[best_a], [&](int32_t x) {
+      for_each_element(cluster[best_b], [&](int32_t y) {
+        across.emplace_back(distance(x, y), element_bit(x) | element_bit(y));
+      });
+    });
+    std::stable_sort(across.begin(), across.end(),
+                     [](const auto& p, const auto& q) { return p.first > q.first; });
+    for (const auto& pair : across) {
+      across_distance_.push_back(pair.first);
+      across_mask_.push_back(pair.second);
+    }
+    cluster[best_a] |= cluster[best_b];
+    alive[best_b] = false;
+    for (size_t k = 0; k < m; ++k) {
+      const double joined = std::max(linkage[best_a * m + k], linkage[best_b * m + k]);
+      linkage[best_a * m + k] = joined;
+      linkage[k * m + best_a] = joined;
+    }
+  }
+  across_start_.push_back(across_mask_.size());
+}
+
+size_t path_bounds::closest_pair(element_set subset, size_t from) const {
+  size_t p = from;
+  while (p < pair_mask_.size() && (pair_mask_[p] & subset) != pair_mask_[p]) ++p;
+  if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
+  return p;
+}
+
+// The diameter sequence. Take the hierarchy restricted to T: its k - 1
+// branching nodes (both sides meet T), each with w, the largest distance
+// across it within T. Any j of T's elements meet at j - 1 branching nodes,
+// and their closest distance is at most each such node's w (a pair across
+// it is among them), so at most the smallest of j - 1 of the k - 1 values:
+// at most D_(k-j+1) of the values sorted D_1 <= ... <= D_(k-1). Elements
+// only leave as a path goes on, so w never grows for the sets on the path.
+// Hence V of any j of them is at most B_j, B_2 = D_(k-1),
+// B_j = fl(B_(j-1) + D_(k-j+1)), and the last step adds exactly T's closest
+// distance: the sum in the recursion's own order, no margin needed. On an
+// ultrametric w is each join's height and B_k is V, bit for bit.
+double path_bounds::diameter_bound(element_set subset, double closest) const {
+  double sequence[side];
+  size_t k = 0;
+  for (size_t node = 0; node < left_.size(); ++node) {
+    if ((left_[node] & subset) == 0 || (right_[node] & subset) == 0) continue;
+    // The farthest pair across within T: one is there, both sides meet T.
+    size_t p = across_start_[node];
+    while ((across_mask_[p] & subset) != across_mask_[p]) ++p;
+    // Sorted as they come: at most 63 values.
+    const double w = across_distance_[p];
+    size_t at = k++;
+    while (at > 0 && sequence[at - 1] > w) {
+      sequence[at] = sequence[at - 1];
+      --at;
+    }
+    sequence[at] = w;
+  }
+  if (k < 2) return closest;
+  double bound = sequence[k - 1];
+  for (size_t t = k - 1; t-- > 1;) bound = bound + sequence[t];
+  return bound + closest;
+}
+
+// The representative bound. Along any path, charge the step that removes x
+// (closest pair x, y) to the lowest node C of the hierarchy that holds x and
+// an element z surviving the step: x was the last of its side of C, the
+// other side still has survivors, so C is charged once, and the step's
+// distance is at most d(x, z) for every such z, in particular rep(other
+// side), the last survivor there, which is then rep(C). So the path's exact
+// sum is at most the best sum of d(rep(left), rep(right)) over consistent
+// choices of representatives, f(C, r) = f(L, r) + max_s (f(R, s) + d(r, s))
+// for r in L. That sum is taken in another order than V's, so it gets a
+// margin: with n = k - 1 terms, any order of summation lies within
+// g = n u / (1 - n u) of the sum of the magnitudes (u = 2^-53). Without
+// negative distances V <= (1 + g) P <= (1 + g) R <= (1 + g) / (1 - g) R'
+// for the path P, the exact best R and the computed R'; 1 + 4g covers it and
+// the rounding of the product. With negative distances, the magnitudes sum
+// to at most n M (M the largest magnitude): V <= R' + 2 g n M, and 3 g n M
+// covers the rounding of the margin itself.
+double path_bounds::representative_bound(element_set subset) const {
+  double best[side];
+  for_each_element(subset, [&](int32_t e) { best[e] = 0.0; });
+  double gain[side];
+  for (size_t node = 0; node < left_.size(); ++node) {
+    const element_set left = left_[node] & subset;
+    const element_set right = right_[node] & subset;
+    if (left == 0 || right == 0) continue;
+    const auto cross = [&](element_set from, element_set to) {
+      for_each_element(from, [&](int32_t r) {
+        double most = -HUGE_VAL;
+        for_each_element(to, [&](int32_t s) { most = std::max(most, best[s] + distance(r, s)); });
+        gain[r] = most;
+      });
+    };
+    cross(left, right);
+    cross(right, left);
+    for_each_element(left | right, [&](int32_t e) { best[e] += gain[e]; });
+  }
+  double sum = -HUGE_VAL;
+  for_each_element(subset, [&](int32_t e) { sum = std::max(sum, best[e]); });
+  const double terms = static_cast<double>(popcount64(subset) - 1);
+  const double u = std::ldexp(1.0, -53);
+  const double g = terms * u / (1.0 - terms * u);
+  const double margin =
+      negative_ ? sum + 3.0 * g * terms * largest_magnitude_ : sum * (1.0 + 4.0 * g);
+  return std::nextafter(margin, HUGE_VAL);
+}
+
+double path_bounds::upper(element_set subset, double closest) const {
+  if (popcount64(subset) <= 2) return closest;
+  return std::min(diameter_bound(subset, closest), representative_bound(subset));
+}
+
+// A path that keeps, of each closest pair, the element farther from the
+// rest: on tree-like sets nearly the best path. Summed from its end, as the
+// recursion sums, so by monotone rounding it never exceeds V.
+double path_bounds::path_total(element_set subset) const {
+  double steps[side];
+  size_t count = 0;
+  size_t from = 0;
+  for (;;) {
+    const size_t p = closest_pair(subset, from);
+    steps[count++] = pair_distance_[p];
+    if (popcount64(subset) <= 2) break;
+    const int32_t x = pair_first_[p];
+    const int32_t y = pair_second_[p];
+    const element_set rest = subset & ~(element_bit(x) | element_bit(y));
+    double near_x = HUGE_VAL;
+    double near_y = HUGE_VAL;
+    for_each_element(rest, [&](int32_t z) {
+      near_x = std::min(near_x, distance(x, z));
+      near_y = std::min(near_y, distance(y, z));
+    });
+    subset &= ~element_bit(near_x <= near_y ? x : y);
+    from = p + 1;
+  }
+  double total = steps[count - 1];
+  for (size_t t = count - 1; t-- > 0;) total = total + steps[t];
+  return total;
+}

@@ -1,0 +1,66 @@
+// Bounds on V of the subsets of one set, proved for every real matrix
+// (negative distances included) and for V as the recursion computes it in
+// floating point: a path's total below, two upper bounds above. The pruned
+// search lives on them; the choice of method and the partial results of a
+// stopped run read them too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "diversity_memo.h"  // element_set, element_bit
+#include "pair_list.h"
+
+class path_bounds {
+ public:
+  // REQUIRES: every element index of `list` is below 64 and every pair of
+  // its set is in it.
+  explicit path_bounds(const pair_list& list);
+
+  element_set full_set() const { return full_set_; }
+  size_t pair_count() const { return pair_mask_.size(); }
+  int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
+  int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
+  double pair_distance(size_t pair) const { return pair_distance_[pair]; }
+  // The first pair at or after `from` with both elements in `subset`.
+  // REQUIRES: no entry before `from` has both, and `subset` has two
+  // elements of the set.
+  size_t closest_pair(element_set subset, size_t from = 0) const;
+  // Whether a distance is -0.0: equal values may then differ in the sign of
+  // zero, and only the unpruned recursion keeps every bit.
+  bool has_negative_zero() const { return negative_zero_; }
+
+  // An upper bound of V(subset), two or more elements, whose closest
+  // distance is `closest`: the smaller of the diameter sequence and the
+  // representative bound.
+  double upper(element_set subset, double closest) const;
+  double diameter_bound(element_set subset, double closest) const;
+  double representative_bound(element_set subset) const;
+  // V along one elimination path of `subset`, summed in the recursion's
+  // order: never above V(subset).
+  double path_total(element_set subset) const;
+
+ private:
+  double distance(int32_t a, int32_t b) const {
+    return matrix_[static_cast<size_t>(a) * 64 + static_cast<size_t>(b)];
+  }
+
+  element_set full_set_ = 0;
+  bool negative_zero_ = false;
+  bool negative_ = false;
+  double largest_magnitude_ = 0.0;
+  std::vector<element_set> pair_mask_;
+  std::vector<double> pair_distance_;
+  std::vector<int32_t> pair_first_;
+  std::vector<int32_t> pair_second_;
+  std::vector<double> matrix_;  // 64 x 64, both halves
+  // The complete-linkage hierarchy of the set, children before parents.
+  std::vector<element_set> left_;
+  std::vector<element_set> right_;
+  // The pairs across each node, farthest first: node v's from
+  // across_start_[v] to across_start_[v + 1].
+  std::vector<size_t> across_start_;
+  std::vector<element_set> across_mask_;
+  std::vector<double> across_distance_;
+};

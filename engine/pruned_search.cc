@@ -1,0 +1,352 @@
+// The search: each node is asked for its exact value or for a proof that it
+// is at most a threshold, and answers from the table, from its upper bound,
+// or by asking its two children.
+#include "pruned_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "portable.h"
+
+namespace {
+
+// Doubles in the order of their values, as integers: neighbours differ by 1.
+int64_t ordered_key(double x) {
+  int64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits < 0 ? std::numeric_limits<int64_t>::min() - bits - 1 : bits;
+}
+
+double from_ordered_key(int64_t key) {
+  const int64_t bits = key < 0 ? std::numeric_limits<int64_t>::min() - key - 1 : key;
+  double x = 0.0;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+uint64_t mixed(element_set mask) {
+  uint64_t z = mask + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// What a table stays below: 15 M entries, about a minute's nodes. Each page
+// is zeroed by the system when first touched, at about a microsecond, which
+// a larger table would pay on nearly every node.
+constexpr uint64_t largest_table = uint64_t{256} << 20;
+// Nodes between two looks at the clock.
+constexpr uint64_t check_every = 1024;
+
+}  // namespace
+
+double child_threshold(double c, double d) {
+  if (std::isinf(c)) return c;
+  // A value that passes and one that does not, then halving between them:
+  // fl(x + d) never decreases as x grows.
+  const double start = c - d;
+  double spread =
+      std::max(std::max(std::fabs(c), std::fabs(d)) * std::ldexp(1.0, -50), std::ldexp(1.0, -1000));
+  double low = start;
+  for (double step = spread; !(low + d <= c); step *= 2) low = start - step;
+  double high = start;
+  for (double step = spread; high + d <= c; step *= 2) high = start + step;
+  int64_t pass = ordered_key(low);
+  int64_t fail = ordered_key(high);
+  while (fail - pass > 1) {
+    const int64_t middle = pass + (fail - pass) / 2;
+    if (from_ordered_key(middle) + d <= c) {
+      pass = middle;
+    } else {
+      fail = middle;
+    }
+  }
+  return from_ordered_key(pass);
+}
+
+// Buckets of four entries, each a subset, its value or upper bound, and a
+// byte: 0 empty, else its size, with 128 added for an exact value. A bucket
+// is held by a spin lock only while it is read or written.
+class pruned_search::table {
+ public:
+  explicit table(uint64_t buckets)
+      : memory_(std::calloc(buckets, sizeof(bucket)), &std::free), mask_(buckets - 1) {
+    if (!memory_) throw std::bad_alloc();
+    // calloc's zeros are empty buckets with open locks; pages are only
+    // touched as entries come.
+    buckets_ = static_cast<bucket*>(memory_.get());
+  }
+
+  static uint64_t bytes_per_bucket() { return sizeof(bucket); }
+
+  // Whether `subset` is known; its value, and whether it is exact.
+  bool find(element_set subset, double& value, bool& exact) const {
+    bucket& b = bucket_of(subset);
+    const hold lock(b);
+    for (int w = 0; w < ways; ++w) {
+      if (b.kind[w] != 0 && b.mask[w] == subset) {
+        value = b.value[w];
+        exact = (b.kind[w] & exact_flag) != 0;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void store(element_set subset, double value, bool exact) {
+    const auto kind = static_cast<uint8_t>(popcount64(subset) | (exact ? exact_flag : 0));
+    bucket& b = bucket_of(subset);
+    const hold lock(b);
+    int victim = 0;
+    for (int w = 0; w < ways; ++w) {
+      if (b.kind[w] != 0 && b.mask[w] == subset) {
+        // An exact value stays; a bound only tightens.
+        if ((b.kind[w] & exact_flag) != 0 || (!exact && !(value < b.value[w]))) return;
+        victim = w;
+        break;
+      }
+      if (worth(b.kind[w]) < worth(b.kind[victim])) victim = w;
+    }
+    if (b.mask[victim] != subset && worth(b.kind[victim]) > worth(kind)) return;
+    b.kind[victim] = kind;
+    b.mask[victim] = subset;
+    b.value[victim] = value;
+  }
+
+ private:
+  static constexpr int ways = 4;
+  static constexpr uint8_t exact_flag = 128;
+  struct bucket {
+    std::atomic<uint32_t> lock;
+    uint8_t kind[ways];
+    element_set mask[ways];
+    double value[ways];
+  };
+  // Exact values first, larger sets first: they took the most to find.
+  static int worth(uint8_t kind) {
+    if (kind == 0) return -1;
+    return (kind & exact_flag) != 0 ? 65 + (kind & 127) : kind;
+  }
+  struct hold {
+    explicit hold(bucket& held) : b(held) {
+      while (b.lock.exchange(1, std::memory_order_acquire) != 0) {
+        while (b.lock.load(std::memory_order_relaxed) != 0) {
+        }
+      }
+    }
+    ~hold() { b.lock.store(0, std::memory_order_release); }
+    bucket& b;
+  };
+  bucket& bucket_of(element_set subset) const { return buckets_[mixed(subset) & mask_]; }
+
+  std::unique_ptr<void, void (*)(void*)> memory_;
+  bucket* buckets_ = nullptr;
+  uint64_t mask_;
+};
+
+// A subset about to be searched: its closest pair, and what is known of it.
+struct pruned_search::prospect {
+  element_set subset;
+  size_t pair;
+  double upper;  // the exact value when `exact`
+  bool exact;
+  bool refined;  // whether `upper` holds the representative bound too
+};
+
+struct pruned_search::outcome {
+  double value;  // exact, or an upper bound at most the threshold asked
+  bool exact;
+};
+
+struct pruned_search::worker {
+  uint64_t nodes = 0;
+};
+
+pruned_search::pruned_search(const pair_list& list, const engine_settings& settings)
+    : bounds_(list),
+      prune_(!bounds_.has_negative_zero()),
+      threads_(std::max(1, settings.threads)),
+      settings_(settings),
+      budget_(settings.memory_limit, (uint64_t{16} << 20) + settings.memory_limit / 16) {
+  // Half of what the limit leaves: divtree's path search remembers states
+  // beside it.
+  const uint64_t room = std::min(budget_.usable() / 2, largest_table);
+  uint64_t buckets = 64;
+  if (room < buckets * table::bytes_per_bucket()) throw memory_limit_exceeded(budget_.limit());
+  while (buckets * 2 * table::bytes_per_bucket() <= room) buckets *= 2;
+  budget_.charge(buckets * table::bytes_per_bucket());
+  table_ = std::make_unique<table>(buckets);
+}
+
+pruned_search::~pruned_search() = default;
+
+void pruned_search::report(engine_progress::stage_kind stage) {
+  if (!settings_.progress) return;
+  const std::unique_lock<std::mutex> hold(progress_lock_, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  engine_progress at;
+  at.stage = stage;
+  at.subsets = static_cast<size_t>(nodes());
+  at.memory = budget_.used();
+  at.limit = budget_.limit();
+  at.method = "pruned search";
+  at.values_done = values_done_.load(std::memory_order_relaxed);
+  at.values_total = values_total_;
+  settings_.progress(at);
+}
+
+pruned_search::prospect pruned_search::look(element_set subset, size_t from) const {
+  const size_t p = bounds_.closest_pair(subset, from);
+  const double d = bounds_.pair_distance(p);
+  if (popcount64(subset) == 2) return prospect{subset, p, d, true, true};
+  double known = HUGE_VAL;
+  bool exact = false;
+  if (table_->find(subset, known, exact) && exact) return prospect{subset, p, known, true, true};
+  if (!prune_) return prospect{subset, p, HUGE_VAL, false, true};
+  // The cheaper bound first; the other only where it may still prune.
+  return prospect{subset, p, std::min(known, bounds_.diameter_bound(subset, d)), false, false};
+}
+
+void pruned_search::count_node(worker& self) {
+  if (++self.nodes % check_every != 0) return;
+  nodes_.fetch_add(check_every, std::memory_order_relaxed);
+  report(engine_progress::level);
+  if (stopping_.load(std::memory_order_relaxed) || stop_requested(settings_)) {
+    stopping_.store(true, std::memory_order_relaxed);
+    throw calculation_stopped();
+  }
+}
+
+// Invariant: the answer is V(node) exactly, or a bound b >= V(node) with
+// b <= threshold. Each branch below says why.
+pruned_search::outcome pruned_search::search(const prospect& asked, double threshold,
+                                             worker& self) {
+  if (asked.exact) return outcome{asked.upper, true};
+  if (asked.upper <= threshold) return outcome{asked.upper, false};
+  prospect node = asked;
+  if (!node.refined) {
+    node.upper = std::min(node.upper, bounds_.representative_bound(node.subset));
+    node.refined = true;
+    if (node.upper <= threshold) return outcome{node.upper, false};
+  }
+  count_node(self);
+  const size_t p = node.pair;
+  const double d = bounds_.pair_distance(p);
+  const int32_t x = bounds_.pair_first(p);
+  const element_set without_first = node.subset & ~element_bit(x);
+  const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
+  const prospect a = look(without_first, p + 1);
+  const prospect b = look(without_second, p + 1);
+  // The child that may well be the larger first: the other is then asked
+  // only to stay below it.
+  const bool second_first = b.upper > a.upper;
+  const prospect& one = second_first ? b : a;
+  const prospect& other = second_first ? a : b;
+  const double below = prune_ ? child_threshold(threshold, d) : -HUGE_VAL;
+
+  outcome result{0.0, false};
+  const outcome first = search(one, below, self);
+  if (first.exact) {
+    const double enough = prune_ ? std::max(below, first.value) : -HUGE_VAL;
+    const outcome next = search(other, enough, self);
+    if (next.exact) {
+      // Both known: the recursion's own operation, in its own order.
+      const double va = second_first ? next.value : first.value;
+      const double vb = second_first ? first.value : next.value;
+      result = outcome{larger_of(va, vb) + d, true};
+    } else if (first.value >= enough) {
+      // The other is at most this one: equal values have equal bits (no -0.0).
+      result = outcome{first.value + d, true};
+    } else {
+      // Both at most `below`, so the node at most its threshold.
+      result = outcome{std::max(first.value, next.value) + d, false};
+    }
+  } else {
+    const outcome next = search(other, below, self);
+    if (next.exact && next.value > first.value) {
+      // The first is at most its bound, below this one.
+      result = outcome{next.value + d, true};
+    } else {
+      result = outcome{std::max(first.value, next.value) + d, false};
+    }
+  }
+  if (!result.exact) result.value = std::min(result.value, node.upper);
+  table_->store(node.subset, result.value, result.exact);
+  return result;
+}
+
+bool pruned_search::evaluate(const element_set* subsets, size_t count,
+                             std::vector<value_interval>& values) {
+  values.assign(count, value_interval{});
+  for (size_t r = 0; r < count; ++r) {
+    if (popcount64(subsets[r]) < 2 || (subsets[r] & ~bounds_.full_set()) != 0) {
+      throw std::invalid_argument("diversity of a subset that is not a set of two or more");
+    }
+    const double d = bounds_.pair_distance(bounds_.closest_pair(subsets[r]));
+    values[r].low = bounds_.path_total(subsets[r]);
+    values[r].high = popcount64(subsets[r]) == 2 ? d : bounds_.upper(subsets[r], d);
+    if (values[r].low == values[r].high && popcount64(subsets[r]) == 2) values[r].exact = true;
+  }
+  values_total_ = count;
+  values_done_.store(0);
+  stopping_.store(false);
+
+  struct progress_end {
+    const progress_callback& progress;
+    ~progress_end() {
+      if (!progress) return;
+      engine_progress at;
+      at.stage = engine_progress::end;
+      progress(at);
+    }
+  } ending{settings_.progress};
+  report(engine_progress::begin);
+
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  const auto work = [&]() {
+    worker self;
+    try {
+      for (size_t r = next++; r < count; r = next++) {
+        if (values[r].exact) {
+          ++values_done_;
+          continue;
+        }
+        const element_set subset = subsets[r];
+        const prospect root = look(subset, 0);
+        // A path's total is never above V: just below it, the search must
+        // answer exactly; without pruning it always does.
+        const double threshold = prune_ ? std::nextafter(values[r].low, -HUGE_VAL) : -HUGE_VAL;
+        outcome found = search(root, threshold, self);
+        if (!found.exact) found = search(look(subset, 0), -HUGE_VAL, self);
+        values[r] = value_interval{found.value, found.value, true};
+        ++values_done_;
+      }
+    } catch (const calculation_stopped&) {
+      stopping_.store(true);
+    } catch (...) {
+      stopping_.store(true);
+      const std::lock_guard<std::mutex> hold(failure_lock);
+      if (!failure) failure = std::current_exception();
+    }
+    nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
+  };
+  const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), count));
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  if (failure) std::rethrow_exception(failure);
+  report(engine_progress::level);
+  for (const value_interval& v : values) {
+    if (!v.exact) return false;
+  }
+  return true;
+}

@@ -1,0 +1,80 @@
+// V of subsets of one set by a search that proves bounds instead of visiting
+// every subset: V(S) = d + max(V(S-i), V(S-j)), and the child that is not
+// the larger is never needed once an upper bound of it is at most what the
+// other gives. Every value is the plain recursion's, bit for bit.
+//
+// Thresholds instead of margins: a child is asked "at most c?" with the
+// largest c such that fl(c + d) stays at or below its parent's threshold, so
+// a proof about the child is a proof about the parent in the same
+// floating-point arithmetic. Equal values can differ in the sign of zero,
+// so a set with a distance of -0.0 runs unpruned.
+//
+// The table of known values and bounds is a cache, not the state: every
+// entry can be computed again. Its size is fixed from the memory limit,
+// buckets of four entries replace the least worth keeping (exact values of
+// large sets are kept first), so a run never passes the limit; only time
+// limits it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "diversity_memo.h"
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "path_bounds.h"
+#include "result_tables.h"  // value_interval
+
+class pruned_search {
+ public:
+  // Throws memory_limit_exceeded when the limit leaves no room for a table.
+  pruned_search(const pair_list& list, const engine_settings& settings);
+  ~pruned_search();
+  pruned_search(const pruned_search&) = delete;
+  pruned_search& operator=(const pruned_search&) = delete;
+
+  // V of each subset (two or more elements of the set), one search per
+  // subset side by side on the threads over the one table. When the
+  // deadline passes or the interruption comes, every subset not done keeps
+  // its interval from the start (a path's total, the upper bound) and the
+  // call returns false; true when all are exact.
+  bool evaluate(const element_set* subsets, size_t count, std::vector<value_interval>& values);
+
+  const path_bounds& bounds() const { return bounds_; }
+  // Subsets expanded so far.
+  uint64_t nodes() const { return nodes_.load(std::memory_order_relaxed); }
+  uint64_t memory_used() const { return budget_.used(); }
+  // The budget the table is charged to, shared with a caller's own tables.
+  memory_budget& budget() { return budget_; }
+
+ private:
+  class table;
+  struct prospect;
+  struct outcome;
+  struct worker;
+
+  prospect look(element_set subset, size_t from) const;
+  outcome search(const prospect& node, double threshold, worker& self);
+  void count_node(worker& self);
+  void report(engine_progress::stage_kind stage);
+
+  path_bounds bounds_;
+  bool prune_;
+  int threads_;
+  engine_settings settings_;
+  memory_budget budget_;
+  std::unique_ptr<table> table_;
+  std::atomic<uint64_t> nodes_{0};
+  std::atomic<bool> stopping_{false};
+  std::atomic<size_t> values_done_{0};
+  size_t values_total_ = 0;
+  std::mutex progress_lock_;
+};
+
+// The largest x such that fl(x + d) <= c (c itself when infinite): a child
+// at most x keeps its parent, whose closest distance is d, at most c.
+double child_threshold(double c, double d);

@@ -1,0 +1,346 @@
+#include "pruned_search.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exact_values.h"
+#include "path_bounds.h"
+#include "portable.h"
+#include "reference.h"
+
+namespace {
+
+std::vector<element_set> whole_and_each_without(element_set all) {
+  std::vector<element_set> subsets = {all};
+  for (int32_t i = 0; i < 64; ++i) {
+    if ((all & element_bit(i)) != 0) subsets.push_back(all & ~element_bit(i));
+  }
+  return subsets;
+}
+
+engine_settings with_threads(int threads) {
+  engine_settings settings;
+  settings.threads = threads;
+  settings.memory_limit = uint64_t{1} << 30;
+  return settings;
+}
+
+TEST(child_threshold, is_the_largest_value_that_keeps_the_parent_at_most_c) {
+  struct threshold_case {
+    double c;
+    double d;
+  };
+  const threshold_case cases[] = {
+      {10.0, 3.0},      {0.3, 0.1},    {1e20, 1e20},     {1.0, 1e20}, {0.0, 0.0},      {-5.0, 2.5},
+      {1e-300, 1e-300}, {7.0, -1e-17}, {123.456, 0.001}, {1e16, 1.0}, {-1e-20, 1e-20},
+  };
+  for (const threshold_case& t : cases) {
+    const double x = child_threshold(t.c, t.d);
+    EXPECT_LE(x + t.d, t.c) << t.c << " " << t.d;
+    EXPECT_GT(std::nextafter(x, HUGE_VAL) + t.d, t.c) << t.c << " " << t.d;
+  }
+  EXPECT_EQ(child_threshold(-HUGE_VAL, 1.0), -HUGE_VAL);
+  EXPECT_EQ(child_threshold(HUGE_VAL, 1.0), HUGE_VAL);
+}
+
+// The kinds of sets the bounds are checked on: every random kind, trees
+// with and without noise.
+distance_matrix bound_case(int round, int32_t n, std::mt19937_64& random) {
+  const int kinds = matrix_kind_count + tree_shape_count + 1;
+  const int kind = round % kinds;
+  if (kind < matrix_kind_count) return random_matrix(static_cast<matrix_kind>(kind), n, random);
+  if (kind < matrix_kind_count + tree_shape_count) {
+    return ultrametric_matrix(static_cast<tree_shape>(kind - matrix_kind_count), n, random).matrix;
+  }
+  return noisy_tree_matrix(n, 0.05, random);
+}
+
+// The bounds hold V of random subsets between them, each upper bound alone
+// too, on every kind, negative distances included.
+TEST(path_bounds, hold_the_computed_value_between_them) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 320; ++round) {
+    const int32_t n = 4 + round % 11;
+    const pair_list list = build_pair_list(bound_case(round, n, random));
+    const path_bounds bounds(list);
+    reference::hashed_diversity plain(list);
+    for (int draw = 0; draw < 8; ++draw) {
+      element_set subset = random() & bounds.full_set();
+      if (popcount64(subset) < 3) subset = bounds.full_set();
+      const double v = plain.value(subset);
+      const double closest = bounds.pair_distance(bounds.closest_pair(subset));
+      const std::string where =
+          "round " + std::to_string(round) + " subset " + std::to_string(subset);
+      EXPECT_LE(v, bounds.diameter_bound(subset, closest)) << where;
+      EXPECT_LE(v, bounds.representative_bound(subset)) << where;
+      EXPECT_LE(v, bounds.upper(subset, closest)) << where;
+      EXPECT_GE(v, bounds.path_total(subset)) << where;
+    }
+  }
+}
+
+// On an ultrametric the diameter sequence is V itself.
+TEST(path_bounds, the_diameter_sequence_of_an_ultrametric_is_its_value) {
+  std::mt19937_64 random(11);
+  for (int s = 0; s < tree_shape_count; ++s) {
+    const ultrametric u = ultrametric_matrix(static_cast<tree_shape>(s), 64, random);
+    const path_bounds bounds(build_pair_list(u.matrix));
+    const element_set all = bounds.full_set();
+    EXPECT_EQ(bounds.diameter_bound(all, bounds.pair_distance(0)), u.join_heights)
+        << shape_name(static_cast<tree_shape>(s));
+  }
+}
+
+struct bit_case {
+  const char* name;
+  int32_t n;
+  std::function<distance_matrix(int32_t, std::mt19937_64&)> matrix;
+  std::vector<int> threads;
+};
+
+// V(S) and every V(S-i) of one search, against the recursion top down,
+// bit for bit, for 1, 2, 3 and 8 threads.
+TEST(pruned_search, matches_the_plain_recursion_bit_for_bit) {
+  const bit_case cases[] = {
+      {"random",
+       31,
+       [](int32_t n, std::mt19937_64& r) {
+         return random_matrix(matrix_kind::random_doubles, n, r);
+       },
+       {4}},
+      {"plane",
+       31,
+       [](int32_t n, std::mt19937_64& r) { return random_matrix(matrix_kind::plane_points, n, r); },
+       {4}},
+      {"integer ties",
+       31,
+       [](int32_t n, std::mt19937_64& r) { return random_matrix(matrix_kind::integer_ties, n, r); },
+       {4}},
+      {"negatives",
+       31,
+       [](int32_t n, std::mt19937_64& r) {
+         return random_matrix(matrix_kind::with_negatives, n, r);
+       },
+       {4}},
+      {"tree and noise",
+       36,
+       [](int32_t n, std::mt19937_64& r) { return noisy_tree_matrix(n, 0.05, r); },
+       {1, 2, 3, 8}},
+      {"clusters of 4 and noise",
+       40,
+       [](int32_t n, std::mt19937_64& r) {
+         distance_matrix m = ultrametric_matrix(tree_shape::four_bundle, n, r).matrix;
+         std::normal_distribution<double> e(0.0, 0.02);
+         for (int32_t i = 0; i < n; ++i) {
+           for (int32_t j = i + 1; j < n; ++j) {
+             const double d = m.at(i, j) * (1.0 + e(r));
+             m.values[static_cast<size_t>(i * n + j)] = d;
+             m.values[static_cast<size_t>(j * n + i)] = d;
+           }
+         }
+         return m;
+       },
+       {1, 2, 3, 8}},
+  };
+  for (const bit_case& c : cases) {
+    std::mt19937_64 random(2024);
+    const pair_list list = build_pair_list(c.matrix(c.n, random));
+    reference::hashed_diversity plain(list);
+    const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+    for (const int threads : c.threads) {
+      pruned_search search(list, with_threads(threads));
+      std::vector<value_interval> values;
+      ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values)) << c.name;
+      for (size_t k = 0; k < subsets.size(); ++k) {
+        ASSERT_TRUE(values[k].exact) << c.name;
+        ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k])))
+            << c.name << " threads " << threads << " subset " << k;
+      }
+    }
+  }
+}
+
+// Small enough for the thread checker: eight threads over one table give
+// one thread's values, and a stop while they run leaves intervals that hold
+// them.
+TEST(pruned_search, the_same_values_whatever_the_threads) {
+  std::mt19937_64 random(37);
+  const pair_list list = build_pair_list(noisy_tree_matrix(24, 0.05, random));
+  const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+  std::vector<value_interval> one;
+  std::vector<value_interval> eight;
+  pruned_search(list, with_threads(1)).evaluate(subsets.data(), subsets.size(), one);
+  pruned_search(list, with_threads(8)).evaluate(subsets.data(), subsets.size(), eight);
+  for (size_t k = 0; k < subsets.size(); ++k) {
+    ASSERT_TRUE(one[k].exact && eight[k].exact);
+    EXPECT_TRUE(same_bits(one[k].low, eight[k].low)) << k;
+  }
+  std::atomic<bool> interrupted{false};
+  engine_settings stopping = with_threads(8);
+  stopping.interrupted = &interrupted;
+  const pair_list large = build_pair_list(noisy_tree_matrix(48, 0.05, random));
+  const std::vector<element_set> large_subsets = whole_and_each_without(elements_of(large));
+  std::thread stopper([&interrupted] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    interrupted.store(true);
+  });
+  std::vector<value_interval> partial;
+  EXPECT_FALSE(
+      pruned_search(large, stopping).evaluate(large_subsets.data(), large_subsets.size(), partial));
+  stopper.join();
+  for (const value_interval& v : partial) EXPECT_LE(v.low, v.high);
+}
+
+// Sets no memo holds: V(S) is the sum of the join heights, and each
+// element's loss its smallest distance to another.
+TEST(pruned_search, ultrametric_sets_of_64_give_their_join_heights) {
+  std::mt19937_64 random(5);
+  for (int s = 0; s < tree_shape_count; ++s) {
+    const auto shape = static_cast<tree_shape>(s);
+    const ultrametric u = ultrametric_matrix(shape, 64, random);
+    const pair_list list = build_pair_list(u.matrix);
+    pruned_search search(list, with_threads(4));
+    const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+    std::vector<value_interval> values;
+    ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values)) << shape_name(shape);
+    EXPECT_EQ(values[0].low, u.join_heights) << shape_name(shape);
+    for (int32_t i = 0; i < 64; ++i) {
+      EXPECT_EQ(values[static_cast<size_t>(i) + 1].low,
+                u.join_heights - u.nearest[static_cast<size_t>(i)])
+          << shape_name(shape) << " without " << i;
+    }
+  }
+}
+
+// Zeros of both signs: equal values may differ in their sign, so nothing is
+// pruned and every bit is the recursion's.
+TEST(pruned_search, a_set_with_negative_zeros_keeps_the_sign_of_every_zero) {
+  std::mt19937_64 random(3);
+  for (int round = 0; round < 80; ++round) {
+    // Zeros alone let the sign of a zero reach V(S).
+    const matrix_kind kind = round % 2 == 0 ? matrix_kind::all_zero : matrix_kind::with_zeros;
+    distance_matrix m = random_matrix(kind, 11, random);
+    for (double& d : m.values) {
+      if (d == 0.0 && (random() & 1) != 0) d = -0.0;
+    }
+    const pair_list list = build_pair_list(m);
+    pruned_search search(list, with_threads(2));
+    ASSERT_TRUE(search.bounds().has_negative_zero());
+    const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+    std::vector<value_interval> values;
+    ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values));
+    reference::hashed_diversity plain(list);
+    for (size_t k = 0; k < subsets.size(); ++k) {
+      ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << round << " " << k;
+    }
+  }
+}
+
+// A table far smaller than the nodes searched replaces entries and stays
+// exact; a limit with no room for any table stops before the search.
+TEST(pruned_search, a_small_table_replaces_entries_and_stays_exact) {
+  std::mt19937_64 random(9);
+  const pair_list list = build_pair_list(noisy_tree_matrix(28, 0.05, random));
+  engine_settings tight = with_threads(2);
+  // Room for 64 buckets of four entries in half of what the program's share
+  // leaves.
+  tight.memory_limit = 17906000;
+  pruned_search search(list, tight);
+  EXPECT_LE(search.memory_used(), tight.memory_limit);
+  const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+  std::vector<value_interval> values;
+  ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values));
+  reference::hashed_diversity plain(list);
+  for (size_t k = 0; k < subsets.size(); ++k) {
+    ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << k;
+  }
+  engine_settings none = with_threads(1);
+  none.memory_limit = uint64_t{1} << 20;
+  EXPECT_THROW(pruned_search(list, none), memory_limit_exceeded);
+}
+
+// Stopped at once, by the clock or by the user, every value keeps its
+// interval, which holds the value.
+TEST(exact_values, a_stopped_run_gives_intervals_that_hold_the_values) {
+  std::mt19937_64 random(13);
+  const pair_list list = build_pair_list(noisy_tree_matrix(24, 0.05, random));
+  reference::hashed_diversity plain(list);
+  const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
+  std::atomic<bool> interrupted{true};
+  for (const exact_method method : {exact_method::memo, exact_method::pruned_search}) {
+    for (const bool by_clock : {true, false}) {
+      engine_settings settings = with_threads(2);
+      if (by_clock) {
+        settings.deadline = std::chrono::steady_clock::now();
+      } else {
+        settings.interrupted = &interrupted;
+      }
+      exact_values engine(list, settings, method);
+      std::vector<value_interval> values;
+      EXPECT_FALSE(engine.evaluate(subsets, values)) << method_name(method);
+      for (size_t k = 0; k < subsets.size(); ++k) {
+        const double v = plain.value(subsets[k]);
+        EXPECT_LE(values[k].low, v) << method_name(method) << " " << k;
+        EXPECT_GE(values[k].high, v) << method_name(method) << " " << k;
+      }
+    }
+  }
+}
+
+// A tree with noise goes on in the pruned search where the memo would pass
+// its limit, with the same bits; random distances end with the limit.
+TEST(exact_values, the_pruned_search_takes_over_a_tree_the_memo_cannot_hold) {
+  std::mt19937_64 random(19);
+  const pair_list tree = build_pair_list(noisy_tree_matrix(32, 0.05, random));
+  const pair_list random_set =
+      build_pair_list(random_matrix(matrix_kind::random_doubles, 30, random));
+  engine_settings tight = with_threads(2);
+  tight.memory_limit = uint64_t{20} << 20;
+  const std::vector<element_set> subsets = whole_and_each_without(elements_of(tree));
+  exact_values engine(tree, tight);
+  ASSERT_EQ(engine.method(), exact_method::memo);
+  std::vector<value_interval> values;
+  ASSERT_TRUE(engine.evaluate(subsets, values));
+  EXPECT_EQ(engine.method(), exact_method::pruned_search);
+  reference::hashed_diversity plain(tree);
+  for (size_t k = 0; k < subsets.size(); ++k) {
+    ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << k;
+  }
+  exact_values memo_only(random_set, tight);
+  EXPECT_THROW(memo_only.evaluate({elements_of(random_set)}, values), memory_limit_exceeded);
+}
+
+TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
+  struct choice_case {
+    const char* name;
+    distance_matrix matrix;
+    exact_method expected;
+  };
+  std::mt19937_64 random(17);
+  distance_matrix zeros = random_matrix(matrix_kind::with_zeros, 20, random);
+  zeros.values[1] = -0.0;
+  zeros.values[20] = -0.0;
+  const choice_case cases[] = {
+      {"comb", ultrametric_matrix(tree_shape::comb, 64, random).matrix,
+       exact_method::pruned_search},
+      {"clusters of 4", ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix,
+       exact_method::pruned_search},
+      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::memo},
+      {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo},
+      {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo},
+      {"negative zeros", zeros, exact_method::memo},
+  };
+  for (const choice_case& c : cases) {
+    EXPECT_EQ(choose_exact_method(path_bounds(build_pair_list(c.matrix))), c.expected) << c.name;
+  }
+}
+
+}  // namespace
