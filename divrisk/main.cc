@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conservation.h"
 #include "diversity_memo.h"
 #include "expected_diversity.h"
 #include "program_start.h"
@@ -42,6 +43,7 @@ const program_info& info() {
             {"svg", option_value::optional, "FILE",
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
         }};
+    add_conservation_options(p);
     add_engine_options(p);
     p.arguments_read = 2;
     return p;
@@ -54,6 +56,7 @@ struct risk_options {
   int64_t samples = default_samples;
   int64_t seed = default_seed;
   int64_t exact_limit = default_exact_limit;
+  conservation_options conservation;
 };
 
 // The risk file: the second argument, else risks.txt.
@@ -69,13 +72,18 @@ int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
       read_count_option(info(), options, "exact-limit", 0, 62, "exponent", risk.exact_limit) != 0) {
     return 1;
   }
-  return 0;
+  return read_conservation_options(info(), options, risk.conservation);
 }
 
 int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
-  if (read_risks(risk_name, run.names, loss) != 0) return end_run(run.interactive, 1);
+  std::vector<risk_range> ranges;
+  if (read_risks(risk_name, run.names, loss, &ranges) != 0) return end_run(run.interactive, 1);
+  conservation_inputs decisions;
+  if (read_conservation_inputs(risk.conservation, run.names, loss, ranges, decisions) != 0) {
+    return end_run(run.interactive, 1);
+  }
 
   risk_method method;
   method.at_risk = elements_at_risk(loss).size();
@@ -96,16 +104,29 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
       method.reason = estimate_reason::memory;
     }
   }
+  sample_rows rows;
   if (method.reason != estimate_reason::none) {
-    result = estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed);
+    result = estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed, 0,
+                            decisions.ranged ? &rows : nullptr);
   }
   print_risk_summary(result, method);
   print_risk_ranking(result, run.names);
+  const conservation_outcome outcome =
+      decide(values, result, rows, decisions, risk.conservation, static_cast<uint64_t>(risk.samples),
+             method.seed, run.names);
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
+  if (write_plan_file(outcome, risk.conservation, run.names) != 0) {
+    return end_run(run.interactive, 1);
+  }
   if (svg_file) {
-    if (write_risk_chart(*svg_file, result, run.names) != 0) return end_run(run.interactive, 1);
+    if (write_risk_chart(*svg_file, result, run.names, outcome.whiskers()) != 0) {
+      return end_run(run.interactive, 1);
+    }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
     flush_console();
+    if (write_plan_svg(outcome, risk.conservation, *svg_file, run.names) != 0) {
+      return end_run(run.interactive, 1);
+    }
   }
   return end_run(run.interactive, 0);
 }
@@ -129,6 +150,7 @@ int main(int argc, char** argv) {
     std::vector<run_file> files = {{run_file::role::input, risk_file_name(run_argc, run_argv), ""},
                                    {run_file::role::report, report_name, ""}};
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    add_conservation_files(risk.conservation, svg_file, files);
     return files;
   };
   steps.run = [&](program_run& run) { return ::run(run, risk, svg_file); };

@@ -74,10 +74,6 @@ void print_risk_ranking(const risk_result& result, const element_names& names) {
   }
 }
 
-namespace {
-
-// A name as a field both readers take back as it is: quoted, with its
-// quotes doubled, when it holds a quote or a line end.
 std::string name_field(const char* name) {
   const std::string text = name;
   if (text.find_first_of("\"\r\n") == std::string::npos) return text;
@@ -88,8 +84,6 @@ std::string name_field(const char* name) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name) {
@@ -119,7 +113,7 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
 }
 
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
-                         const element_names& names) {
+                         const element_names& names, const potential_whiskers* whiskers) {
   bar_chart chart;
   char title[128];
   std::snprintf(title, sizeof title, "Conservation potential of each element, E = %lf",
@@ -132,6 +126,11 @@ int32_t write_risk_chart(const std::string& file_name, const risk_result& result
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
     chart.bars.push_back({names.name(element), result.potential(i) / result.expected * 100.0});
+    if (whiskers != nullptr) {
+      chart.bars.back().low = whiskers->low[i] / result.expected * 100.0;
+      chart.bars.back().high = whiskers->high[i] / result.expected * 100.0;
+    }
   }
+  if (whiskers != nullptr) chart.whisker_note = whiskers->note;
   return write_bar_chart(file_name, chart);
 }
