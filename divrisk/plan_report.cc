@@ -111,7 +111,8 @@ void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
   }
   if (least_sample_size > 0.0) {
     std::printf(
-        "Reweighted samples: the effective sample size of a draw is at least %.1lf of %llu\n",
+        "Reweighted samples: the effective sample size of a draw or of its plan's first steps is "
+        "at least %.1lf of %llu\n",
         least_sample_size, static_cast<unsigned long long>(samples));
   }
   flush_console();
