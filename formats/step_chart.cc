@@ -28,6 +28,10 @@ std::string step_chart_svg(const step_chart& chart) {
   }
   if (!(x_high > x_low)) x_high = x_low + 1;
   if (!(y_high > y_low)) y_high = y_low + 1;
+  // A little room above and below, so that no point sits on the frame.
+  const double room = (y_high - y_low) / 20;
+  y_low -= room;
+  y_high += room;
   const std::vector<double> y_ticks = axis_ticks(y_low, y_high);
   const double y_step = y_ticks.size() >= 2 ? y_ticks[1] - y_ticks[0] : 1.0;
   double tick_width = 0;
@@ -40,9 +44,39 @@ std::string step_chart_svg(const step_chart& chart) {
   const double plot_top = top + 8;
   const double axis_y = plot_top + plot_height;
   const double width = plot_right + 6 + label_width + margin;
-  const double height = axis_y + 36 + margin;
   auto x_of = [&](double x) { return plot_left + (x - x_low) / (x_high - x_low) * plot_width; };
   auto y_of = [&](double y) { return axis_y - (y - y_low) / (y_high - y_low) * plot_height; };
+
+  // Each name stands below and right of its point, under the level that
+  // follows it, where a line that rises never passes. From the last point
+  // back, a name that would overlap one placed already moves a row down.
+  struct box {
+    double left, right, top, bottom;
+  };
+  std::vector<box> placed;
+  std::vector<double> baselines(chart.points.size());
+  for (size_t k = chart.points.size(); k-- > 0;) {
+    const step_point& p = chart.points[k];
+    const double left = x_of(p.x) + 5;
+    const double right = left + text_width(p.label, font_size);
+    double baseline = y_of(p.y) + baseline_drop + 8;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const box& other : placed) {
+        if (left < other.right && other.left < right && baseline - font_size < other.bottom &&
+            other.top < baseline + 3) {
+          baseline = other.bottom + font_size + 1;
+          moved = true;
+        }
+      }
+    }
+    baselines[k] = baseline;
+    placed.push_back({left, right, baseline - font_size, baseline + 3});
+  }
+  // Names pushed down far enough stand below the axis: the picture grows.
+  double lowest = axis_y + 36;
+  for (const box& b : placed) lowest = std::max(lowest, b.bottom);
+  const double height = lowest + margin;
 
   std::string out = svg_begin(width, height, chart.title);
   out += svg_axis(x_low, x_high, plot_left, plot_right, axis_y, plot_top, chart.x_label);
@@ -73,13 +107,13 @@ std::string step_chart_svg(const step_chart& chart) {
     path += "H" + svg_number(x_of(p.x)) + "V" + svg_number(y_of(p.y));
   }
   out += "<path d=\"" + path + "\" stroke=\"#4f81bd\" stroke-width=\"2\" fill=\"none\"/>\n";
-  for (const step_point& p : chart.points) {
+  for (size_t k = 0; k < chart.points.size(); ++k) {
+    const step_point& p = chart.points[k];
     const double x = x_of(p.x);
-    const double y = y_of(p.y);
-    out += "<circle cx=\"" + svg_number(x) + "\" cy=\"" + svg_number(y) +
+    out += "<circle cx=\"" + svg_number(x) + "\" cy=\"" + svg_number(y_of(p.y)) +
            "\" r=\"3\" fill=\"#4f81bd\"/>\n";
-    out += "<text x=\"" + svg_number(x + 5) + "\" y=\"" + svg_number(y + baseline_drop + 8) +
-           "\">" + xml_text(p.label) + "</text>\n";
+    out += "<text x=\"" + svg_number(x + 5) + "\" y=\"" + svg_number(baselines[k]) + "\">" +
+           xml_text(p.label) + "</text>\n";
   }
   return out + svg_end();
 }
