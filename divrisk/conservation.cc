@@ -106,8 +106,7 @@ conservation_outcome decide(scenario_values& values, const risk_result& result,
     outcome.drawn = true;
     outcome.spread.low = draws.low;
     outcome.spread.high = draws.high;
-    outcome.spread.note =
-        "whiskers: 5-95 % of " + std::to_string(conservation.draws) + " draws";
+    outcome.spread.note = "whiskers: 5-95 % of " + std::to_string(conservation.draws) + " draws";
   }
   if (outcome.planned) {
     element_set all = 0;
@@ -125,8 +124,9 @@ int32_t write_plan_file(const conservation_outcome& outcome,
                            *conservation.plan_file);
 }
 
-int32_t write_plan_svg(const conservation_outcome& outcome, const conservation_options& conservation,
-                       const std::string& svg_file, const element_names& names) {
+int32_t write_plan_svg(const conservation_outcome& outcome,
+                       const conservation_options& conservation, const std::string& svg_file,
+                       const element_names& names) {
   if (!outcome.planned) return 0;
   (void)conservation;
   return write_plan_chart(plan_chart_name(svg_file, default_svg), outcome.plan, names,

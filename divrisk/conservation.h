@@ -66,5 +66,6 @@ conservation_outcome decide(scenario_values& values, const risk_result& result,
 // error's message.
 int32_t write_plan_file(const conservation_outcome& outcome,
                         const conservation_options& conservation, const element_names& names);
-int32_t write_plan_svg(const conservation_outcome& outcome, const conservation_options& conservation,
-                       const std::string& svg_file, const element_names& names);
+int32_t write_plan_svg(const conservation_outcome& outcome,
+                       const conservation_options& conservation, const std::string& svg_file,
+                       const element_names& names);

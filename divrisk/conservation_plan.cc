@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "diversity_memo.h"
@@ -75,92 +76,106 @@ double weighted_total(const double* t, size_t m, const double* z) {
   return total;
 }
 
-// Bytes charged to a budget while held.
-class budget_charge {
- public:
-  explicit budget_charge(memory_budget& budget) : budget_(budget) {}
-  ~budget_charge() { budget_.release(bytes_); }
-  budget_charge(const budget_charge&) = delete;
-  budget_charge& operator=(const budget_charge&) = delete;
-  void set(uint64_t bytes) {
-    if (bytes > bytes_) budget_.charge(bytes - bytes_);
-    if (bytes < bytes_) budget_.release(bytes_ - bytes);
-    bytes_ = bytes;
-  }
-
- private:
-  memory_budget& budget_;
-  uint64_t bytes_ = 0;
-};
-
 // Subsets handed to the engine at once while a table is filled.
 constexpr size_t fill_chunk = size_t{1} << 16;
 
 class exact_table : public potential_source {
  public:
-  exact_table(scenario_values& values, const std::vector<double>& loss)
-      : values_(values), charge_(values.budget()) {
+  exact_table(scenario_values& values, const std::vector<double>& loss) : values_(values) {
     for (size_t i = 0; i < loss.size(); ++i) {
       const element_set bit = element_set{1} << i;
-      if (loss[i] == 0.0) present_ |= bit;
+      if (loss[i] == 0.0) start_ |= bit;
       if (loss[i] == 1.0) lost_.push_back(static_cast<int32_t>(i));
       if (loss[i] > 0.0 && loss[i] < 1.0) at_risk_.push_back(static_cast<int32_t>(i));
     }
-    start_ = present_;
-    const size_t tables = 1 + lost_.size();
-    const uint64_t bytes = (uint64_t{1} << at_risk_.size()) * sizeof(double) * tables;
-    try {
-      charge_.set(bytes);
-    } catch (const memory_limit_exceeded&) {
-      // The table is smaller than the engine's hold of the same values.
-      values_.forget();
-      charge_.set(bytes);
-    }
-    fill_all();
     z_.resize(at_risk_.size());
     lost_sum_.resize(at_risk_.size());
     kept_sum_.resize(at_risk_.size());
+    state_for(start_);
   }
+  ~exact_table() override {
+    for (const auto& [present, state] : states_) values_.budget().release(state.bytes);
+  }
+  exact_table(const exact_table&) = delete;
+  exact_table& operator=(const exact_table&) = delete;
 
   double potentials(const std::vector<double>& loss, std::vector<double>& potential) override {
     element_set present = start_;
     for (int32_t c : lost_) {
       if (loss[static_cast<size_t>(c)] == 0.0) present |= element_set{1} << c;
     }
-    if (present != present_) {
-      present_ = present;
-      fill_all();
-    }
+    const tables& now = state_for(present);
     const size_t k = at_risk_.size();
     for (size_t j = 0; j < k; ++j) z_[j] = loss[static_cast<size_t>(at_risk_[j])];
-    free_sums(base_.data(), k, z_.data(), lost_sum_.data(), kept_sum_.data());
+    free_sums(now.base.data(), k, z_.data(), lost_sum_.data(), kept_sum_.data());
     const double expected =
-        k == 0 ? base_[0] : z_[0] * lost_sum_[0] + (1.0 - z_[0]) * kept_sum_[0];
+        k == 0 ? now.base[0] : z_[0] * lost_sum_[0] + (1.0 - z_[0]) * kept_sum_[0];
     potential.assign(loss.size(), 0.0);
     for (size_t j = 0; j < k; ++j) {
       potential[static_cast<size_t>(at_risk_[j])] = z_[j] * (kept_sum_[j] - lost_sum_[j]);
     }
     for (size_t c = 0; c < lost_.size(); ++c) {
       const auto i = static_cast<size_t>(lost_[c]);
-      if (loss[i] == 1.0) potential[i] = weighted_total(turned_[c].data(), k, z_.data()) - expected;
+      if (loss[i] == 1.0)
+        potential[i] = weighted_total(now.turned[c].data(), k, z_.data()) - expected;
     }
     return expected;
   }
 
  private:
-  // The tables of the elements present now: the scenarios, and for each lost
-  // element not made safe, the scenarios with it.
-  void fill_all() {
-    fill(present_, base_);
-    turned_.resize(lost_.size());
-    for (size_t c = 0; c < lost_.size(); ++c) {
-      const element_set bit = element_set{1} << lost_[c];
-      if ((present_ & bit) == 0) {
-        fill(present_ | bit, turned_[c]);
-      } else {
-        turned_[c].clear();
+  // The tables of one set of present elements: the scenarios, and for each
+  // lost element not made safe, the scenarios with it.
+  struct tables {
+    std::vector<double> base;
+    std::vector<std::vector<double>> turned;
+    uint64_t bytes = 0;  // charged to the budget
+    uint64_t last_use = 0;
+  };
+
+  // The tables of `present`, kept once filled: the draws' plans come back to
+  // the same few sets. The least used go when the budget needs their room.
+  const tables& state_for(element_set present) {
+    const auto found = states_.find(present);
+    if (found != states_.end()) {
+      found->second.last_use = ++uses_;
+      return found->second;
+    }
+    size_t count = 1;
+    for (int32_t c : lost_) count += (present >> c) & 1 ? 0 : 1;
+    const uint64_t bytes = (uint64_t{1} << at_risk_.size()) * sizeof(double) * count;
+    for (;;) {
+      try {
+        values_.budget().charge(bytes);
+        break;
+      } catch (const memory_limit_exceeded&) {
+        if (drop_least_used()) continue;
+        // The table is smaller than the engine's hold of the same values.
+        values_.forget();
+        values_.budget().charge(bytes);
+        break;
       }
     }
+    tables& state = states_[present];
+    state.bytes = bytes;
+    state.last_use = ++uses_;
+    fill(present, state.base);
+    state.turned.resize(lost_.size());
+    for (size_t c = 0; c < lost_.size(); ++c) {
+      const element_set bit = element_set{1} << lost_[c];
+      if ((present & bit) == 0) fill(present | bit, state.turned[c]);
+    }
+    return state;
+  }
+
+  bool drop_least_used() {
+    auto oldest = states_.end();
+    for (auto it = states_.begin(); it != states_.end(); ++it) {
+      if (oldest == states_.end() || it->second.last_use < oldest->second.last_use) oldest = it;
+    }
+    if (oldest == states_.end()) return false;
+    values_.budget().release(oldest->second.bytes);
+    states_.erase(oldest);
+    return true;
   }
 
   // V(present + Q) for every scenario Q, in the order of its number.
@@ -193,13 +208,11 @@ class exact_table : public potential_source {
   }
 
   scenario_values& values_;
-  budget_charge charge_;
   std::vector<int32_t> at_risk_;
   std::vector<int32_t> lost_;  // lost for sure in the run
   element_set start_ = 0;      // the elements safe in the run
-  element_set present_ = 0;    // and the lost ones made safe since
-  std::vector<double> base_;
-  std::vector<std::vector<double>> turned_;
+  std::map<element_set, tables> states_;
+  uint64_t uses_ = 0;
   std::vector<double> z_;
   std::vector<double> lost_sum_;
   std::vector<double> kept_sum_;
@@ -301,8 +314,7 @@ int32_t best_step(const std::vector<double>& loss, const std::vector<double>& po
     if (!(loss[i] > 0.0)) continue;
     const double score = rules.cost.empty() ? potential[i] : potential[i] / rules.cost[i];
     const auto b = static_cast<size_t>(best);
-    if (best < 0 || score > best_score ||
-        (score == best_score && potential[i] > potential[b])) {
+    if (best < 0 || score > best_score || (score == best_score && potential[i] > potential[b])) {
       best = static_cast<int32_t>(i);
       best_score = score;
     }
@@ -310,7 +322,9 @@ int32_t best_step(const std::vector<double>& loss, const std::vector<double>& po
   return best;
 }
 
-double cost_of(const plan_rules& rules, size_t i) { return rules.cost.empty() ? 1.0 : rules.cost[i]; }
+double cost_of(const plan_rules& rules, size_t i) {
+  return rules.cost.empty() ? 1.0 : rules.cost[i];
+}
 
 }  // namespace
 

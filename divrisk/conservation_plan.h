@@ -12,10 +12,10 @@
 #include "expected_diversity.h"
 #include "risk_file.h"
 
-// E and each element's conservation potential under any probabilities of
-// loss that keep the certain fates of the run it comes from (an element
-// lost or safe for sure may be made safe, but no other fate becomes
-// certain... or uncertain).
+// E and each element's conservation potential under other probabilities
+// of loss: those of a step of a plan or of a draw. An element of the run
+// with 0 < z < 1 may take any z in [0, 1], one lost or safe for sure may
+// only be made safe.
 class potential_source {
  public:
   virtual ~potential_source() = default;
@@ -42,7 +42,8 @@ std::unique_ptr<potential_source> resampled_plan(scenario_values& values,
 
 // An estimate's samples kept with their values, reweighted to other
 // probabilities by their likelihood ratios. Each call notes the effective
-// size of the reweighted sample, (sum w)^2 / sum w^2.
+// size of the reweighted sample, (sum w)^2 / sum w^2. An element lost for
+// sure stays lost: the samples hold no scenario with it and another.
 class reweighted_samples : public potential_source {
  public:
   reweighted_samples(const sample_rows& rows, const std::vector<double>& loss);
@@ -95,8 +96,8 @@ conservation_plan plan_conservation(potential_source& source, const std::vector<
 // uniform within its element's range.
 struct draw_summary {
   uint64_t draws = 0;
-  std::vector<double> low;   // per element, the 5 % point of its CP
-  std::vector<double> high;  // the 95 % point
+  std::vector<double> low;         // per element, the 5 % point of its CP
+  std::vector<double> high;        // the 95 % point
   std::vector<int32_t> best_rank;  // 1 for the first
   std::vector<int32_t> worst_rank;
   std::vector<double> first_share;  // of the draws that ranked it first

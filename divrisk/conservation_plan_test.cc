@@ -306,8 +306,12 @@ TEST(quantile, between_order_statistics) {
     double point;
   };
   const std::vector<row> rows = {
-      {{3, 1, 2}, 0.5, 2},         {{1, 2, 3, 4, 5}, 0.05, 1.2}, {{1, 2, 3, 4, 5}, 0.95, 4.8},
-      {{7}, 0.05, 7},              {{4, 0}, 1.0, 4},             {{4, 0}, 0.0, 0},
+      {{3, 1, 2}, 0.5, 2},
+      {{1, 2, 3, 4, 5}, 0.05, 1.2},
+      {{1, 2, 3, 4, 5}, 0.95, 4.8},
+      {{7}, 0.05, 7},
+      {{4, 0}, 1.0, 4},
+      {{4, 0}, 0.0, 0},
   };
   for (const row& r : rows) EXPECT_DOUBLE_EQ(quantile(r.values, r.p), r.point) << r.p;
 }

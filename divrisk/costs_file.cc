@@ -37,9 +37,9 @@ class cost_lines {
       }
     }
     if (element < 0) {
-      return fault(number, words[0] + " is listed twice (first in line " +
-                               std::to_string(line_of_[static_cast<size_t>(found->second.front())]) +
-                               ")");
+      return fault(number,
+                   words[0] + " is listed twice (first in line " +
+                       std::to_string(line_of_[static_cast<size_t>(found->second.front())]) + ")");
     }
     double value = 0.0;
     if (!parse_decimal(words[1], value)) {

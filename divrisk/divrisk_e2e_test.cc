@@ -389,12 +389,14 @@ TEST(divrisk, decisions) {
   const std::string plain_steps =
       "1. C: z = 0.900000, gain = 2.070000, E = 2.700000 or 67.50 percent\n"
       "2. B: z = 0.500000, gain = 1.100000, E = 3.800000 or 95.00 percent\n";
-  const std::string plain_last = "3. A: z = 0.200000, gain = 0.200000, E = 4.000000 or 100.00 percent\n";
+  const std::string plain_last =
+      "3. A: z = 0.200000, gain = 0.200000, E = 4.000000 or 100.00 percent\n";
   const std::string cost_steps =
       "1. C: z = 0.900000, cost = 10.000000, gain = 2.070000, E = 2.700000 or 67.50 percent\n"
       "2. A: z = 0.200000, cost = 1.000000, gain = 0.300000, E = 3.000000 or 75.00 percent\n";
   const std::string plan_saved = "The plan was saved to the file r_plan.txt\n";
-  const std::string plain_head = "step\telement\tloss_probability\tgain\texpected\texpected_percent\n";
+  const std::string plain_head =
+      "step\telement\tloss_probability\tgain\texpected\texpected_percent\n";
   const std::string plain_rows =
       "1\tC\t0.900000\t2.070000\t2.700000\t67.500000\n"
       "2\tB\t0.500000\t1.100000\t3.800000\t95.000000\n";

@@ -112,8 +112,8 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   print_risk_summary(result, method);
   print_risk_ranking(result, run.names);
   const conservation_outcome outcome =
-      decide(values, result, rows, decisions, risk.conservation, static_cast<uint64_t>(risk.samples),
-             method.seed, run.names);
+      decide(values, result, rows, decisions, risk.conservation,
+             static_cast<uint64_t>(risk.samples), method.seed, run.names);
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
   if (write_plan_file(outcome, risk.conservation, run.names) != 0) {
     return end_run(run.interactive, 1);

@@ -109,8 +109,8 @@ class risk_lines {
       }
       if (!(high >= 0.0 && high <= 1.0)) {
         std::printf(
-            "Error in the risk file %s, line %ld: the probability %s lies outside [0, 1]!\n",
-            file_, number, words[2].c_str());
+            "Error in the risk file %s, line %ld: the probability %s lies outside [0, 1]!\n", file_,
+            number, words[2].c_str());
         return 1;
       }
       if (high < z) {
@@ -156,7 +156,7 @@ class risk_lines {
   const element_names& names_;
   std::vector<double>& loss_;
   std::vector<risk_range>* ranges_;  // null: a second number is refused
-  std::vector<long> line_of_;  // 0 until the element's line is read
+  std::vector<long> line_of_;        // 0 until the element's line is read
   std::map<std::string, std::vector<int32_t>> elements_;
 };
 

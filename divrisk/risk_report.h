@@ -49,8 +49,7 @@ struct potential_whiskers {
 // potential in percent of E, highest first, with its whisker when given.
 // Returns 1 after reporting an open or write error.
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
-                         const element_names& names,
-                         const potential_whiskers* whiskers = nullptr);
+                         const element_names& names, const potential_whiskers* whiskers = nullptr);
 
 // A name as a field both readers take back as it is: quoted, with its
 // quotes doubled, when it holds a quote or a line end.

@@ -14,10 +14,10 @@ struct step_point {
 };
 
 struct step_chart {
-  std::string title;    // ASCII or UTF-8
-  std::string x_label;  // under the horizontal axis
-  std::string y_label;  // beside the vertical axis
-  step_point start;     // where the line begins, unlabelled
+  std::string title;               // ASCII or UTF-8
+  std::string x_label;             // under the horizontal axis
+  std::string y_label;             // beside the vertical axis
+  step_point start;                // where the line begins, unlabelled
   std::vector<step_point> points;  // in the order of x, each named beside it
 };
 

@@ -49,8 +49,7 @@ TEST(step_chart, names_of_close_points_do_not_overlap) {
   chart.points.push_back({"far", 10, 1.0});
   const std::string svg = step_chart_svg(chart);
   std::vector<double> baselines;
-  for (size_t at = svg.find("<circle"); at != std::string::npos;
-       at = svg.find("<circle", at + 1)) {
+  for (size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) {
     baselines.push_back(attribute(svg, svg.find("<text", at), "y"));
   }
   ASSERT_EQ(baselines.size(), 7u);
