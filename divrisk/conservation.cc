@@ -1,5 +1,6 @@
 #include "conservation.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "costs_file.h"
@@ -94,13 +95,22 @@ conservation_outcome decide(scenario_values& values, const risk_result& result,
   if (inputs.ranged) {
     std::unique_ptr<reweighted_samples> reweighted;
     potential_source* drawn_from = source.get();
+    size_t compared = 3;
     if (!result.exact) {
       reweighted = std::make_unique<reweighted_samples>(rows, loss);
       drawn_from = reweighted.get();
+      // The samples know nothing of two elements lost for sure together: the
+      // start compared ends before the first of them the plan saves. A draw
+      // whose plan saves one sooner differs from it there already.
+      compared = 0;
+      while (compared < std::min<size_t>(3, outcome.plan.steps.size()) &&
+             outcome.plan.steps[compared].loss < 1.0) {
+        ++compared;
+      }
     }
     const draw_summary draws =
         draw_probabilities(*drawn_from, loss, inputs.ranges, inputs.rules, outcome.plan.steps,
-                           static_cast<uint64_t>(conservation.draws), seed);
+                           static_cast<uint64_t>(conservation.draws), seed, compared);
     print_draws(draws, result.ranking(), outcome.plan.steps, names, seed,
                 reweighted ? reweighted->least_sample_size() : 0.0, samples);
     outcome.drawn = true;

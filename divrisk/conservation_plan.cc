@@ -391,13 +391,13 @@ double quantile(std::vector<double> values, double p) {
 draw_summary draw_probabilities(potential_source& source, const std::vector<double>& loss,
                                 const std::vector<risk_range>& ranges, const plan_rules& rules,
                                 const std::vector<plan_step>& plan_start, uint64_t draws,
-                                uint64_t seed) {
+                                uint64_t seed, size_t compared) {
   const size_t n = loss.size();
   draw_summary summary;
   summary.draws = draws;
   summary.best_rank.assign(n, static_cast<int32_t>(n));
   summary.worst_rank.assign(n, 1);
-  summary.start_length = std::min<size_t>(3, plan_start.size());
+  summary.start_length = std::min({size_t{3}, compared, plan_start.size()});
   std::vector<std::vector<double>> potentials(n);
   std::vector<uint64_t> first(n, 0);
   uint64_t same_start = 0;

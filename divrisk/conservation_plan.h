@@ -108,11 +108,12 @@ struct draw_summary {
 // `draws` vectors of probabilities from a generator seeded with `seed`:
 // each element with a range of nonzero width takes a uniform value within
 // it, in element order; the others keep `loss`. `plan_start` is the
-// middle's plan.
+// middle's plan, of which the first `compared` steps (3 or fewer) are
+// compared.
 draw_summary draw_probabilities(potential_source& source, const std::vector<double>& loss,
                                 const std::vector<risk_range>& ranges, const plan_rules& rules,
                                 const std::vector<plan_step>& plan_start, uint64_t draws,
-                                uint64_t seed);
+                                uint64_t seed, size_t compared = 3);
 
 // The point p (0 to 1) of `values`, linear between the two nearest order
 // statistics (R's default, type 7).
