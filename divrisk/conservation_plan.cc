@@ -378,6 +378,33 @@ conservation_plan plan_conservation(potential_source& source, const std::vector<
   return plan;
 }
 
+namespace {
+
+// A source that answers a call with the probabilities of the call before
+// from what that call gave: a draw's ranking is its plan's first step.
+class repeated_call : public potential_source {
+ public:
+  explicit repeated_call(potential_source& source) : source_(source) {}
+  double potentials(const std::vector<double>& loss, std::vector<double>& potential) override {
+    if (!known_ || loss != loss_) {
+      loss_ = loss;
+      expected_ = source_.potentials(loss, potential_);
+      known_ = true;
+    }
+    potential = potential_;
+    return expected_;
+  }
+
+ private:
+  potential_source& source_;
+  bool known_ = false;
+  std::vector<double> loss_;
+  std::vector<double> potential_;
+  double expected_ = 0.0;
+};
+
+}  // namespace
+
 double quantile(std::vector<double> values, double p) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());
@@ -405,6 +432,7 @@ draw_summary draw_probabilities(potential_source& source, const std::vector<doub
   std::vector<double> z = loss;
   std::vector<double> potential;
   std::vector<int32_t> order(n);
+  repeated_call once(source);
   for (uint64_t d = 0; d < draws; ++d) {
     for (size_t i = 0; i < n; ++i) {
       const risk_range& range = ranges[i];
@@ -412,7 +440,7 @@ draw_summary draw_probabilities(potential_source& source, const std::vector<doub
         z[i] = range.low + (range.high - range.low) * unit_draw(generator());
       }
     }
-    source.potentials(z, potential);
+    once.potentials(z, potential);
     for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
       return potential[static_cast<size_t>(a)] > potential[static_cast<size_t>(b)];
@@ -425,7 +453,7 @@ draw_summary draw_probabilities(potential_source& source, const std::vector<doub
       potentials[i].push_back(potential[i]);
     }
     if (n > 0) ++first[static_cast<size_t>(order[0])];
-    const conservation_plan plan = plan_conservation(source, z, rules, summary.start_length);
+    const conservation_plan plan = plan_conservation(once, z, rules, summary.start_length);
     bool same = plan.steps.size() == summary.start_length;
     for (size_t s = 0; same && s < summary.start_length; ++s) {
       same = plan.steps[s].element == plan_start[s].element;
