@@ -15,8 +15,8 @@ constexpr const char* default_svg = "r_output.svg";
 
 void add_conservation_options(program_info& info) {
   info.options.push_back({"plan", option_value::optional, "FILE",
-                          "make the elements safe one by one, the greatest gain first, and\n"
-                          "                         write the order (default r_plan.txt)"});
+                          "make the elements safe one by one, greatest gain first;\n"
+                          "                         the order goes to FILE (default r_plan.txt)"});
   info.options.push_back({"costs", option_value::required, "FILE",
                           "what making each element safe costs: the plan takes the\n"
                           "                         greatest gain per unit of cost"});

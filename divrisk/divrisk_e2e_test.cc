@@ -481,6 +481,17 @@ TEST(divrisk, decisions) {
            "A: CP 0.120000 to 0.120000, rank 3 to 3, first in 0.00 percent\n"
            "The plan starts with C, B, A in 100.00 percent of the draws\n" + saved, "", 0,
        {{"r_output.txt", exact_report}}},
+      {"ranges of an estimate: its samples reweighted",
+       {"--samples=1000", "--seed=7", "--draws=100", "m.txt"}, "", with("risks.txt", ranged),
+       estimate_out +
+           "Over 100 draws of the probabilities within their ranges (seed 7): CP from its 5 to its "
+           "95 percent point, best and worst rank, share of the draws ranked first:\n"
+           "C: CP 1.850903 to 2.341392, rank 1 to 1, first in 100.00 percent\n"
+           "B: CP 0.374188 to 0.591480, rank 2 to 2, first in 0.00 percent\n"
+           "A: CP 0.098777 to 0.152482, rank 3 to 3, first in 0.00 percent\n"
+           "The plan starts with C, B, A in 100.00 percent of the draws\n"
+           "Reweighted samples: the effective sample size of a draw or of its plan's first steps "
+           "is at least 41.0 of 1000\n" + saved, "", 0, {{"r_output.txt", estimate_report}}},
       {"the plan of an estimate", {"--samples=1000", "--seed=7", "--plan", "m.txt"}, "", inputs,
        estimate_out + order +
            "1. C: z = 0.900000, gain = 2.104200, E = 2.757000 or 68.93 percent\n"
