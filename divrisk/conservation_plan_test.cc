@@ -278,6 +278,18 @@ TEST(reweighted_samples, against_the_estimate_and_the_exact_sums) {
   EXPECT_NEAR(expected, exact.expected, 4 * estimate.expected_error);
   EXPECT_LT(reweighted.least_sample_size(), 20000.0);
   EXPECT_GT(reweighted.least_sample_size(), 10000.0);
+
+  // Two elements at distance 4.5, drawn at even odds: at z = (0.1, 0.5)
+  // E = 0.9 * 0.5 * 4.5 and CP(A) = 0.1 * 0.5 * 4.5, CP(B) = 0.5 * 0.9 * 4.5.
+  const pair_list two = build_pair_list(matrix_from_upper(2, {4.5}));
+  scenario_values two_values(two, unlimited());
+  sample_rows two_rows;
+  estimated_risk(two_values, {0.5, 0.5}, 20000, 3, 0, &two_rows);
+  reweighted_samples two_reweighted(two_rows, {0.5, 0.5});
+  // Weights of 1.8 and 0.2 leave some 12,000 samples' worth: SE about 0.03.
+  EXPECT_NEAR(two_reweighted.potentials({0.1, 0.5}, potential), 2.025, 0.1);
+  EXPECT_NEAR(potential[0], 0.225, 0.03);
+  EXPECT_NEAR(potential[1], 2.025, 0.1);
 }
 
 // The plan of an estimate starts where the estimate stands: the same
