@@ -605,6 +605,114 @@ TEST(divrisk, the_charts_of_a_decision) {
   }
 }
 
+// The bundled example with each option: the plain run's bytes, with what
+// the option adds after the ranking.
+TEST(divrisk, the_bundled_example_decided) {
+  const std::string examples = DIV_EXAMPLES;
+  temp_dir source;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const char* name :
+       {"breeds12.txt", "breeds12_risks.txt", "breeds12_ranges.txt", "breeds12_costs.txt"}) {
+    std::FILE* file = std::fopen((examples + "/" + name).c_str(), "rb");
+    ASSERT_NE(file, nullptr) << name;
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+      text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    inputs.emplace_back(name, text);
+  }
+  const auto run_with = [&](std::vector<std::string> args, const char* risks) {
+    temp_dir dir;
+    for (const auto& [name, text] : inputs) dir.write(name, text);
+    args.push_back("breeds12.txt");
+    args.push_back(risks);
+    const program_run run = run_program(binary, args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    return std::make_pair(run.out, dir.read("r_plan.txt"));
+  };
+  const auto [plain, no_plan] = run_with({}, "breeds12_risks.txt");
+  EXPECT_EQ(no_plan, std::nullopt);
+  const size_t ranked = plain.find("The results were saved");
+  ASSERT_NE(ranked, std::string::npos);
+  const std::string head = plain.substr(0, ranked);
+  const std::string tail = plain.substr(ranked);
+  const std::string order =
+      "Conservation order, one element made safe at each step (E: expected diversity after the "
+      "step, in percent of V(S) = 37.877000):\n";
+  const std::string first_two =
+      "1. Dexter: z = 0.800000, gain = 2.480682, E = 30.838559 or 81.42 percent\n"
+      "2. Salers: z = 0.400000, gain = 2.315743, E = 33.154302 or 87.53 percent\n"
+      "3. Highland: z = 0.600000, gain = 1.231864, E = 34.386166 or 90.78 percent\n"
+      "4. Galloway: z = 0.500000, gain = 0.995764, E = 35.381930 or 93.41 percent\n";
+  const std::string plan_saved = "The plan was saved to the file r_plan.txt\n";
+  {
+    const auto [out, plan] = run_with({"--plan"}, "breeds12_risks.txt");
+    EXPECT_EQ(out.substr(0, head.size() + order.size() + first_two.size()),
+              head + order + first_two);
+    EXPECT_NE(out.find("11. Charolais: z = 0.050000, gain = 0.073550, E = 37.877000 or 100.00 "
+                       "percent\n" +
+                       tail + plan_saved),
+              std::string::npos)
+        << out;
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->substr(0, plan->find("\n3\t")),
+              "step\telement\tloss_probability\tgain\texpected\texpected_percent\n"
+              "1\tDexter\t0.800000\t2.480682\t30.838559\t81.417639\n"
+              "2\tSalers\t0.400000\t2.315743\t33.154302\t87.531488");
+  }
+  {
+    const auto [out, plan] =
+        run_with({"--plan", "--costs=breeds12_costs.txt", "--budget=100"}, "breeds12_risks.txt");
+    EXPECT_EQ(
+        out,
+        head + order +
+            "1. Dexter: z = 0.800000, cost = 30.000000, gain = 2.480682, E = 30.838559 or 81.42 "
+            "percent\n"
+            "2. Salers: z = 0.400000, cost = 35.000000, gain = 2.315743, E = 33.154302 or 87.53 "
+            "percent\n"
+            "3. Galloway: z = 0.500000, cost = 20.000000, gain = 1.158806, E = 34.313108 or 90.59 "
+            "percent\n"
+            "4. Limousin: z = 0.200000, cost = 15.000000, gain = 0.719236, E = 35.032344 or 92.49 "
+            "percent\n"
+            "The budget of 100.000000 pays for 4 steps and leaves 0.000000\n"
+            "Spent down the ranking by conservation potential, it pays for 3 steps and keeps E = "
+            "34.386166 or 90.78 percent\n" +
+            tail + plan_saved);
+    EXPECT_EQ(plan,
+              "step\telement\tloss_probability\tcost\tgain\texpected\texpected_percent\t"
+              "cumulated_cost\n"
+              "1\tDexter\t0.800000\t30.000000\t2.480682\t30.838559\t81.417639\t30.000000\n"
+              "2\tSalers\t0.400000\t35.000000\t2.315743\t33.154302\t87.531488\t65.000000\n"
+              "3\tGalloway\t0.500000\t20.000000\t1.158806\t34.313108\t90.590881\t85.000000\n"
+              "4\tLimousin\t0.200000\t15.000000\t0.719236\t35.032344\t92.489754\t100.000000\n");
+  }
+  {
+    // The ranges have the risk file's probabilities as their middles.
+    const auto [out, plan] = run_with({"--draws=1000"}, "breeds12_ranges.txt");
+    EXPECT_EQ(plan, std::nullopt);
+    EXPECT_EQ(out,
+              head +
+                  "Over 1000 draws of the probabilities within their ranges (seed 20240611): CP "
+                  "from its 5 to its 95 percent point, best and worst rank, share of the draws "
+                  "ranked first:\n"
+                  "Dexter: CP 2.198855 to 2.759489, rank 1 to 2, first in 66.70 percent\n"
+                  "Salers: CP 1.778201 to 2.826191, rank 1 to 2, first in 33.30 percent\n"
+                  "Highland: CP 0.815427 to 1.590820, rank 3 to 5, first in 0.00 percent\n"
+                  "Galloway: CP 0.724540 to 1.536018, rank 3 to 5, first in 0.00 percent\n"
+                  "Brahman: CP 0.700319 to 1.363797, rank 3 to 6, first in 0.00 percent\n"
+                  "Limousin: CP 0.582120 to 0.621357, rank 6 to 7, first in 0.00 percent\n"
+                  "Hereford: CP 0.217012 to 0.590467, rank 5 to 9, first in 0.00 percent\n"
+                  "Jersey: CP 0.167443 to 0.439840, rank 7 to 9, first in 0.00 percent\n"
+                  "Simmental: CP 0.289687 to 0.301386, rank 7 to 9, first in 0.00 percent\n"
+                  "Charolais: CP 0.090772 to 0.110661, rank 10 to 10, first in 0.00 percent\n"
+                  "Angus: CP 0.072535 to 0.076527, rank 11 to 11, first in 0.00 percent\n"
+                  "Holstein: CP 0.000000 to 0.000000, rank 12 to 12, first in 0.00 percent\n"
+                  "The plan starts with Dexter, Salers, Highland in 33.30 percent of the draws\n" +
+                  tail);
+  }
+}
+
 TEST(divrisk, help_names_every_option) {
   const program_run run = run_program(binary, {"--help"}, "", ".");
   EXPECT_EQ(run.status, 0);
