@@ -18,23 +18,23 @@ void print_plan(const conservation_plan& plan, const element_names& names, const
     const plan_step& step = plan.steps[s];
     const std::string percent = percent_text(step.expected, whole, 2);
     if (rules.cost.empty()) {
-      std::printf("%zu. %s: z = %lf, gain = %lf, E = %lf or %s percent\n", s + 1,
+      std::printf("%d. %s: z = %lf, gain = %lf, E = %lf or %s percent\n", static_cast<int>(s + 1),
                   names.name(step.element), step.loss, step.gain, step.expected, percent.c_str());
     } else {
-      std::printf("%zu. %s: z = %lf, cost = %lf, gain = %lf, E = %lf or %s percent\n", s + 1,
-                  names.name(step.element), step.loss, step.cost, step.gain, step.expected,
-                  percent.c_str());
+      std::printf("%d. %s: z = %lf, cost = %lf, gain = %lf, E = %lf or %s percent\n",
+                  static_cast<int>(s + 1), names.name(step.element), step.loss, step.cost,
+                  step.gain, step.expected, percent.c_str());
     }
     flush_console();
   }
   if (rules.budget) {
-    std::printf("The budget of %lf pays for %zu step%s and leaves %lf\n", *rules.budget,
-                plan.steps.size(), plan.steps.size() == 1 ? "" : "s", plan.left);
+    std::printf("The budget of %lf pays for %d step%s and leaves %lf\n", *rules.budget,
+                static_cast<int>(plan.steps.size()), plan.steps.size() == 1 ? "" : "s", plan.left);
     std::printf(
-        "Spent down the ranking by conservation potential, it pays for %zu step%s and keeps E = "
+        "Spent down the ranking by conservation potential, it pays for %d step%s and keeps E = "
         "%lf or %s percent\n",
-        plan.ranking_steps, plan.ranking_steps == 1 ? "" : "s", plan.ranking_expected,
-        percent_text(plan.ranking_expected, whole, 2).c_str());
+        static_cast<int>(plan.ranking_steps), plan.ranking_steps == 1 ? "" : "s",
+        plan.ranking_expected, percent_text(plan.ranking_expected, whole, 2).c_str());
     flush_console();
   }
 }
@@ -48,7 +48,8 @@ int32_t write_plan_report(const conservation_plan& plan, const element_names& na
                costs ? "cost\t" : "", costs ? "\tcumulated_cost" : "");
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
-    report.print("%zu\t%s\t%lf\t", s + 1, name_field(names.name(step.element)).c_str(), step.loss);
+    report.print("%d\t%s\t%lf\t", static_cast<int>(s + 1),
+                 name_field(names.name(step.element)).c_str(), step.loss);
     if (costs) report.print("%lf\t", step.cost);
     report.print("%lf\t%lf\t%s", step.gain, step.expected,
                  percent_text(step.expected, whole, 6).c_str());
