@@ -110,7 +110,14 @@ std::string step_chart_svg(const step_chart& chart) {
   for (size_t k = 0; k < chart.points.size(); ++k) {
     const step_point& p = chart.points[k];
     const double x = x_of(p.x);
-    out += "<circle cx=\"" + svg_number(x) + "\" cy=\"" + svg_number(y_of(p.y)) +
+    const double y = y_of(p.y);
+    // A name moved down keeps a thin line to its point.
+    if (baselines[k] > y + baseline_drop + 8 + 0.5) {
+      out += "<line x1=\"" + svg_number(x) + "\" y1=\"" + svg_number(y + 3) + "\" x2=\"" +
+             svg_number(x + 3) + "\" y2=\"" + svg_number(baselines[k] - font_size + 2) +
+             "\" stroke=\"#999999\"/>\n";
+    }
+    out += "<circle cx=\"" + svg_number(x) + "\" cy=\"" + svg_number(y) +
            "\" r=\"3\" fill=\"#4f81bd\"/>\n";
     out += "<text x=\"" + svg_number(x + 5) + "\" y=\"" + svg_number(baselines[k]) + "\">" +
            xml_text(p.label) + "</text>\n";
