@@ -37,19 +37,6 @@ class held_rows {
 
 }  // namespace
 
-void add_conservation_options(program_info& info) {
-  info.options.push_back({"plan", option_value::optional, "FILE",
-                          "make the elements safe one by one, greatest gain first;\n"
-                          "                         the order goes to FILE (default r_plan.txt)"});
-  info.options.push_back({"costs", option_value::required, "FILE",
-                          "what making each element safe costs: the plan takes the\n"
-                          "                         greatest gain per unit of cost"});
-  info.options.push_back({"budget", option_value::required, "B",
-                          "the plan stops before a step the budget B cannot pay"});
-  info.options.push_back({"draws", option_value::required, "N",
-                          "draw the probabilities given as ranges N times; default 1000"});
-}
-
 int32_t read_conservation_options(const program_info& info, const parsed_options& options,
                                   conservation_options& conservation) {
   if (read_file_option(info, options, "plan", default_plan, conservation.plan_file) != 0 ||

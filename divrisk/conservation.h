@@ -20,8 +20,6 @@ struct conservation_options {
   int64_t draws = 1000;
 };
 
-void add_conservation_options(program_info& info);
-
 // 1 after reporting a bad value, or --costs or --budget without --plan.
 int32_t read_conservation_options(const program_info& info, const parsed_options& options,
                                   conservation_options& conservation);

@@ -42,8 +42,17 @@ const program_info& info() {
              "exact up to 2^K scenarios, estimated beyond; default 24"},
             {"svg", option_value::optional, "FILE",
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
+            {"plan", option_value::optional, "FILE",
+             "make the elements safe one by one, greatest gain first;\n"
+             "                         the order goes to FILE (default r_plan.txt)"},
+            {"costs", option_value::required, "FILE",
+             "what making each element safe costs: the plan takes the\n"
+             "                         greatest gain per unit of cost"},
+            {"budget", option_value::required, "B",
+             "the plan stops before a step the budget B cannot pay"},
+            {"draws", option_value::required, "N",
+             "draw the probabilities given as ranges N times; default 1000"},
         }};
-    add_conservation_options(p);
     add_engine_options(p);
     p.arguments_read = 2;
     return p;
