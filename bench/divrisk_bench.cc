@@ -1,7 +1,8 @@
 // divrisk's computations: an exact run over 2^20 scenarios, estimates on 45
 // elements all at risk, the standard error against the number of samples,
-// exact runs that their memory limit must refuse, and whole divrisk runs
-// against their memory limits at 1 to 64 threads. Each case runs in a child
+// exact runs that their memory limit must refuse, whole divrisk runs
+// against their memory limits at 1 to 64 threads, and the conservation plan
+// and draws of ranges against a plain run. Each case runs in a child
 // process of its own, so that its peak memory is its own.
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "bench_util.h"
+#include "conservation_plan.h"
 #include "e2e.h"
 #include "engine_options.h"
 #include "engine_settings.h"
@@ -16,6 +18,7 @@
 #include "options.h"
 #include "pair_list.h"
 #include "reference.h"
+#include "risk_file.h"
 
 namespace {
 
@@ -179,9 +182,63 @@ void memory_limits(std::mt19937_64& random) {
   }
 }
 
+// Ranges of +- `width` about each z at risk, within [0, 1].
+std::vector<risk_range> ranges_about(const std::vector<double>& loss, double width) {
+  std::vector<risk_range> ranges;
+  for (double z : loss) {
+    if (z > 0.0 && z < 1.0) {
+      ranges.push_back({std::fmax(0.0, z - width), std::fmin(1.0, z + width), true});
+    } else {
+      ranges.push_back({z, z, false});
+    }
+  }
+  return ranges;
+}
+
+// One plain run, then on its values the whole plan and `draws` draws of the
+// ranges, each as a multiple of the plain run's time. An estimate (of 1,000
+// samples) has its plan stop after `steps` steps: each of its steps is an
+// estimate of its own.
+void decision_case(const char* what, const pair_list& list, const std::vector<double>& loss,
+                   bool exact, uint64_t draws, size_t steps = SIZE_MAX) {
+  const measured m = in_child([&] {
+    scenario_values values(list, settings_with(uint64_t{4} << 30));
+    risk_result result;
+    sample_rows rows;
+    const uint64_t samples = 1000;
+    const double plain = seconds_of([&] {
+      result =
+          exact ? exact_risk(values, loss) : estimated_risk(values, loss, samples, 1, 0, &rows);
+    });
+    std::unique_ptr<potential_source> source;
+    conservation_plan plan;
+    const double table = seconds_of([&] {
+      source =
+          exact ? scenario_table(values, loss) : resampled_plan(values, loss, samples, 1, result);
+    });
+    const double planned = seconds_of([&] { plan = plan_conservation(*source, loss, {}, steps); });
+    std::unique_ptr<reweighted_samples> reweighted;
+    if (!exact) reweighted = std::make_unique<reweighted_samples>(rows, loss);
+    potential_source& drawn_from = exact ? *source : *reweighted;
+    const std::vector<risk_range> ranges = ranges_about(loss, 0.1);
+    draw_summary summary;
+    const double drawn = seconds_of(
+        [&] { summary = draw_probabilities(drawn_from, loss, ranges, {}, plan.steps, draws, 5); });
+    std::fprintf(stderr,
+                 "  %s: plain run %.3f s; keeping the table %.2f, the plan of %zu steps %.2f, "
+                 "%llu draws %.2f: together %.2f plain runs; the plan starts the same in %.0f %% "
+                 "of the draws\n",
+                 what, plain, table / plain, plan.steps.size(), planned / plain,
+                 static_cast<unsigned long long>(draws), drawn / plain,
+                 (table + planned + drawn) / plain, summary.same_start_share * 100.0);
+  });
+  report(what, m);
+}
+
 }  // namespace
 
-// Each part alone when named: exact, estimate, error, refused, memory.
+// Each part alone when named: exact, estimate, error, refused, memory,
+// decisions.
 int main(int argc, char** argv) {
   const auto wanted = [&](const char* part) { return argc < 2 || std::string(argv[1]) == part; };
   std::mt19937_64 random(2026);
@@ -211,5 +268,25 @@ int main(int argc, char** argv) {
     refused_case(random, 32, 24);
   }
   if (wanted("memory")) memory_limits(random);
+  if (wanted("decisions")) {
+    std::printf("the plan and 1000 draws of ranges of +-0.1, in multiples of one plain run\n");
+    distance_matrix breeds;
+    element_names names;
+    std::vector<double> breed_loss;
+    if (read_matrix(breeds, DIV_EXAMPLES "/breeds12.txt", names) == 0 &&
+        read_risks(DIV_EXAMPLES "/breeds12_risks.txt", names, breed_loss) == 0) {
+      decision_case("the bundled example, exact", build_pair_list(breeds), breed_loss, true, 1000);
+    }
+    for (others rest : {others::safe, others::mixed}) {
+      const pair_list list =
+          build_pair_list(random_matrix(matrix_kind::random_doubles, 30, random));
+      const std::string what =
+          std::string("30 random, 20 at risk, the others ") + others_name(rest) + ", exact";
+      decision_case(what.c_str(), list, losses(30, 20, random, rest), true, 1000);
+    }
+    const pair_list plane = build_pair_list(random_matrix(matrix_kind::plane_points, 45, random));
+    decision_case("45 plane points all at risk, estimated, 3 steps", plane, losses(45, 45, random),
+                  false, 1000, 3);
+  }
   return 0;
 }

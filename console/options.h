@@ -77,6 +77,12 @@ void report_bad_option(const program_info& info, const std::string& message);
 int32_t read_count_option(const program_info& info, const parsed_options& options, const char* name,
                           int64_t low, int64_t high, const char* what, int64_t& count);
 
+// Reads --name, when given, as a finite number of at least 0 into `number`.
+// Returns 1 after reporting a bad value ("invalid <what> '...' for --name
+// (a finite number of at least 0)").
+int32_t read_amount_option(const program_info& info, const parsed_options& options,
+                           const char* name, const char* what, double& number);
+
 // The file an output option such as --svg[=FILE] names: nullopt without the
 // option, `default_name` when it comes without a value. Returns 1 after
 // reporting an empty name as a bad option.

@@ -181,7 +181,7 @@ TEST(divrisk, end_to_end) {
       {"outside [0, 1]", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5\nC 90\n"}},
        in_risks + ", line 3: the probability 90 lies outside [0, 1]!\n", "", 1, {}},
       {"text after the probability", {"m.txt"}, "",
-       {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5 0.5\nC 1\n"}},
+       {{"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.5 0.5 0.5\nC 1\n"}},
        in_risks + ", line 2: unexpected text after the probability!\n", "", 1, {}},
       {"distances whose squares are too large to be added up", {"m.txt"}, "",
        {{"m.txt", "3\nA 0 1 1e150\nB 1 0 1\nC 1 1 0\n"}, {"risks.txt", risks}},
@@ -489,10 +489,349 @@ TEST(divrisk, the_chart_of_the_ranking) {
   }
 }
 
+// --plan, --costs, --budget and ranges in the risk file. On A, B, C: C
+// first (E+ = 2.7), then B adds 1.1 (E = 3.8) where A would add 0.3, then A
+// 0.2, up to V(S) = 4; with costs A 1, B 4, C 10, A's 0.3 per unit wins
+// over B's 0.275.
+TEST(divrisk, decisions) {
+  const std::string costs = "# costs\nA 1\nB 4\nC 10\n";
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"m.txt", abc}, {"risks.txt", risks}, {"c.txt", costs}};
+  const std::string order =
+      "Conservation order, one element made safe at each step (E: expected diversity after the "
+      "step, in percent of V(S) = 4.000000):\n";
+  const std::string plain_steps =
+      "1. C: z = 0.900000, gain = 2.070000, E = 2.700000 or 67.50 percent\n"
+      "2. B: z = 0.500000, gain = 1.100000, E = 3.800000 or 95.00 percent\n";
+  const std::string plain_last =
+      "3. A: z = 0.200000, gain = 0.200000, E = 4.000000 or 100.00 percent\n";
+  const std::string cost_steps =
+      "1. C: z = 0.900000, cost = 10.000000, gain = 2.070000, E = 2.700000 or 67.50 percent\n"
+      "2. A: z = 0.200000, cost = 1.000000, gain = 0.300000, E = 3.000000 or 75.00 percent\n";
+  const std::string plan_saved = "The plan was saved to the file r_plan.txt\n";
+  const std::string plain_head =
+      "step\telement\tloss_probability\tgain\texpected\texpected_percent\n";
+  const std::string plain_rows =
+      "1\tC\t0.900000\t2.070000\t2.700000\t67.500000\n"
+      "2\tB\t0.500000\t1.100000\t3.800000\t95.000000\n";
+  const std::string cost_head =
+      "step\telement\tloss_probability\tcost\tgain\texpected\texpected_percent\tcumulated_cost\n";
+  const std::string cost_rows =
+      "1\tC\t0.900000\t10.000000\t2.070000\t2.700000\t67.500000\t10.000000\n"
+      "2\tA\t0.200000\t1.000000\t0.300000\t3.000000\t75.000000\t11.000000\n";
+  const std::string in_costs = "Error in the costs file c.txt";
+  const std::string ranged = "A 0.2\nB 0.4 0.6\nC 0.8 1\n";
+  const std::string draws_head =
+      "Over 200 draws of the probabilities within their ranges (seed 20240611): CP from its 5 to "
+      "its 95 percent point, best and worst rank, share of the draws ranked first:\n";
+  const std::string draws =
+      "C: CP 1.827328 to 2.319120, rank 1 to 1, first in 100.00 percent\n"
+      "B: CP 0.361502 to 0.599350, rank 2 to 2, first in 0.00 percent\n"
+      "A: CP 0.092853 to 0.141383, rank 3 to 3, first in 0.00 percent\n"
+      "The plan starts with C, B, A in 100.00 percent of the draws\n";
+  const auto with = [&](const std::string& name, const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> files = inputs;
+    for (auto& [file, content] : files) {
+      if (file == name) content = text;
+    }
+    return files;
+  };
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"the plan", {"--plan", "m.txt"}, "", inputs,
+       exact_out + order + plain_steps + plain_last + saved + plan_saved, "", 0,
+       {{"r_output.txt", exact_report},
+        {"r_plan.txt", plain_head + plain_rows + "3\tA\t0.200000\t0.200000\t4.000000\t100.000000\n"}}},
+      {"the plan with costs, to a file of its own", {"--plan=p.tsv", "--costs=c.txt", "m.txt"}, "",
+       inputs,
+       exact_out + order + cost_steps +
+           "3. B: z = 0.500000, cost = 4.000000, gain = 1.000000, E = 4.000000 or 100.00 percent\n" +
+           saved + "The plan was saved to the file p.tsv\n", "", 0,
+       {{"r_plan.txt", std::nullopt},
+        {"p.tsv", cost_head + cost_rows +
+                      "3\tB\t0.500000\t4.000000\t1.000000\t4.000000\t100.000000\t15.000000\n"}}},
+      {"a budget counts the steps without costs", {"--plan", "--budget=2.5", "m.txt"}, "", inputs,
+       exact_out + order + plain_steps +
+           "The budget of 2.500000 pays for 2 steps and leaves 0.500000\n"
+           "Spent down the ranking by conservation potential, it pays for 2 steps and keeps E = "
+           "3.800000 or 95.00 percent\n" + saved + plan_saved, "", 0,
+       {{"r_plan.txt", plain_head + plain_rows}}},
+      {"a budget of costs, spent better than down the ranking",
+       {"--plan", "--costs=c.txt", "--budget=11", "m.txt"}, "", inputs,
+       exact_out + order + cost_steps +
+           "The budget of 11.000000 pays for 2 steps and leaves 0.000000\n"
+           "Spent down the ranking by conservation potential, it pays for 1 step and keeps E = "
+           "2.700000 or 67.50 percent\n" + saved + plan_saved, "", 0,
+       {{"r_plan.txt", cost_head + cost_rows}}},
+      {"an element safe for sure needs no cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", "A 0\nB 0.5\nC 0.5\n"}, {"c.txt", "B 2\nC 1\n"}},
+       "\nExpected diversity: 1.750000\nStandard deviation: 1.479020\n"
+       "Exact over 4 scenarios: 2 elements at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "C: z = 0.500000, D = 2.500000, CP = 1.250000 or 71.43 percent\n"
+       "B: z = 0.500000, D = 1.500000, CP = 0.750000 or 42.86 percent\n"
+       "A: z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n" + order +
+           "1. C: z = 0.500000, cost = 1.000000, gain = 1.250000, E = 3.000000 or 75.00 percent\n"
+           "2. B: z = 0.500000, cost = 2.000000, gain = 1.000000, E = 4.000000 or 100.00 percent\n" +
+           saved + plan_saved, "", 0, {}},
+      {"ranges drawn", {"--draws=200", "m.txt"}, "", with("risks.txt", ranged),
+       "\nExpected diversity: 0.630000\n"
+       "Standard deviation: 0.923634\n"
+       "Exact over 8 scenarios: 3 elements at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, CP: "
+       "conservation potential):\n"
+       "C: z = 0.900000, D = 2.300000, CP = 2.070000 or 328.57 percent\n"
+       "B: z = 0.500000, D = 0.940000, CP = 0.470000 or 74.60 percent\n"
+       "A: z = 0.200000, D = 0.600000, CP = 0.120000 or 19.05 percent\n" + draws_head + draws +
+           saved, "", 0, {{"r_output.txt", exact_report}, {"r_plan.txt", std::nullopt}}},
+      {"ranges of no width: today's figures, each spread a point",
+       {"m.txt"}, "", with("risks.txt", "A 0.2 0.2\nB 0.5 0.5\nC 0.9 0.9\n"),
+       exact_out +
+           "Over 1000 draws of the probabilities within their ranges (seed 20240611): CP from its "
+           "5 to its 95 percent point, best and worst rank, share of the draws ranked first:\n"
+           "C: CP 2.070000 to 2.070000, rank 1 to 1, first in 100.00 percent\n"
+           "B: CP 0.470000 to 0.470000, rank 2 to 2, first in 0.00 percent\n"
+           "A: CP 0.120000 to 0.120000, rank 3 to 3, first in 0.00 percent\n"
+           "The plan starts with C, B, A in 100.00 percent of the draws\n" + saved, "", 0,
+       {{"r_output.txt", exact_report}}},
+      {"ranges of an estimate: its samples reweighted",
+       {"--samples=1000", "--seed=7", "--draws=100", "m.txt"}, "", with("risks.txt", ranged),
+       estimate_out +
+           "Over 100 draws of the probabilities within their ranges (seed 7): CP from its 5 to its "
+           "95 percent point, best and worst rank, share of the draws ranked first:\n"
+           "C: CP 1.850903 to 2.341392, rank 1 to 1, first in 100.00 percent\n"
+           "B: CP 0.374188 to 0.591480, rank 2 to 2, first in 0.00 percent\n"
+           "A: CP 0.098777 to 0.152482, rank 3 to 3, first in 0.00 percent\n"
+           "The plan starts with C, B, A in 100.00 percent of the draws\n"
+           "Reweighted samples: the effective sample size of a draw or of its plan's first steps "
+           "is at least 41.0 of 1000\n" + saved, "", 0, {{"r_output.txt", estimate_report}}},
+      {"the plan of an estimate", {"--samples=1000", "--seed=7", "--plan", "m.txt"}, "", inputs,
+       estimate_out + order +
+           "1. C: z = 0.900000, gain = 2.104200, E = 2.757000 or 68.93 percent\n"
+           "2. B: z = 0.500000, gain = 1.099000, E = 3.802000 or 95.05 percent\n"
+           "3. A: z = 0.200000, gain = 0.200000, E = 4.000000 or 100.00 percent\n" + saved +
+           plan_saved, "", 0, {{"r_output.txt", estimate_report}}},
+
+      // Every fault of the costs and the budget ends the run before any calculation.
+      {"no costs file", {"--plan", "--costs=none.txt", "m.txt"}, "", inputs,
+       "Error: the costs file none.txt cannot be opened: " + missing_file_text() + "!\n", "", 1,
+       {{"r_output.txt", std::nullopt}, {"r_plan.txt", std::nullopt}}},
+      {"a cost of an unknown name", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", costs + "D 2\n"), in_costs + ", line 5: D is not an element of the matrix!\n",
+       "", 1, {{"r_output.txt", std::nullopt}, {"r_plan.txt", std::nullopt}}},
+      {"a cost missing", {"--plan", "--costs=c.txt", "m.txt"}, "", with("c.txt", "A 1\nC 1\n"),
+       in_costs + ": element B has no line!\n", "", 1, {{"r_output.txt", std::nullopt}}},
+      {"a cost twice", {"--plan", "--costs=c.txt", "m.txt"}, "", with("c.txt", costs + "A 2\n"),
+       in_costs + ", line 5: A is listed twice (first in line 2)!\n", "", 1, {}},
+      {"a cost that is no number", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A 1\nB cheap\nC 1\n"), in_costs + ", line 2: the cost cheap is not a number!\n",
+       "", 1, {}},
+      {"a cost of 0", {"--plan", "--costs=c.txt", "m.txt"}, "", with("c.txt", "A 1\nB 0\nC 1\n"),
+       in_costs + ", line 2: the cost 0 is not above 0!\n", "", 1, {}},
+      {"a negative cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A -1\nB 1\nC 1\n"), in_costs + ", line 1: the cost -1 is not above 0!\n", "",
+       1, {}},
+      {"an infinite cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A 1\nB 1\nC inf\n"), in_costs + ", line 3: the cost inf is not finite!\n",
+       "", 1, {}},
+      {"a cost that is not a number at all", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A 1\nB nan\nC 1\n"), in_costs + ", line 2: the cost nan is not finite!\n",
+       "", 1, {}},
+      {"text after the cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A 1 2\nB 1\nC 1\n"), in_costs + ", line 1: unexpected text after the cost!\n",
+       "", 1, {}},
+      {"a range reversed", {"m.txt"}, "", with("risks.txt", "A 0.2\nB 0.6 0.4\nC 1\n"),
+       in_risks + ", line 2: the range 0.6 0.4 is reversed!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"a range beyond 1", {"m.txt"}, "", with("risks.txt", "A 0.2\nB 0.4 1.5\nC 1\n"),
+       in_risks + ", line 2: the probability 1.5 lies outside [0, 1]!\n", "", 1, {}},
+      {"a negative budget", {"--plan", "--budget=-1", "m.txt"}, "", inputs, "",
+       "divrisk: invalid budget '-1' for --budget (a finite number of at least 0)\n" + usage, 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"an infinite budget", {"--plan", "--budget=inf", "m.txt"}, "", inputs, "",
+       "divrisk: invalid budget 'inf' for --budget (a finite number of at least 0)\n" + usage, 1, {}},
+      {"a budget that is no number", {"--plan", "--budget=10k", "m.txt"}, "", inputs, "",
+       "divrisk: invalid budget '10k' for --budget (a finite number of at least 0)\n" + usage, 1, {}},
+      {"a budget without a plan", {"--budget=3", "m.txt"}, "", inputs, "",
+       "divrisk: --budget needs --plan\n" + usage, 1, {{"r_output.txt", std::nullopt}}},
+      {"costs without a plan", {"--costs=c.txt", "m.txt"}, "", inputs, "",
+       "divrisk: --costs needs --plan\n" + usage, 1, {}},
+      {"no draws", {"--draws=0", "m.txt"}, "", inputs, "",
+       "divrisk: invalid number of draws '0' for --draws (1 to 100000000)\n" + usage, 1, {}},
+      {"the plan over the risk file", {"--plan=risks.txt", "m.txt"}, "", inputs,
+       "Error: --plan would overwrite the input file risks.txt!\n", "", 1,
+       {{"risks.txt", risks}, {"r_output.txt", std::nullopt}}},
+      {"the plan over the report", {"--plan=r_output.txt", "m.txt"}, "", inputs,
+       "Error: --plan would overwrite the report r_output.txt!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"the plan over the costs", {"--plan=c.txt", "--costs=c.txt", "m.txt"}, "", inputs,
+       "Error: --plan would overwrite the input file c.txt!\n", "", 1, {{"c.txt", costs}}},
+      {"the plan's chart over the plan", {"--plan=r_plan.svg", "--svg", "m.txt"}, "", inputs,
+       "Error: --plan and --svg name the same file r_plan.svg!\n", "", 1,
+       {{"r_output.txt", std::nullopt}}},
+      {"the ranking's chart over the plan", {"--plan=r_output.svg", "--svg", "m.txt"}, "", inputs,
+       "Error: --svg and --plan name the same file r_output.svg!\n", "", 1, {}},
+      {"a plan that cannot be written", {"--plan", "m.txt"}, "", inputs,
+       exact_out + order + plain_steps + plain_last + saved,
+       "r_plan.txt: " + directory_text() + "\n", 1, {{"r_output.txt", exact_report}},
+       {"r_plan.txt"}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// With --svg, --plan draws its steps beside the ranking, and ranges give
+// the ranking whiskers.
+TEST(divrisk, the_charts_of_a_decision) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"m.txt", abc}, {"risks.txt", "A 0.2\nB 0.4 0.6\nC 0.9\n"}, {"c.txt", "A 1\nB 4\nC 10\n"}};
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"r_plan.svg beside r_output.svg", {"--svg", "--plan", "--draws=50", "m.txt"}, "", inputs, "",
+       "", 0, {}, {}, {}, "",
+       {{"r_plan.svg", {"Expected diversity after each step, V(S) = 4.000000", ">step<", ">C<",
+                        ">B<", ">A<"}},
+        {"r_output.svg", {"Conservation potential of each element", "whiskers: 5-95 % of 50 draws"}}}},
+      {"beside a chart of its own name", {"--svg=c.svg", "--plan", "--costs=c.txt", "m.txt"}, "",
+       inputs, "", "", 0, {{"r_plan.svg", std::nullopt}}, {}, {}, "",
+       {{"c_plan.svg", {">cumulated cost<", ">C<", ">A<", ">B<"}}}},
+      {"no plan chart without --plan", {"--svg", "m.txt"}, "", inputs, "", "", 0,
+       {{"r_plan.svg", std::nullopt}}},
+  };
+  // clang-format on
+  for (e2e_case c : cases) {
+    // The console is another test's; only the files are checked here.
+    temp_dir dir;
+    for (const auto& [name, content] : c.files) dir.write(name, content);
+    const program_run run = run_program(binary, c.args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.out;
+    for (const auto& [name, content] : c.after) EXPECT_EQ(dir.read(name), content) << c.name;
+    for (const auto& [name, pieces] : c.holds) {
+      const std::optional<std::string> svg = dir.read(name);
+      ASSERT_TRUE(svg.has_value()) << c.name << ": " << name;
+      size_t at = 0;
+      for (const std::string& piece : pieces) {
+        at = svg->find(piece, at);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << piece;
+      }
+    }
+  }
+}
+
+// The bundled example with each option: the plain run's bytes, with what
+// the option adds after the ranking.
+TEST(divrisk, the_bundled_example_decided) {
+  const std::string examples = DIV_EXAMPLES;
+  temp_dir source;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const char* name :
+       {"breeds12.txt", "breeds12_risks.txt", "breeds12_ranges.txt", "breeds12_costs.txt"}) {
+    std::FILE* file = std::fopen((examples + "/" + name).c_str(), "rb");
+    ASSERT_NE(file, nullptr) << name;
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+      text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    inputs.emplace_back(name, text);
+  }
+  const auto run_with = [&](std::vector<std::string> args, const char* risks) {
+    temp_dir dir;
+    for (const auto& [name, text] : inputs) dir.write(name, text);
+    args.push_back("breeds12.txt");
+    args.push_back(risks);
+    const program_run run = run_program(binary, args, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    return std::make_pair(run.out, dir.read("r_plan.txt"));
+  };
+  const auto [plain, no_plan] = run_with({}, "breeds12_risks.txt");
+  EXPECT_EQ(no_plan, std::nullopt);
+  const size_t ranked = plain.find("The results were saved");
+  ASSERT_NE(ranked, std::string::npos);
+  const std::string head = plain.substr(0, ranked);
+  const std::string tail = plain.substr(ranked);
+  const std::string order =
+      "Conservation order, one element made safe at each step (E: expected diversity after the "
+      "step, in percent of V(S) = 37.877000):\n";
+  const std::string first_two =
+      "1. Dexter: z = 0.800000, gain = 2.480682, E = 30.838559 or 81.42 percent\n"
+      "2. Salers: z = 0.400000, gain = 2.315743, E = 33.154302 or 87.53 percent\n"
+      "3. Highland: z = 0.600000, gain = 1.231864, E = 34.386166 or 90.78 percent\n"
+      "4. Galloway: z = 0.500000, gain = 0.995764, E = 35.381930 or 93.41 percent\n";
+  const std::string plan_saved = "The plan was saved to the file r_plan.txt\n";
+  {
+    const auto [out, plan] = run_with({"--plan"}, "breeds12_risks.txt");
+    EXPECT_EQ(out.substr(0, head.size() + order.size() + first_two.size()),
+              head + order + first_two);
+    EXPECT_NE(out.find("11. Charolais: z = 0.050000, gain = 0.073550, E = 37.877000 or 100.00 "
+                       "percent\n" +
+                       tail + plan_saved),
+              std::string::npos)
+        << out;
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->substr(0, plan->find("\n3\t")),
+              "step\telement\tloss_probability\tgain\texpected\texpected_percent\n"
+              "1\tDexter\t0.800000\t2.480682\t30.838559\t81.417639\n"
+              "2\tSalers\t0.400000\t2.315743\t33.154302\t87.531488");
+  }
+  {
+    const auto [out, plan] =
+        run_with({"--plan", "--costs=breeds12_costs.txt", "--budget=100"}, "breeds12_risks.txt");
+    EXPECT_EQ(
+        out,
+        head + order +
+            "1. Dexter: z = 0.800000, cost = 30.000000, gain = 2.480682, E = 30.838559 or 81.42 "
+            "percent\n"
+            "2. Salers: z = 0.400000, cost = 35.000000, gain = 2.315743, E = 33.154302 or 87.53 "
+            "percent\n"
+            "3. Galloway: z = 0.500000, cost = 20.000000, gain = 1.158806, E = 34.313108 or 90.59 "
+            "percent\n"
+            "4. Limousin: z = 0.200000, cost = 15.000000, gain = 0.719236, E = 35.032344 or 92.49 "
+            "percent\n"
+            "The budget of 100.000000 pays for 4 steps and leaves 0.000000\n"
+            "Spent down the ranking by conservation potential, it pays for 3 steps and keeps E = "
+            "34.386166 or 90.78 percent\n" +
+            tail + plan_saved);
+    EXPECT_EQ(plan,
+              "step\telement\tloss_probability\tcost\tgain\texpected\texpected_percent\t"
+              "cumulated_cost\n"
+              "1\tDexter\t0.800000\t30.000000\t2.480682\t30.838559\t81.417639\t30.000000\n"
+              "2\tSalers\t0.400000\t35.000000\t2.315743\t33.154302\t87.531488\t65.000000\n"
+              "3\tGalloway\t0.500000\t20.000000\t1.158806\t34.313108\t90.590881\t85.000000\n"
+              "4\tLimousin\t0.200000\t15.000000\t0.719236\t35.032344\t92.489754\t100.000000\n");
+  }
+  {
+    // The ranges have the risk file's probabilities as their middles.
+    const auto [out, plan] = run_with({"--draws=1000"}, "breeds12_ranges.txt");
+    EXPECT_EQ(plan, std::nullopt);
+    EXPECT_EQ(out,
+              head +
+                  "Over 1000 draws of the probabilities within their ranges (seed 20240611): CP "
+                  "from its 5 to its 95 percent point, best and worst rank, share of the draws "
+                  "ranked first:\n"
+                  "Dexter: CP 2.198855 to 2.759489, rank 1 to 2, first in 66.70 percent\n"
+                  "Salers: CP 1.778201 to 2.826191, rank 1 to 2, first in 33.30 percent\n"
+                  "Highland: CP 0.815427 to 1.590820, rank 3 to 5, first in 0.00 percent\n"
+                  "Galloway: CP 0.724540 to 1.536018, rank 3 to 5, first in 0.00 percent\n"
+                  "Brahman: CP 0.700319 to 1.363797, rank 3 to 6, first in 0.00 percent\n"
+                  "Limousin: CP 0.582120 to 0.621357, rank 6 to 7, first in 0.00 percent\n"
+                  "Hereford: CP 0.217012 to 0.590467, rank 5 to 9, first in 0.00 percent\n"
+                  "Jersey: CP 0.167443 to 0.439840, rank 7 to 9, first in 0.00 percent\n"
+                  "Simmental: CP 0.289687 to 0.301386, rank 7 to 9, first in 0.00 percent\n"
+                  "Charolais: CP 0.090772 to 0.110661, rank 10 to 10, first in 0.00 percent\n"
+                  "Angus: CP 0.072535 to 0.076527, rank 11 to 11, first in 0.00 percent\n"
+                  "Holstein: CP 0.000000 to 0.000000, rank 12 to 12, first in 0.00 percent\n"
+                  "The plan starts with Dexter, Salers, Highland in 33.30 percent of the draws\n" +
+                  tail);
+  }
+}
+
 TEST(divrisk, help_names_every_option) {
   const program_run run = run_program(binary, {"--help"}, "", ".");
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--samples=N", "--seed=S", "--exact-limit=K", "--svg[=FILE]",
+                             "--plan[=FILE]", "--costs=FILE", "--budget=B", "--draws=N",
                              "--memory=SIZE", "--threads=N", "--help", "--version"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -517,7 +518,8 @@ class sample_cache {
 }  // namespace
 
 risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
-                           uint64_t samples, uint64_t seed, const count_callback& counted) {
+                           uint64_t samples, uint64_t seed, element_set safe, sample_rows* rows,
+                           const count_callback& counted) {
   const size_t n = loss.size();
   const std::vector<int32_t> at_risk = elements_at_risk(loss);
   element_set present = 0;
@@ -530,12 +532,24 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   memory_budget& budget = values.budget();
   charged_buffer<element_set> masks(budget, samples_per_batch * stride);
   sample_cache cache(values, stride);
+  // The kept samples count against the limit as the engine's work does.
+  std::unique_ptr<charged_buffer<element_set>> kept_scenarios;
+  std::unique_ptr<charged_buffer<double>> kept_values;
+  if (rows != nullptr) {
+    kept_scenarios = std::make_unique<charged_buffer<element_set>>(budget, samples);
+    kept_values = std::make_unique<charged_buffer<double>>(budget, samples * stride);
+  }
+  const auto keep = [&](const element_set* row, const auto& value_of) {
+    if (rows == nullptr) return;
+    kept_scenarios->items.push_back(row[0]);
+    for (size_t j = 0; j < stride; ++j) kept_values->items.push_back(value_of(j));
+  };
   for (uint64_t done = 0; done < samples;) {
     // A block of samples drawn at once, each with its fates turned.
     const uint64_t count = std::min(samples_per_batch, samples - done);
     masks.items.clear();
     for (uint64_t s = 0; s < count; ++s) {
-      element_set q = present;
+      element_set q = present | safe;
       for (int32_t i : at_risk) {
         if (unit_draw(generator()) >= loss[static_cast<size_t>(i)]) q |= element_set{1} << i;
       }
@@ -549,18 +563,27 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
       if (cache.evaluate_chunk(row_of(s), take, stride)) {
         for (uint64_t t = s; t < s + take; ++t) {
           const element_set* row = row_of(t);
-          moments.add(row, [&](size_t j) { return values.value(row[j]); });
+          const auto value_of = [&](size_t j) { return values.value(row[j]); };
+          moments.add(row, value_of);
+          keep(row, value_of);
         }
       } else if (take > 1) {
         continue;
       } else {
         cache.take_apart(row_of(s), stride);
-        moments.add(row_of(s), [&](size_t j) { return cache.sample_value(j); });
+        const auto value_of = [&](size_t j) { return cache.sample_value(j); };
+        moments.add(row_of(s), value_of);
+        keep(row_of(s), value_of);
       }
       s += take;
       if (counted) counted("sample", done + s, samples, budget.used(), budget.limit());
     }
     done += count;
+  }
+  if (rows != nullptr) {
+    rows->stride = stride;
+    rows->scenario = std::move(kept_scenarios->items);
+    rows->values = std::move(kept_values->items);
   }
   return moments.result(loss, samples);
 }

@@ -90,12 +90,24 @@ std::vector<int32_t> elements_at_risk(const std::vector<double>& loss);
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss,
                        const count_callback& counted = {});
 
+// The samples of an estimate, kept to be reweighted: per sample its
+// scenario and the n + 1 values V(Q), then V of Q with each element's fate
+// turned.
+struct sample_rows {
+  size_t stride = 0;  // n + 1
+  std::vector<element_set> scenario;
+  std::vector<double> values;
+};
+
 // `samples` scenarios (two or more) drawn from a generator seeded with
 // `seed`: the same seed gives the same result on every platform, whatever
-// the memory limit. Throws memory_limit_exceeded when a single V needs more
-// than the limit. `counted`, if any, hears how many samples are done.
+// the memory limit. The elements of `safe` survive in every scenario, the
+// draws of the others unchanged. With `rows`, the samples are kept there.
+// Throws memory_limit_exceeded when a single V needs more than the limit.
+// `counted`, if any, hears how many samples are done.
 risk_result estimated_risk(scenario_values& values, const std::vector<double>& loss,
-                           uint64_t samples, uint64_t seed, const count_callback& counted = {});
+                           uint64_t samples, uint64_t seed, element_set safe = 0,
+                           sample_rows* rows = nullptr, const count_callback& counted = {});
 
 // The fewest bytes the engine holds at the end of the exact sum: every
 // scenario and each of its turned ones is a subset of its own, held at

@@ -465,7 +465,7 @@ TEST(risk, counts_what_it_has_done_and_stops_where_told) {
        [&](scenario_values& v, const count_callback& c) { return exact_risk(v, loss, c); }},
       {"sample", 700,
        [&](scenario_values& v, const count_callback& c) {
-         return estimated_risk(v, loss, 700, 3, c);
+         return estimated_risk(v, loss, 700, 3, 0, nullptr, c);
        }},
   };
   for (const row& r : rows) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bar_chart.h"
+#include "conservation.h"
 #include "diversity_memo.h"
 #include "expected_diversity.h"
 #include "program_start.h"
@@ -34,6 +35,16 @@ const program_info& info() {
              "exact up to 2^K scenarios, estimated beyond; default 24"},
             {"svg", option_value::optional, "FILE",
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
+            {"plan", option_value::optional, "FILE",
+             "make the elements safe one by one, greatest gain first;\n"
+             "                         the order goes to FILE (default r_plan.txt)"},
+            {"costs", option_value::required, "FILE",
+             "what making each element safe costs: the plan takes the\n"
+             "                         greatest gain per unit of cost"},
+            {"budget", option_value::required, "B",
+             "the plan stops before a step the budget B cannot pay"},
+            {"draws", option_value::required, "N",
+             "draw the probabilities given as ranges N times; default 1000"},
         }};
     add_engine_options(p);
     add_replicate_options(p);
@@ -48,6 +59,7 @@ struct risk_options {
   int64_t samples = default_samples;
   int64_t seed = default_seed;
   int64_t exact_limit = default_exact_limit;
+  conservation_options conservation;
 };
 
 // The risk file: the second argument, else risks.txt.
@@ -63,7 +75,7 @@ int32_t read_risk_options(const parsed_options& options, risk_options& risk) {
       read_count_option(info(), options, "exact-limit", 0, 62, "exponent", risk.exact_limit) != 0) {
     return 1;
   }
-  return 0;
+  return read_conservation_options(info(), options, risk.conservation);
 }
 
 // A sum's counts as a progress line on a terminal, erased as the sum ends.
@@ -77,7 +89,12 @@ risk_result with_progress_line(bool shown, const Sum& sum) {
 int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
-  if (read_risks(risk_name, run.names, loss) != 0) return end_run(run.interactive, 1);
+  std::vector<risk_range> ranges;
+  if (read_risks(risk_name, run.names, loss, &ranges) != 0) return end_run(run.interactive, 1);
+  conservation_inputs decisions;
+  if (read_conservation_inputs(risk.conservation, run.names, loss, ranges, decisions) != 0) {
+    return end_run(run.interactive, 1);
+  }
 
   risk_method method;
   method.at_risk = elements_at_risk(loss).size();
@@ -104,18 +121,24 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
       method.reason = estimate_reason::memory;
     }
   }
+  sample_rows rows;
   if (method.reason != estimate_reason::none) {
     result = with_progress_line(shown, [&](const count_callback& counted) {
-      return estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed,
-                            counted);
+      return estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed, 0,
+                            decisions.ranged ? &rows : nullptr, counted);
     });
   }
   print_risk_summary(result, method);
   print_risk_ranking(result, run.names);
+  const conservation_outcome outcome =
+      decide(values, result, rows, decisions, risk.conservation,
+             static_cast<uint64_t>(risk.samples), method.seed, run.names);
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
-  std::vector<double> low;
-  std::vector<double> high;
-  std::string note;
+  if (write_plan_file(outcome, risk.conservation, run.names) != 0) {
+    return end_run(run.interactive, 1);
+  }
+  potential_whiskers spread;
+  const potential_whiskers* whiskers = outcome.whiskers();
   if (!run.replicates.empty()) {
     // The replicates' shares of the limit are the whole of it.
     values.forget();
@@ -131,17 +154,23 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
       return end_run(run.interactive, 1);
     }
     for (const value_summary& s : summary.percent) {
-      low.push_back(s.low);
-      high.push_back(s.high);
+      spread.low.push_back(s.low);
+      spread.high.push_back(s.high);
     }
-    note = replicates_whisker_note(summary.replicates);
+    spread.note = replicates_whisker_note(summary.replicates);
+    spread.in_percent = true;
+    // The replicates' whiskers take the place of the draws'.
+    whiskers = &spread;
   }
   if (svg_file) {
-    if (write_risk_chart(*svg_file, result, run.names, low, high, note) != 0) {
+    if (write_risk_chart(*svg_file, result, run.names, whiskers) != 0) {
       return end_run(run.interactive, 1);
     }
     std::printf("The chart was saved to the file %s\n", svg_file->c_str());
     flush_console();
+    if (write_plan_svg(outcome, risk.conservation, *svg_file, run.names) != 0) {
+      return end_run(run.interactive, 1);
+    }
   }
   return end_run(run.interactive, 0);
 }
@@ -168,6 +197,7 @@ int main(int argc, char** argv) {
                                    {run_file::role::report, report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, risk_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    add_conservation_files(risk.conservation, svg_file, files);
     return files;
   };
   steps.run = [&](program_run& run) { return ::run(run, risk, svg_file); };

@@ -13,8 +13,8 @@ namespace {
 
 bool is_blank(char c) { return is_white_space(static_cast<unsigned char>(c)); }
 
-// The words of a line, which white space separates as it ends a name in
-// the matrix file.
+}  // namespace
+
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
   size_t k = 0;
@@ -27,8 +27,7 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-// Reads one line without its line feed; false at the end of the file.
-bool read_line(std::FILE* file, std::string& line) {
+bool read_whole_line(std::FILE* file, std::string& line) {
   line.clear();
   int c = std::fgetc(file);
   if (c == EOF) return false;
@@ -39,15 +38,12 @@ bool read_line(std::FILE* file, std::string& line) {
   return true;
 }
 
-// A decimal number and nothing else, as strtod reads it in the C locale.
-bool parse_probability(const std::string& word, double& value) {
+bool parse_decimal(const std::string& word, double& value) {
   errno = 0;
   char* end = nullptr;
   value = std::strtod(word.c_str(), &end);
   return end != word.c_str() && *end == '\0';
 }
-
-}  // namespace
 
 namespace {
 
@@ -56,10 +52,16 @@ namespace {
 // per occurrence, in matrix order.
 class risk_lines {
  public:
-  risk_lines(const char* file_name, const element_names& names, std::vector<double>& loss)
-      : file_(file_name), names_(names), loss_(loss), line_of_(static_cast<size_t>(names.size())) {
+  risk_lines(const char* file_name, const element_names& names, std::vector<double>& loss,
+             std::vector<risk_range>* ranges)
+      : file_(file_name),
+        names_(names),
+        loss_(loss),
+        ranges_(ranges),
+        line_of_(static_cast<size_t>(names.size())) {
     for (int32_t i = 0; i < names.size(); ++i) elements_[names.name(i)].push_back(i);
     loss_.assign(line_of_.size(), 0.0);
+    if (ranges_ != nullptr) ranges_->assign(line_of_.size(), risk_range{});
   }
 
   // Takes line `number`, a comment or an element's line; 1 after its message.
@@ -88,7 +90,7 @@ class risk_lines {
       return 1;
     }
     double z = 0.0;
-    if (!parse_probability(words[1], z)) {
+    if (!parse_decimal(words[1], z)) {
       std::printf("Error in the risk file %s, line %ld: the probability %s is not a number!\n",
                   file_, number, words[1].c_str());
       return 1;
@@ -98,7 +100,28 @@ class risk_lines {
                   file_, number, words[1].c_str());
       return 1;
     }
-    if (words.size() > 2) {
+    double high = z;
+    if (words.size() == 3 && ranges_ != nullptr) {
+      if (!parse_decimal(words[2], high)) {
+        std::printf("Error in the risk file %s, line %ld: the probability %s is not a number!\n",
+                    file_, number, words[2].c_str());
+        return 1;
+      }
+      if (!(high >= 0.0 && high <= 1.0)) {
+        std::printf(
+            "Error in the risk file %s, line %ld: the probability %s lies outside [0, 1]!\n", file_,
+            number, words[2].c_str());
+        return 1;
+      }
+      if (high < z) {
+        std::printf("Error in the risk file %s, line %ld: the range %s %s is reversed!\n", file_,
+                    number, words[1].c_str(), words[2].c_str());
+        return 1;
+      }
+      (*ranges_)[static_cast<size_t>(element)] = {z, high, true};
+      // The figures of the run are those of the middle of the range.
+      z = z + (high - z) / 2.0;
+    } else if (words.size() > 2) {
       std::printf("Error in the risk file %s, line %ld: unexpected text after the probability!\n",
                   file_, number);
       return 1;
@@ -132,14 +155,15 @@ class risk_lines {
   const char* file_;
   const element_names& names_;
   std::vector<double>& loss_;
-  std::vector<long> line_of_;  // 0 until the element's line is read
+  std::vector<risk_range>* ranges_;  // null: a second number is refused
+  std::vector<long> line_of_;        // 0 until the element's line is read
   std::map<std::string, std::vector<int32_t>> elements_;
 };
 
 }  // namespace
 
 int32_t read_risks(const std::string& file_name, const element_names& names,
-                   std::vector<double>& loss) {
+                   std::vector<double>& loss, std::vector<risk_range>* ranges) {
   file_handle file(std::fopen(file_name.c_str(), "r"));
   if (!file) {
     std::printf("Error: the risk file %s cannot be opened: %s!\n", file_name.c_str(),
@@ -147,9 +171,9 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
     return 1;
   }
   skip_byte_order_mark(file.get());
-  risk_lines lines(file_name.c_str(), names, loss);
+  risk_lines lines(file_name.c_str(), names, loss, ranges);
   std::string line;
-  for (long number = 1; read_line(file.get(), line); ++number) {
+  for (long number = 1; read_whole_line(file.get(), line); ++number) {
     if (lines.take(number, words_of(line)) != 0) return 1;
   }
   if (std::ferror(file.get()) != 0) {

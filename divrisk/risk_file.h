@@ -1,16 +1,36 @@
 // The risk file: every element's probability of loss.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "matrix_file.h"
 
+// A probability of loss known only to lie in [low, high].
+struct risk_range {
+  double low = 0.0;
+  double high = 0.0;
+  bool given = false;  // the line gave two numbers
+};
+
 // Fills `loss[i]` for every element of `names` from the file: one line per
 // element, its name and its probability of loss in [0, 1], separated by
 // white space; blank lines and lines whose first word begins with '#' and
 // is no element's name are skipped. A UTF-8 byte-order mark at the start is
-// passed over. Returns 0, or 1 after a message naming the file, the line and
-// the defect (then `loss` is not to be used).
+// passed over. With `ranges`, a line may give two probabilities, the ends
+// of a range: `loss[i]` is then its middle and `(*ranges)[i]` the range.
+// Returns 0, or 1 after a message naming the file, the line and the defect
+// (then `loss` is not to be used).
 int32_t read_risks(const std::string& file_name, const element_names& names,
-                   std::vector<double>& loss);
+                   std::vector<double>& loss, std::vector<risk_range>* ranges = nullptr);
+
+// The words of a line, which white space separates as it ends a name in
+// the matrix file.
+std::vector<std::string> words_of(const std::string& line);
+
+// Reads one line without its line feed; false at the end of the file.
+bool read_whole_line(std::FILE* file, std::string& line);
+
+// A decimal number and nothing else, as strtod reads it in the C locale.
+bool parse_decimal(const std::string& word, double& value);

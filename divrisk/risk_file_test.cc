@@ -17,14 +17,17 @@ struct read_outcome {
   int32_t status = -1;
   std::string out;
   std::vector<double> loss;
+  std::vector<risk_range> ranges;
 };
 
-read_outcome read_text(const element_names& names, const std::string& text) {
+// With `ranged`, a line may give a range.
+read_outcome read_text(const element_names& names, const std::string& text, bool ranged = false) {
   temp_dir dir;
   dir.write("risks.txt", text);
   read_outcome outcome;
   testing::internal::CaptureStdout();
-  outcome.status = read_risks(dir.file("risks.txt"), names, outcome.loss);
+  outcome.status =
+      read_risks(dir.file("risks.txt"), names, outcome.loss, ranged ? &outcome.ranges : nullptr);
   std::fflush(stdout);
   outcome.out = testing::internal::GetCapturedStdout();
   // The message names the file as given: drop the directory part.
@@ -139,6 +142,44 @@ TEST(read_risks, names_the_line_and_the_defect) {
   // clang-format on
   for (const row& r : rows) {
     const read_outcome outcome = read_text(abc, r.text);
+    EXPECT_EQ(outcome.status, 1) << r.text;
+    EXPECT_EQ(outcome.out, r.out) << r.text;
+  }
+}
+
+// Two numbers on a line: the ends of a range, whose middle is the
+// probability of the run.
+TEST(read_risks, ranges) {
+  const element_names abc = names_of({"A", "B", "C"});
+  const read_outcome read = read_text(abc, "A 0.2 0.4\nB 0.5\t0.5\nC 0 1\n", true);
+  EXPECT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(read.loss, (std::vector<double>{0.2 + (0.4 - 0.2) / 2, 0.5, 0.5}));
+  ASSERT_EQ(read.ranges.size(), 3u);
+  EXPECT_TRUE(read.ranges[0].given);
+  EXPECT_EQ(read.ranges[0].low, 0.2);
+  EXPECT_EQ(read.ranges[0].high, 0.4);
+  EXPECT_EQ(read.ranges[1].low, read.ranges[1].high);
+  const read_outcome plain = read_text(abc, "A 0.2\nB 0.5 0.6\nC 1\n", true);
+  EXPECT_FALSE(plain.ranges[0].given);
+  EXPECT_TRUE(plain.ranges[1].given);
+
+  const std::string at = "Error in the risk file risks.txt, line ";
+  struct row {
+    std::string text;
+    std::string out;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"A 0.4 0.2\n", at + "1: the range 0.4 0.2 is reversed!\n"},
+      {"A 0.2 1.5\n", at + "1: the probability 1.5 lies outside [0, 1]!\n"},
+      {"A -0.2 0.5\n", at + "1: the probability -0.2 lies outside [0, 1]!\n"},
+      {"A 0.2 x\n", at + "1: the probability x is not a number!\n"},
+      {"A 0.2 nan\n", at + "1: the probability nan lies outside [0, 1]!\n"},
+      {"A 0.5\nB 0.1 0.2 0.3\n", at + "2: unexpected text after the probability!\n"},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    const read_outcome outcome = read_text(abc, r.text, true);
     EXPECT_EQ(outcome.status, 1) << r.text;
     EXPECT_EQ(outcome.out, r.out) << r.text;
   }

@@ -74,10 +74,6 @@ void print_risk_ranking(const risk_result& result, const element_names& names) {
   }
 }
 
-namespace {
-
-// A name as a field both readers take back as it is: quoted, with its
-// quotes doubled, when it holds a quote or a line end.
 std::string name_field(const char* name) {
   const std::string text = name;
   if (text.find_first_of("\"\r\n") == std::string::npos) return text;
@@ -88,8 +84,6 @@ std::string name_field(const char* name) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name) {
@@ -119,8 +113,7 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
 }
 
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
-                         const element_names& names, const std::vector<double>& low,
-                         const std::vector<double>& high, const std::string& whisker_note) {
+                         const element_names& names, const potential_whiskers* whiskers) {
   bar_chart chart;
   char title[128];
   std::snprintf(title, sizeof title, "Conservation potential of each element, E = %lf",
@@ -133,11 +126,14 @@ int32_t write_risk_chart(const std::string& file_name, const risk_result& result
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
     chart.bars.push_back({names.name(element), result.potential(i) / result.expected * 100.0});
-    if (!low.empty()) {
-      chart.bars.back().low = low[i];
-      chart.bars.back().high = high[i];
+    if (whiskers != nullptr) {
+      const auto percent = [&](double cp) {
+        return whiskers->in_percent ? cp : cp / result.expected * 100.0;
+      };
+      chart.bars.back().low = percent(whiskers->low[i]);
+      chart.bars.back().high = percent(whiskers->high[i]);
     }
   }
-  chart.whisker_note = whisker_note;
+  if (whiskers != nullptr) chart.whisker_note = whiskers->note;
   return write_bar_chart(file_name, chart);
 }

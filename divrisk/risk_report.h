@@ -37,14 +37,25 @@ void print_risk_ranking(const risk_result& result, const element_names& names);
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name);
 
+// Per element, an interval of its conservation potential, and what the
+// intervals are: the draws' potentials, or the replicates' potentials in
+// percent of each replicate's own E.
+struct potential_whiskers {
+  std::vector<double> low;
+  std::vector<double> high;
+  std::string note;
+  bool in_percent = false;  // low and high are already in percent of E
+};
+
 // Draws the ranking as a bar chart in SVG: each element's conservation
-// potential in percent of E, highest first; with `low` and `high` (by
-// element), a whisker per bar and `whisker_note` under the axis. Returns 1
-// after reporting an open or write error.
+// potential in percent of E, highest first, with its whisker when given.
+// Returns 1 after reporting an open or write error.
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
-                         const element_names& names, const std::vector<double>& low = {},
-                         const std::vector<double>& high = {},
-                         const std::string& whisker_note = "");
+                         const element_names& names, const potential_whiskers* whiskers = nullptr);
+
+// A name as a field both readers take back as it is: quoted, with its
+// quotes doubled, when it holds a quote or a line end.
+std::string name_field(const char* name);
 
 // A conservation potential in percent of E: "%.2lf" (console) or "%.6lf"
 // (report) when it is a number, else "NA", which both readers take as

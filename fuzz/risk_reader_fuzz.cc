@@ -1,4 +1,9 @@
-// The risk file reader, against a fixed set of four elements, one name twice.
+// The risk file reader as divrisk reads it, ranges taken, and the costs
+// file reader on the same bytes, against a fixed set of four elements, one
+// name twice.
+#include <cmath>
+
+#include "costs_file.h"
 #include "fuzz_input.h"
 #include "matrix_file.h"
 #include "risk_file.h"
@@ -10,11 +15,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return n;
   }();
   write_input("risks.txt", data, size);
+  std::vector<double> cost;
+  if (read_costs("risks.txt", names, {0.5, 0.0, 0.5, 0.5}, cost) == 0) {
+    if (cost.size() != static_cast<size_t>(names.size())) std::abort();
+    for (size_t i = 0; i < cost.size(); ++i) {
+      if (i != 1 && !(std::isfinite(cost[i]) && cost[i] > 0.0)) std::abort();
+    }
+  }
   std::vector<double> loss;
-  if (read_risks("risks.txt", names, loss) != 0) return 0;
-  if (loss.size() != static_cast<size_t>(names.size())) std::abort();
-  for (double z : loss) {
+  std::vector<risk_range> ranges;
+  if (read_risks("risks.txt", names, loss, &ranges) != 0) return 0;
+  if (loss.size() != static_cast<size_t>(names.size()) || ranges.size() != loss.size()) {
+    std::abort();
+  }
+  for (size_t i = 0; i < loss.size(); ++i) {
+    const double z = loss[i];
     if (!(z >= 0.0 && z <= 1.0)) std::abort();
+    const risk_range& range = ranges[i];
+    if (range.given &&
+        !(range.low >= 0.0 && range.low <= z && z <= range.high && range.high <= 1.0)) {
+      std::abort();
+    }
   }
   return 0;
 }

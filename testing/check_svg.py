@@ -143,6 +143,10 @@ def main():
         (work / "odd_risks.txt").write_bytes(b"R&D 0.5\nit's 0.2\nx_y\xe9 0.9\n")
         (work / "replicates.txt").write_bytes((examples / "breeds12_replicates.txt").read_bytes())
         (work / "long.txt").write_bytes(LONG)
+        (work / "ranges.txt").write_bytes((examples / "breeds12_ranges.txt").read_bytes())
+        (work / "costs.txt").write_bytes((examples / "breeds12_costs.txt").read_bytes())
+        (work / "wide_risks.txt").write_bytes(
+            b"".join(line.split(b"\t")[0] + b" 0.5\n" for line in WIDE.splitlines()[1:]))
         runs = [
             ("tree of breeds12", [divtree, "--svg=t1.svg", "breeds12.txt"], "t1.svg",
              breed_names, False),
@@ -173,13 +177,20 @@ def main():
              "r3.svg", breed_names, True),
             ("chart of risks of odd names", [divrisk, "--svg=r2.svg", "odd.txt", "odd_risks.txt"],
              "r2.svg", odd_names, True),
+            ("chart of risks with the ranges' whiskers",
+             [divrisk, "--svg=r6.svg", "breeds12.txt", "ranges.txt"], "r6.svg", breed_names, True),
+            ("plan of breeds12 with costs",
+             [divrisk, "--svg=r4.svg", "--plan", "--costs=costs.txt", "breeds12.txt", "risks.txt"],
+             "r4_plan.svg", [n for n in breed_names if n != "Holstein"], False),
+            ("plan of wide names", [divrisk, "--svg=r5.svg", "--plan", "wide.txt", "wide_risks.txt"],
+             "r5_plan.svg", WIDE_NAMES, False),
         ]
         for label, command, name, names, is_chart in runs:
             run = subprocess.run(command, cwd=work, capture_output=True, stdin=subprocess.DEVNULL)
             if run.returncode != 0:
                 faults.append(f"{label}: status {run.returncode}: {run.stderr!r}")
                 continue
-            total = "E = " if command[0] == divrisk else "V(S) = "
+            total = "E = " if command[0] == divrisk and "_plan" not in name else "V(S) = "
             new = check_file(work / name, label, names, total)
             if is_chart and not new:
                 new = chart_order(work / name, label)

@@ -266,7 +266,7 @@ Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, d
     if (estimate) {
       const double count = samples > 0 ? samples : static_cast<double>(default_samples);
       result = estimated_risk(values, loss, static_cast<uint64_t>(count),
-                              static_cast<uint64_t>(seed), counted);
+                              static_cast<uint64_t>(seed), 0, nullptr, counted);
     }
     std::vector<double> potential;
     std::vector<double> potential_error;

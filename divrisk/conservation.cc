@@ -1,0 +1,156 @@
+#include "conservation.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "costs_file.h"
+#include "plan_report.h"
+
+namespace {
+
+constexpr const char* default_plan = "r_plan.txt";
+constexpr const char* default_svg = "r_output.svg";
+
+// An estimate's kept samples count against the memory limit while they are
+// held, as they did while they were drawn.
+class held_rows {
+ public:
+  held_rows(scenario_values& values, const sample_rows& rows)
+      : budget_(values.budget()),
+        bytes_(rows.scenario.capacity() * sizeof(element_set) +
+               rows.values.capacity() * sizeof(double)) {
+    try {
+      budget_.charge(bytes_);
+    } catch (const memory_limit_exceeded&) {
+      values.forget();
+      budget_.charge(bytes_);
+    }
+  }
+  ~held_rows() { budget_.release(bytes_); }
+  held_rows(const held_rows&) = delete;
+  held_rows& operator=(const held_rows&) = delete;
+
+ private:
+  memory_budget& budget_;
+  uint64_t bytes_;
+};
+
+}  // namespace
+
+int32_t read_conservation_options(const program_info& info, const parsed_options& options,
+                                  conservation_options& conservation) {
+  if (read_file_option(info, options, "plan", default_plan, conservation.plan_file) != 0 ||
+      read_file_option(info, options, "costs", "", conservation.costs_file) != 0 ||
+      read_count_option(info, options, "draws", 1, 100000000, "number of draws",
+                        conservation.draws) != 0) {
+    return 1;
+  }
+  if (options.has("budget")) {
+    double budget = 0.0;
+    if (read_amount_option(info, options, "budget", "budget", budget) != 0) return 1;
+    conservation.budget = budget;
+  }
+  for (const char* option : {"costs", "budget"}) {
+    if (options.has(option) && !conservation.plan_file) {
+      report_bad_option(info, std::string("--") + option + " needs --plan");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void add_conservation_files(const conservation_options& conservation,
+                            const std::optional<std::string>& svg_file,
+                            std::vector<run_file>& files) {
+  if (conservation.costs_file) {
+    files.push_back({run_file::role::input, *conservation.costs_file, ""});
+  }
+  if (conservation.plan_file) {
+    files.push_back({run_file::role::option, *conservation.plan_file, "--plan"});
+    if (svg_file) {
+      files.push_back({run_file::role::option, plan_chart_name(*svg_file, default_svg), "--svg"});
+    }
+  }
+}
+
+int32_t read_conservation_inputs(const conservation_options& conservation,
+                                 const element_names& names, const std::vector<double>& loss,
+                                 const std::vector<risk_range>& ranges,
+                                 conservation_inputs& inputs) {
+  inputs.ranges = ranges;
+  for (const risk_range& range : ranges) inputs.ranged = inputs.ranged || range.given;
+  inputs.rules.budget = conservation.budget;
+  if (conservation.costs_file &&
+      read_costs(*conservation.costs_file, names, loss, inputs.rules.cost) != 0) {
+    return 1;
+  }
+  return 0;
+}
+
+conservation_outcome decide(scenario_values& values, const risk_result& result,
+                            const sample_rows& rows, const conservation_inputs& inputs,
+                            const conservation_options& conservation, uint64_t samples,
+                            uint64_t seed, const element_names& names) {
+  conservation_outcome outcome;
+  outcome.planned = conservation.plan_file.has_value();
+  outcome.estimates = !result.exact;
+  outcome.rules = inputs.rules;
+  if (!outcome.planned && !inputs.ranged) return outcome;
+  const std::vector<double>& loss = result.loss;
+  const held_rows held(values, rows);
+  std::unique_ptr<potential_source> source =
+      result.exact ? scenario_table(values, loss)
+                   : resampled_plan(values, loss, samples, seed, result);
+  // Without --plan, only the start the draws are compared with.
+  outcome.plan =
+      plan_conservation(*source, loss, inputs.rules, outcome.planned ? SIZE_MAX : size_t{3});
+  if (inputs.ranged) {
+    std::unique_ptr<reweighted_samples> reweighted;
+    potential_source* drawn_from = source.get();
+    size_t compared = 3;
+    if (!result.exact) {
+      reweighted = std::make_unique<reweighted_samples>(rows, loss);
+      drawn_from = reweighted.get();
+      // The samples know nothing of two elements lost for sure together: the
+      // start compared ends before the first of them the plan saves. A draw
+      // whose plan saves one sooner differs from it there already.
+      compared = 0;
+      while (compared < std::min<size_t>(3, outcome.plan.steps.size()) &&
+             outcome.plan.steps[compared].loss < 1.0) {
+        ++compared;
+      }
+    }
+    const draw_summary draws =
+        draw_probabilities(*drawn_from, loss, inputs.ranges, inputs.rules, outcome.plan.steps,
+                           static_cast<uint64_t>(conservation.draws), seed, compared);
+    print_draws(draws, result.ranking(), outcome.plan.steps, names, seed,
+                reweighted ? reweighted->least_sample_size() : 0.0, samples);
+    outcome.drawn = true;
+    outcome.spread.low = draws.low;
+    outcome.spread.high = draws.high;
+    outcome.spread.note = "whiskers: 5-95 % of " + std::to_string(conservation.draws) + " draws";
+  }
+  if (outcome.planned) {
+    element_set all = 0;
+    for (size_t i = 0; i < loss.size(); ++i) all |= element_set{1} << i;
+    outcome.whole = values.value(all);
+    print_plan(outcome.plan, names, inputs.rules, outcome.whole);
+  }
+  return outcome;
+}
+
+int32_t write_plan_file(const conservation_outcome& outcome,
+                        const conservation_options& conservation, const element_names& names) {
+  if (!outcome.planned) return 0;
+  return write_plan_report(outcome.plan, names, outcome.rules, outcome.whole,
+                           *conservation.plan_file);
+}
+
+int32_t write_plan_svg(const conservation_outcome& outcome,
+                       const conservation_options& conservation, const std::string& svg_file,
+                       const element_names& names) {
+  if (!outcome.planned) return 0;
+  (void)conservation;
+  return write_plan_chart(plan_chart_name(svg_file, default_svg), outcome.plan, names,
+                          outcome.rules, outcome.whole, outcome.estimates);
+}

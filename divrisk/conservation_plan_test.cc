@@ -1,0 +1,331 @@
+#include "conservation_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engine_settings.h"
+#include "pair_list.h"
+#include "portable.h"
+#include "reference.h"
+
+namespace {
+
+engine_settings unlimited() {
+  engine_settings settings;
+  settings.memory_limit = uint64_t{1} << 40;
+  settings.threads = 2;
+  return settings;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) <= 1e-10 * (1.0 + std::fabs(b)); }
+
+// E by a plain walk over every subset of the set, each weighted by the
+// probability that exactly it survives.
+double enumerated_expected(const pair_list& list, const std::vector<double>& loss) {
+  reference::hashed_diversity v(list);
+  const size_t n = loss.size();
+  double expected = 0.0;
+  for (uint64_t q = 0; q < (uint64_t{1} << n); ++q) {
+    double p = 1.0;
+    for (size_t i = 0; i < n; ++i) p *= ((q >> i) & 1) != 0 ? 1.0 - loss[i] : loss[i];
+    if (p == 0.0 || popcount64(q) < 2) continue;
+    expected += p * v.value(q);
+  }
+  return expected;
+}
+
+// The plan of an exact run of `loss` on `list`.
+conservation_plan exact_plan(const pair_list& list, const std::vector<double>& loss,
+                             const plan_rules& rules) {
+  scenario_values values(list, unlimited());
+  exact_risk(values, loss);
+  std::unique_ptr<potential_source> table = scenario_table(values, loss);
+  return plan_conservation(*table, loss, rules);
+}
+
+std::vector<int32_t> order_of(const conservation_plan& plan) {
+  std::vector<int32_t> order;
+  for (const plan_step& step : plan.steps) order.push_back(step.element);
+  return order;
+}
+
+// O is safe; A and B stand close together, far from O, C nearer to O: A and
+// B have the highest potentials, yet once A is safe B adds only 1 and C 2.
+// V with O: A or B alone 10, C 4, AB 11, AC and BC 14, ABC 15; at even odds
+// E = 78 / 8, CP(A) = CP(B) = 2.75 and CP(C) = 2.
+TEST(plan_conservation, worked_by_hand) {
+  const pair_list oabc = build_pair_list(matrix_from_upper(4, {10, 10, 4, 1, 10, 10}));
+  const std::vector<double> loss = {0.0, 0.5, 0.5, 0.5};
+  struct row {
+    const char* name;
+    plan_rules rules;
+    std::vector<int32_t> order;
+    std::vector<double> gain;
+    std::vector<double> expected;
+    double left;
+    size_t ranking_steps;
+    double ranking_expected;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"the greedy order is not the ranking's A, B, C", {}, {1, 3, 2}, {2.75, 2.0, 0.5},
+       {12.5, 14.5, 15.0}, 0, 0, 0},
+      {"a budget that stops after one step", {{}, 1.0}, {1}, {2.75}, {12.5}, 0.0, 1, 12.5},
+      // Each scores 1 per unit: the higher gain first, then element order.
+      {"ties of gain per cost", {{0, 2.75, 2.75, 2}, {}}, {1, 3, 2}, {2.75, 2.0, 0.5},
+       {12.5, 14.5, 15.0}, 0, 0, 0},
+      // A costs 4: B first by gain per cost, then C; A, first in the
+      // ranking, is beyond a budget of 1.5 at once.
+      {"costs that change the order", {{0, 4, 1, 1}, {}}, {2, 3, 1}, {2.75, 2.0, 0.5},
+       {12.5, 14.5, 15.0}, 0, 0, 0},
+      {"costs and a budget", {{0, 4, 1, 1}, 1.5}, {2}, {2.75}, {12.5}, 0.5, 0, 78.0 / 8},
+      {"a budget of nothing", {{}, 0.0}, {}, {}, {}, 0.0, 0, 78.0 / 8},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const conservation_plan plan = exact_plan(oabc, loss, r.rules);
+    EXPECT_TRUE(near(plan.start, 78.0 / 8));
+    EXPECT_EQ(order_of(plan), r.order);
+    ASSERT_EQ(plan.steps.size(), r.gain.size());
+    double spent = 0.0;
+    for (size_t s = 0; s < plan.steps.size(); ++s) {
+      const plan_step& step = plan.steps[s];
+      EXPECT_TRUE(near(step.gain, r.gain[s])) << s << ": " << step.gain;
+      EXPECT_TRUE(near(step.expected, r.expected[s])) << s << ": " << step.expected;
+      EXPECT_EQ(step.loss, 0.5);
+      spent += step.cost;
+      EXPECT_EQ(step.cumulated_cost, spent);
+    }
+    if (r.rules.budget) {
+      EXPECT_EQ(plan.left, r.left);
+      EXPECT_EQ(plan.ranking_steps, r.ranking_steps);
+      EXPECT_TRUE(near(plan.ranking_expected, r.ranking_expected)) << plan.ranking_expected;
+    }
+  }
+}
+
+// With every z 0 or 1 the plan adds to the safe set, step by step, the
+// element whose V(S + i) is highest: a plain loop over V of growing sets.
+TEST(plan_conservation, a_safe_set_grown_greedily) {
+  std::mt19937_64 random(5);
+  for (matrix_kind kind : {matrix_kind::integer_ties, matrix_kind::random_doubles,
+                           matrix_kind::with_zeros, matrix_kind::plane_points}) {
+    SCOPED_TRACE(kind_name(kind));
+    const int32_t n = 9;
+    const pair_list list = build_pair_list(random_matrix(kind, n, random));
+    reference::hashed_diversity v(list);
+    const auto value = [&](uint64_t set) { return popcount64(set) < 2 ? 0.0 : v.value(set); };
+    std::vector<double> loss(static_cast<size_t>(n), 1.0);
+    loss[0] = loss[4] = 0.0;
+    uint64_t safe = (uint64_t{1} << 0) | (uint64_t{1} << 4);
+    const conservation_plan plan = exact_plan(list, loss, {});
+    ASSERT_EQ(plan.steps.size(), static_cast<size_t>(n - 2));
+    EXPECT_EQ(plan.start, value(safe));
+    for (const plan_step& step : plan.steps) {
+      int32_t best = -1;
+      double best_value = 0.0;
+      for (int32_t i = 0; i < n; ++i) {
+        if ((safe >> i) & 1) continue;
+        const double with_i = value(safe | uint64_t{1} << i);
+        if (best < 0 || with_i > best_value) {
+          best = i;
+          best_value = with_i;
+        }
+      }
+      EXPECT_EQ(step.element, best);
+      EXPECT_EQ(step.loss, 1.0);
+      EXPECT_TRUE(near(step.expected, best_value));
+      safe |= uint64_t{1} << best;
+    }
+  }
+}
+
+// Each step of plans on random sets against E of a plain walk over every
+// subset: the step's E, and no other element would have gained more.
+TEST(plan_conservation, every_step_against_an_enumeration) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int32_t n : {3, 7, 12}) {
+    for (matrix_kind kind : {matrix_kind::tenths, matrix_kind::odd_steps,
+                             matrix_kind::with_negatives, matrix_kind::random_doubles}) {
+      SCOPED_TRACE(std::string(kind_name(kind)) + " n=" + std::to_string(n));
+      const pair_list list = build_pair_list(random_matrix(kind, n, random));
+      std::vector<double> loss(static_cast<size_t>(n));
+      plan_rules rules;
+      for (double& z : loss) {
+        const double u = unit(random);
+        z = u < 0.15 ? 0.0 : u < 0.3 ? 1.0 : unit(random);
+        rules.cost.push_back(0.5 + unit(random));
+      }
+      for (bool costs : {false, true}) {
+        const plan_rules used = costs ? rules : plan_rules{};
+        const conservation_plan plan = exact_plan(list, loss, used);
+        std::vector<double> z = loss;
+        double before = enumerated_expected(list, z);
+        EXPECT_TRUE(near(plan.start, before));
+        for (const plan_step& step : plan.steps) {
+          const auto chosen = static_cast<size_t>(step.element);
+          double best_score = -INFINITY;
+          for (size_t i = 0; i < z.size(); ++i) {
+            if (!(z[i] > 0.0)) continue;
+            std::vector<double> turned = z;
+            turned[i] = 0.0;
+            const double gain = enumerated_expected(list, turned) - before;
+            best_score = std::max(best_score, costs ? gain / rules.cost[i] : gain);
+          }
+          z[chosen] = 0.0;
+          const double after = enumerated_expected(list, z);
+          EXPECT_TRUE(near(step.expected, after)) << step.expected << " " << after;
+          EXPECT_TRUE(near(step.gain, after - before));
+          const double score = costs ? step.gain / rules.cost[chosen] : step.gain;
+          EXPECT_GE(score, best_score - 1e-9 * (1.0 + std::fabs(best_score)));
+          before = after;
+        }
+        for (double left : z) EXPECT_EQ(left, 0.0);
+      }
+    }
+  }
+}
+
+// The kept table reweighted to other probabilities against exact sums the
+// engine computes again for them.
+TEST(scenario_table, reweighting_against_a_recomputation) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int32_t n = 10;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  std::vector<double> loss(static_cast<size_t>(n));
+  for (double& z : loss) z = 0.1 + 0.8 * unit(random);
+  loss[2] = 0.0;
+  loss[7] = 1.0;
+  scenario_values values(list, unlimited());
+  exact_risk(values, loss);
+  std::unique_ptr<potential_source> table = scenario_table(values, loss);
+  for (int draw = 0; draw < 4; ++draw) {
+    std::vector<double> z = loss;
+    for (size_t i = 0; i < z.size(); ++i) {
+      if (z[i] > 0.0 && z[i] < 1.0) z[i] = unit(random);
+    }
+    if (draw == 3) z[7] = 0.0;  // a certain loss made safe
+    std::vector<double> potential;
+    const double expected = table->potentials(z, potential);
+    scenario_values again(list, unlimited());
+    const risk_result direct = exact_risk(again, z);
+    EXPECT_TRUE(near(expected, direct.expected)) << draw;
+    for (size_t i = 0; i < z.size(); ++i) {
+      EXPECT_TRUE(near(potential[i], direct.potential(i))) << draw << " " << i;
+    }
+  }
+}
+
+// Ranges of no width: every draw is the middle, so each element's spread is
+// its potential and its rank the ranking's.
+TEST(draw_probabilities, ranges_of_no_width_keep_the_figures) {
+  std::mt19937_64 random(9);
+  const int32_t n = 8;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::tenths, n, random));
+  const std::vector<double> loss = {0.3, 0.0, 0.7, 0.5, 1.0, 0.2, 0.9, 0.4};
+  std::vector<risk_range> ranges;
+  for (double z : loss) ranges.push_back({z, z, true});
+  scenario_values values(list, unlimited());
+  const risk_result result = exact_risk(values, loss);
+  std::unique_ptr<potential_source> table = scenario_table(values, loss);
+  const conservation_plan plan = plan_conservation(*table, loss, {}, 3);
+  const draw_summary draws = draw_probabilities(*table, loss, ranges, {}, plan.steps, 50, 1);
+  const std::vector<int32_t> ranking = result.ranking();
+  for (size_t r = 0; r < ranking.size(); ++r) {
+    const auto i = static_cast<size_t>(ranking[r]);
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(near(draws.low[i], result.potential(i)));
+    EXPECT_EQ(draws.low[i], draws.high[i]);
+    EXPECT_EQ(draws.best_rank[i], static_cast<int32_t>(r + 1));
+    EXPECT_EQ(draws.worst_rank[i], static_cast<int32_t>(r + 1));
+    EXPECT_EQ(draws.first_share[i], r == 0 ? 1.0 : 0.0);
+  }
+  EXPECT_EQ(plan.steps[0].element, ranking[0]);
+  EXPECT_EQ(draws.start_length, 3u);
+  EXPECT_EQ(draws.same_start_share, 1.0);
+}
+
+// An estimate's samples reweighted: to the probabilities they were drawn
+// with they are the estimate itself; to others, near the exact figures.
+TEST(reweighted_samples, against_the_estimate_and_the_exact_sums) {
+  std::mt19937_64 random(4);
+  const int32_t n = 9;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::integer_ties, n, random));
+  const std::vector<double> loss = {0.5, 0.4, 0.6, 0.0, 0.5, 0.3, 0.7, 1.0, 0.5};
+  scenario_values values(list, unlimited());
+  sample_rows rows;
+  const risk_result estimate = estimated_risk(values, loss, 20000, 17, 0, &rows);
+  ASSERT_EQ(rows.scenario.size(), 20000u);
+  reweighted_samples reweighted(rows, loss);
+  std::vector<double> potential;
+  EXPECT_TRUE(near(reweighted.potentials(loss, potential), estimate.expected));
+  for (size_t i = 0; i < loss.size(); ++i) {
+    EXPECT_TRUE(near(potential[i], estimate.potential(i))) << i;
+  }
+  EXPECT_EQ(reweighted.least_sample_size(), 20000.0);
+  std::vector<double> other = loss;
+  other[0] = 0.4;
+  other[2] = 0.7;
+  other[5] = 0.0;
+  const double expected = reweighted.potentials(other, potential);
+  scenario_values again(list, unlimited());
+  const risk_result exact = exact_risk(again, other);
+  EXPECT_NEAR(expected, exact.expected, 4 * estimate.expected_error);
+  EXPECT_LT(reweighted.least_sample_size(), 20000.0);
+  EXPECT_GT(reweighted.least_sample_size(), 10000.0);
+
+  // Two elements at distance 4.5, drawn at even odds: at z = (0.1, 0.5)
+  // E = 0.9 * 0.5 * 4.5 and CP(A) = 0.1 * 0.5 * 4.5, CP(B) = 0.5 * 0.9 * 4.5.
+  const pair_list two = build_pair_list(matrix_from_upper(2, {4.5}));
+  scenario_values two_values(two, unlimited());
+  sample_rows two_rows;
+  estimated_risk(two_values, {0.5, 0.5}, 20000, 3, 0, &two_rows);
+  reweighted_samples two_reweighted(two_rows, {0.5, 0.5});
+  // Weights of 1.8 and 0.2 leave some 12,000 samples' worth: SE about 0.03.
+  EXPECT_NEAR(two_reweighted.potentials({0.1, 0.5}, potential), 2.025, 0.1);
+  EXPECT_NEAR(potential[0], 0.225, 0.03);
+  EXPECT_NEAR(potential[1], 2.025, 0.1);
+}
+
+// The plan of an estimate starts where the estimate stands: the same
+// samples, the first step's gains its potentials.
+TEST(resampled_plan, starts_with_the_estimate) {
+  std::mt19937_64 random(6);
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::odd_steps, 8, random));
+  const std::vector<double> loss = {0.5, 0.4, 0.6, 0.0, 0.5, 0.3, 0.7, 0.2};
+  scenario_values values(list, unlimited());
+  const risk_result estimate = estimated_risk(values, loss, 5000, 2);
+  std::unique_ptr<potential_source> source = resampled_plan(values, loss, 5000, 2, estimate);
+  const conservation_plan plan = plan_conservation(*source, loss, {});
+  ASSERT_EQ(plan.steps.size(), 7u);
+  EXPECT_EQ(plan.start, estimate.expected);
+  EXPECT_EQ(plan.steps[0].element, estimate.ranking()[0]);
+  EXPECT_EQ(plan.steps[0].gain, estimate.potential(static_cast<size_t>(plan.steps[0].element)));
+  // Every element safe at the end: E is V of the whole set.
+  reference::hashed_diversity v(list);
+  EXPECT_TRUE(near(plan.steps.back().expected, v.value((uint64_t{1} << 8) - 1)));
+}
+
+TEST(quantile, between_order_statistics) {
+  struct row {
+    std::vector<double> values;
+    double p;
+    double point;
+  };
+  const std::vector<row> rows = {
+      {{3, 1, 2}, 0.5, 2},
+      {{1, 2, 3, 4, 5}, 0.05, 1.2},
+      {{1, 2, 3, 4, 5}, 0.95, 4.8},
+      {{7}, 0.05, 7},
+      {{4, 0}, 1.0, 4},
+      {{4, 0}, 0.0, 0},
+  };
+  for (const row& r : rows) EXPECT_DOUBLE_EQ(quantile(r.values, r.p), r.point) << r.p;
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "plan_report.h"
+
+#include <cstdio>
+
+#include "console_frame.h"
+#include "report_file.h"
+#include "risk_report.h"
+#include "step_chart.h"
+
+void print_plan(const conservation_plan& plan, const element_names& names, const plan_rules& rules,
+                double whole) {
+  std::printf(
+      "Conservation order, one element made safe at each step (E: expected diversity after the "
+      "step, in percent of V(S) = %lf):\n",
+      whole);
+  flush_console();
+  for (size_t s = 0; s < plan.steps.size(); ++s) {
+    const plan_step& step = plan.steps[s];
+    const std::string percent = percent_text(step.expected, whole, 2);
+    if (rules.cost.empty()) {
+      std::printf("%d. %s: z = %lf, gain = %lf, E = %lf or %s percent\n", static_cast<int>(s + 1),
+                  names.name(step.element), step.loss, step.gain, step.expected, percent.c_str());
+    } else {
+      std::printf("%d. %s: z = %lf, cost = %lf, gain = %lf, E = %lf or %s percent\n",
+                  static_cast<int>(s + 1), names.name(step.element), step.loss, step.cost,
+                  step.gain, step.expected, percent.c_str());
+    }
+    flush_console();
+  }
+  if (rules.budget) {
+    std::printf("The budget of %lf pays for %d step%s and leaves %lf\n", *rules.budget,
+                static_cast<int>(plan.steps.size()), plan.steps.size() == 1 ? "" : "s", plan.left);
+    std::printf(
+        "Spent down the ranking by conservation potential, it pays for %d step%s and keeps E = "
+        "%lf or %s percent\n",
+        static_cast<int>(plan.ranking_steps), plan.ranking_steps == 1 ? "" : "s",
+        plan.ranking_expected, percent_text(plan.ranking_expected, whole, 2).c_str());
+    flush_console();
+  }
+}
+
+int32_t write_plan_report(const conservation_plan& plan, const element_names& names,
+                          const plan_rules& rules, double whole, const std::string& file_name) {
+  const bool costs = !rules.cost.empty();
+  report_file report;
+  if (report.open(file_name) != 0) return 1;
+  report.print("step\telement\tloss_probability\t%sgain\texpected\texpected_percent%s\n",
+               costs ? "cost\t" : "", costs ? "\tcumulated_cost" : "");
+  for (size_t s = 0; s < plan.steps.size(); ++s) {
+    const plan_step& step = plan.steps[s];
+    report.print("%d\t%s\t%lf\t", static_cast<int>(s + 1),
+                 name_field(names.name(step.element)).c_str(), step.loss);
+    if (costs) report.print("%lf\t", step.cost);
+    report.print("%lf\t%lf\t%s", step.gain, step.expected,
+                 percent_text(step.expected, whole, 6).c_str());
+    if (costs) report.print("\t%lf", step.cumulated_cost);
+    report.print("\n");
+  }
+  if (report.close() != 0) return 1;
+  std::printf("The plan was saved to the file %s\n", file_name.c_str());
+  flush_console();
+  return 0;
+}
+
+int32_t write_plan_chart(const std::string& file_name, const conservation_plan& plan,
+                         const element_names& names, const plan_rules& rules, double whole,
+                         bool estimates) {
+  const bool costs = !rules.cost.empty();
+  step_chart chart;
+  char title[160];
+  std::snprintf(title, sizeof title, "Expected diversity after each step, V(S) = %lf%s", whole,
+                estimates ? " (estimated values)" : "");
+  chart.title = title;
+  chart.x_label = costs ? "cumulated cost" : "step";
+  chart.y_label = "E after the step";
+  chart.start = {"", 0.0, plan.start};
+  for (size_t s = 0; s < plan.steps.size(); ++s) {
+    const plan_step& step = plan.steps[s];
+    chart.points.push_back({names.name(step.element),
+                            costs ? step.cumulated_cost : static_cast<double>(s + 1),
+                            step.expected});
+  }
+  if (write_step_chart(file_name, chart) != 0) return 1;
+  std::printf("The plan's chart was saved to the file %s\n", file_name.c_str());
+  flush_console();
+  return 0;
+}
+
+void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
+                 const std::vector<plan_step>& plan_start, const element_names& names,
+                 uint64_t seed, double least_sample_size, uint64_t samples) {
+  std::printf(
+      "Over %llu draws of the probabilities within their ranges (seed %llu): CP from its 5 to its "
+      "95 percent point, best and worst rank, share of the draws ranked first:\n",
+      static_cast<unsigned long long>(draws.draws), static_cast<unsigned long long>(seed));
+  flush_console();
+  for (int32_t element : ranking) {
+    const auto i = static_cast<size_t>(element);
+    std::printf("%s: CP %lf to %lf, rank %d to %d, first in %.2lf percent\n", names.name(element),
+                draws.low[i], draws.high[i], draws.best_rank[i], draws.worst_rank[i],
+                draws.first_share[i] * 100.0);
+    flush_console();
+  }
+  if (draws.start_length > 0) {
+    std::string start;
+    for (size_t s = 0; s < draws.start_length; ++s) {
+      if (s > 0) start += ", ";
+      start += names.name(plan_start[s].element);
+    }
+    std::printf("The plan starts with %s in %.2lf percent of the draws\n", start.c_str(),
+                draws.same_start_share * 100.0);
+  }
+  if (least_sample_size > 0.0) {
+    std::printf(
+        "Reweighted samples: the effective sample size of a draw or of its plan's first steps is "
+        "at least %.1lf of %llu\n",
+        least_sample_size, static_cast<unsigned long long>(samples));
+  }
+  flush_console();
+}
+
+std::string plan_chart_name(const std::string& svg_file, const char* default_svg) {
+  if (svg_file == default_svg) return "r_plan.svg";
+  const std::string ending = ".svg";
+  if (svg_file.size() > ending.size() &&
+      svg_file.compare(svg_file.size() - ending.size(), ending.size(), ending) == 0) {
+    return svg_file.substr(0, svg_file.size() - ending.size()) + "_plan.svg";
+  }
+  return svg_file + "_plan.svg";
+}
