@@ -609,13 +609,15 @@ TEST(divdrop, replicates_of_the_bundled_example) {
     std::ifstream in(examples + "/" + name, std::ios::binary);
     dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
   }
-  const program_run run =
-      ::run_program(binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"},
-                    "", dir.path());
-  ASSERT_EQ(run.status, 0) << run.out;
-  std::ifstream expected(DIV_EXPECTED "/breeds12_m_replicates.txt", std::ios::binary);
-  EXPECT_EQ(dir.read("m_replicates.txt"),
-            std::string(std::istreambuf_iterator<char>(expected), {}));
+  std::ifstream expected_file(DIV_EXPECTED "/breeds12_m_replicates.txt", std::ios::binary);
+  const std::string expected(std::istreambuf_iterator<char>(expected_file), {});
+  // --exact computes each replicate by the engine's own choice: the same bits.
+  for (const char* mode : {"--threads=3", "--exact"}) {
+    const program_run run = ::run_program(
+        binary, {"--replicates=breeds12_replicates.txt", mode, "breeds12.txt"}, "", dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(dir.read("m_replicates.txt"), expected) << mode;
+  }
 }
 #endif
 
