@@ -38,6 +38,7 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   // One memo for V(S) and every V(S-i): most subsets below them are shared.
   diversity_memo memo(list, settings);
   const element_set whole = memo.full_set();
+  memo.keep_only_values_of(set_and_each_one_less(whole));
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   std::printf("\nDiversity of set: %lf \n", v);

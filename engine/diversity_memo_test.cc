@@ -144,14 +144,14 @@ TEST(diversity_memo, same_values_whatever_the_threads) {
 
 TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
   std::mt19937_64 random(5);
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 24, random));
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 26, random));
   diversity_memo roomy(list, with_threads(2));
   const double v = roomy.value(roomy.full_set());
   const uint64_t needed = roomy.memory_used();
 
-  // The set needs 1.7 MB; of a limit of 18M, the program itself keeps all
+  // The set needs 2.7 MB; of a limit of 18M, the program itself keeps all
   // but some 750 KiB.
-  EXPECT_EQ(needed, 1782040u);
+  EXPECT_EQ(needed, 2764752u);
   diversity_memo tight(list, with_threads(2, uint64_t{18} << 20));
   const uint64_t empty = tight.memory_used();
   EXPECT_THROW(tight.value(tight.full_set()), memory_limit_exceeded);

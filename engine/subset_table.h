@@ -1,21 +1,22 @@
-// The memo's tables: the subsets of one size, cut into shards, each shard
-// an array of entries in the order they were added and an open-addressing
-// table on their masks, at most 3/4 full so that every probe meets an empty
-// slot. Every allocation is charged to a budget before it is made.
+// The memo's tables: the subsets of one size, each held in a slot of an
+// open-addressing table on the masks themselves, so that a subset's slot is
+// its index and a probe reads one cache line. Bits of a word above the
+// set's elements may carry a tag of the subset's own, which no comparison
+// sees. Slots come in buckets of one
+// cache line (8 masks); a probe starts at the bucket of the mask's hash,
+// goes on to the next one while a bucket is full, and stops at the mask or
+// at the first empty word (0, which no subset of two elements is). Every
+// block is charged to a budget before it is allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <new>
+#include <utility>
 
 #include "diversity_memo.h"
 #include "engine_settings.h"
-
-// Each level is cut into shards by the top bits of a subset's hash. One
-// thread fills a shard, in the order of the level above, so the layout is
-// the same whatever the number of threads.
-constexpr int shard_bits = 8;
-constexpr size_t shard_count = size_t{1} << shard_bits;
+#include "portable.h"
 
 inline uint64_t hash_of(element_set mask) {
   uint64_t h = mask ^ (mask >> 33);
@@ -25,64 +26,102 @@ inline uint64_t hash_of(element_set mask) {
   return h ^ (h >> 33);
 }
 
-inline size_t shard_of(uint64_t hash) { return static_cast<size_t>(hash >> (64 - shard_bits)); }
+// An array of `count` zeroed values charged to a budget for as long as it
+// lives; the charge is what the block takes (whole pages or cache lines).
+template <class T>
+class charged_array {
+ public:
+  charged_array() = default;
+  charged_array(memory_budget& budget, size_t count)
+      : budget_(&budget), count_(count), bytes_(block_bytes(count * sizeof(T))) {
+    budget.charge(bytes_);
+    data_ = static_cast<T*>(allocate_block(count * sizeof(T)));
+    if (data_ == nullptr) {
+      budget.release(bytes_);
+      throw std::bad_alloc();
+    }
+  }
+  ~charged_array() { reset(); }
+  charged_array(charged_array&& other) noexcept { *this = std::move(other); }
+  charged_array& operator=(charged_array&& other) noexcept {
+    if (this != &other) {
+      reset();
+      std::swap(budget_, other.budget_);
+      std::swap(data_, other.data_);
+      std::swap(count_, other.count_);
+      std::swap(bytes_, other.bytes_);
+    }
+    return *this;
+  }
+  charged_array(const charged_array&) = delete;
+  charged_array& operator=(const charged_array&) = delete;
 
-struct shard {
-  std::vector<element_set> masks;  // in the order they were added
-  std::vector<double> values;      // from the time the level's values are filled
-  std::vector<uint16_t> pair;      // scan start until expanded, then the closest pair
-  std::vector<uint32_t> slots;     // open addressing on the mask; 0 is empty
-  // While new entries wait for their values: for new entry done + k, the
-  // entries of its two children in their shards one level down, at 2k, 2k + 1.
-  std::vector<uint32_t> children;
-  size_t done = 0;  // entries [0, done) hold their value
+  void reset() {
+    if (data_ == nullptr) return;
+    free_block(data_, count_ * sizeof(T));
+    budget_->release(bytes_);
+    data_ = nullptr;
+    count_ = 0;
+    bytes_ = 0;
+  }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  size_t size() const { return count_; }
+  bool empty() const { return data_ == nullptr; }
+  T& operator[](size_t k) { return data_[k]; }
+  const T& operator[](size_t k) const { return data_[k]; }
+  // What the budget holds for the block.
+  uint64_t charged() const { return bytes_; }
+
+ private:
+  memory_budget* budget_ = nullptr;
+  T* data_ = nullptr;
+  size_t count_ = 0;
+  uint64_t bytes_ = 0;
 };
 
-// Index of `mask` in the shard; SIZE_MAX when absent.
-size_t find(const shard& s, element_set mask, uint64_t hash);
+constexpr size_t bucket_words = 8;
 
-// The entry of `mask`, added unless it is there; a new entry scans for its
-// closest pair from `start`. Throws std::length_error past 2^26 entries.
-uint32_t find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash,
-                     uint16_t start);
+class subset_table {
+ public:
+  static constexpr size_t absent = SIZE_MAX;
 
-// Builds the table anew at its smallest for the entries it holds.
-void rebuild_slots(memory_budget& budget, shard& s);
+  subset_table() = default;
+  // A table whose planned `subsets` fill 4/5 of its slots (and no more
+  // than its capacity when it is small); `key_bits` are the bits of a word
+  // that hold the mask.
+  subset_table(memory_budget& budget, size_t subsets, element_set key_bits = ~element_set{0});
 
-// Builds the table anew, at its smallest for `entries`, unless it holds
-// that many already.
-void reserve_slots(memory_budget& budget, shard& s, size_t entries);
+  bool empty() const { return words_.empty(); }
+  size_t slot_count() const { return words_.size(); }
+  // Subsets it may take before it counts as full: 9/10 of the slots, where
+  // a probe still reads about one bucket and a half.
+  size_t capacity() const { return slot_count() * 9 / 10; }
+  // The mask and the tag of a slot; 0 when it is empty.
+  element_set word(size_t slot) const { return words_[slot]; }
+  element_set key_bits() const { return key_bits_; }
+  const element_set* words() const { return words_.data(); }
+  uint64_t charged() const { return words_.charged(); }
+  void reset() { words_.reset(); }
 
-// Slots of the smallest table that holds `entries` at most 3/4 full.
-size_t slots_for(size_t entries);
-
-// Hints for a probe soon to come: its first slot, and the entry it will
-// compare when that slot is in the cache.
-void prefetch_slot(const shard& s, uint64_t hash);
-void prefetch_entry(const shard& s, uint64_t hash);
-
-// Grows a vector's capacity to `capacity`, charging the budget first: for a
-// moment both the old and the new block are held.
-template <class T>
-inline void reserve_charged(memory_budget& budget, std::vector<T>& v, size_t capacity) {
-  if (capacity <= v.capacity()) return;
-  budget.charge(capacity * sizeof(T));
-  std::vector<T> bigger;
-  try {
-    bigger.reserve(capacity);
-  } catch (...) {
-    budget.release(capacity * sizeof(T));
-    throw;
+  size_t find(element_set mask, uint64_t hash) const;
+  // The slot of `mask` and whether it was added now, with `tag` (bits
+  // outside the key); the slot is `absent` when the table has no room left.
+  // One thread at a time.
+  std::pair<size_t, bool> insert(element_set mask, uint64_t hash, uint64_t tag = 0);
+  // The same, safe while other threads insert into the table.
+  std::pair<size_t, bool> insert_shared(element_set mask, uint64_t hash, uint64_t tag = 0);
+  // A hint for the probe of `hash`, soon to come.
+  void prefetch(uint64_t hash) const {
+    prefetch_for_write(&words_[bucket_of(hash) * bucket_words]);
   }
-  bigger.insert(bigger.end(), v.begin(), v.end());
-  budget.release(v.capacity() * sizeof(T));
-  v.swap(bigger);
-  // A library may round the block up; the budget holds what was taken.
-  if (v.capacity() > capacity) budget.charge((v.capacity() - capacity) * sizeof(T));
-}
 
-template <class T>
-inline void release_charged(memory_budget& budget, std::vector<T>& v) {
-  budget.release(v.capacity() * sizeof(T));
-  std::vector<T>().swap(v);
-}
+ private:
+  size_t bucket_of(uint64_t hash) const {
+    return static_cast<size_t>(multiply_high64(hash, buckets_));
+  }
+
+  charged_array<element_set> words_;
+  size_t buckets_ = 0;
+  element_set key_bits_ = ~element_set{0};
+};
