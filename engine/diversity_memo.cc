@@ -371,6 +371,14 @@ bool diversity_memo::calculation::walk(int m, int threads) {
       }
       *c.child = static_cast<uint32_t>(slot.first);
     };
+    // Adds this thread's new children to the count; false once the table
+    // is past its capacity.
+    const auto counted = [&]() {
+      const size_t total = added.fetch_add(fresh, std::memory_order_relaxed) + fresh;
+      fresh = 0;
+      if (full || total > capacity) overfull = true;
+      return !overfull.load(std::memory_order_relaxed);
+    };
     for (size_t k = next++; k < chunks && !overfull.load(std::memory_order_relaxed); k = next++) {
       size_t rank = at.first_rank[k];
       const size_t end = std::min(slots, (k + 1) * chunk_slots);
@@ -395,15 +403,16 @@ bool diversity_memo::calculation::walk(int m, int threads) {
           }
         }
         ++rank;
+        // A table past its capacity is given up soon: probes in a full one
+        // grow long.
+        if (below != nullptr && rank % 256 == 0 && !counted()) break;
       }
-      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q)
+      if (overfull.load(std::memory_order_relaxed)) break;
+      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) {
         insert(queue[q % ahead]);
-      queued = 0;
-      if (below != nullptr) {
-        const size_t total = added.fetch_add(fresh) + fresh;
-        fresh = 0;
-        if (full || total > capacity) overfull = true;
       }
+      queued = 0;
+      if (below != nullptr) counted();
     }
   });
   if (below != nullptr) below->count = added.load();
