@@ -165,7 +165,10 @@ struct diversity_memo::level {
 class diversity_memo::calculation {
  public:
   calculation(diversity_memo& memo, const std::vector<element_set>& roots, bool keep_levels)
-      : memo_(memo), keep_levels_(keep_levels) {
+      : memo_(memo),
+        keep_levels_(keep_levels),
+        pool_(memo.budget_),
+        reuse_(keep_levels ? nullptr : &pool_) {
     // A subset's scan start rides in its table word when the bits above the
     // set's elements can hold any pair's index (2016 at most, 11 bits).
     const int key_width = 64 - leading_zeros64(memo.full_set_);
@@ -215,6 +218,10 @@ class diversity_memo::calculation {
 
   diversity_memo& memo_;
   bool keep_levels_;
+  // Blocks given back reused by the next arrays, when no level is kept;
+  // it outlives every array of the calculation.
+  block_pool pool_;
+  block_pool* reuse_;
   std::vector<size_level> sizes_;
   std::vector<std::pair<element_set, double>> root_values_;
   double share_ = 1.0;  // of the children one level up that were new
@@ -226,8 +233,10 @@ void diversity_memo::calculation::make_table(int m, size_t planned) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   at.start.reset();
   at.table.reset();
-  at.table = subset_table(memo_.budget_, planned, key_bits_);
-  if (start_shift_ == 0) at.start = charged_array<uint16_t>(memo_.budget_, at.table.slot_count());
+  at.table = subset_table(memo_.budget_, planned, key_bits_, reuse_);
+  if (start_shift_ == 0) {
+    at.start = charged_array<uint16_t>(memo_.budget_, at.table.slot_count(), reuse_);
+  }
   at.count = 0;
   for (const element_set r : at.roots) {
     if (at.table.insert(r, hash_of(r)).second) ++at.count;
@@ -263,8 +272,8 @@ void diversity_memo::calculation::rank_slots(int m) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   const size_t slots = at.table.slot_count();
   const size_t chunks = chunks_of(slots);
-  at.first_rank = charged_array<size_t>(memo_.budget_, chunks + 1);
-  at.present = charged_array<uint64_t>(memo_.budget_, (slots + 63) / 64);
+  at.first_rank = charged_array<size_t>(memo_.budget_, chunks + 1, reuse_);
+  at.present = charged_array<uint64_t>(memo_.budget_, (slots + 63) / 64, reuse_);
   std::atomic<size_t> next{0};
   on_threads(memo_.budget_, threads_for(slots), [&](int) {
     for (size_t k = next++; k < chunks; k = next++) {
@@ -287,9 +296,9 @@ void diversity_memo::calculation::expand(int m) {
   rank_slots(m);
   const size_t parents = at.count;
   const int threads = threads_for(parents);
-  at.pair = charged_array<uint16_t>(memo_.budget_, parents);
+  at.pair = charged_array<uint16_t>(memo_.budget_, parents, reuse_, false);
   if (m > 2) {
-    at.children = charged_array<uint32_t>(memo_.budget_, 2 * parents);
+    at.children = charged_array<uint32_t>(memo_.budget_, 2 * parents, reuse_, false);
     size_level& below = sizes_[static_cast<size_t>(m - 1)];
     // Sized once, from the share of new children one level up, with room
     // for that share to grow a little; a table that fills anyway is made
@@ -424,7 +433,7 @@ void diversity_memo::calculation::fill(int m) {
   if (at.first_rank.empty()) return;
   const size_t slots = at.first_rank.size() - 1 == 0 ? 0 : at.present.size() * 64;
   const size_t chunks = at.first_rank.size() - 1;
-  at.values = charged_array<double>(memo_.budget_, std::max<size_t>(slots, 1));
+  at.values = charged_array<double>(memo_.budget_, std::max<size_t>(slots, 1), reuse_, false);
   const double* new_below = m > 2 ? sizes_[static_cast<size_t>(m - 1)].values.data() : nullptr;
   const level* known = m > 2 ? known_level(m - 1) : nullptr;
   const double* known_below = known != nullptr ? known->values.data() : nullptr;
@@ -472,7 +481,10 @@ void diversity_memo::calculation::fill(int m) {
   if (!keep_levels_ && m > 2) sizes_[static_cast<size_t>(m - 1)].values.reset();
 }
 
-// The new subsets of one size join those known before.
+// The new subsets of one size join those known before: into the table that
+// holds them while it has room, else into one made anew with a quarter
+// more room than all of them need, so that a run of small calculations
+// (divpool's groups one by one) rebuilds its levels only now and then.
 void diversity_memo::calculation::keep(int m) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   if (at.count == 0) return;
@@ -487,22 +499,26 @@ void diversity_memo::calculation::keep(int m) {
     lvl->count = at.count;
     return;
   }
-  level merged;
-  merged.table = subset_table(memo_.budget_, lvl->count + at.count, key_bits_);
-  merged.values = charged_array<double>(memo_.budget_, merged.table.slot_count());
-  const auto move_in = [&](const subset_table& table, const charged_array<double>& values) {
+  const auto move_in = [](level& into, const subset_table& table,
+                          const charged_array<double>& values) {
     for (size_t s = 0; s < table.slot_count(); ++s) {
       const element_set mask = table.word(s) & table.key_bits();
       if (mask == 0) continue;
-      merged.values[merged.table.insert(mask, hash_of(mask)).first] = values[s];
+      into.values[into.table.insert(mask, hash_of(mask)).first] = values[s];
     }
   };
-  move_in(lvl->table, lvl->values);
-  move_in(at.table, at.values);
-  merged.count = lvl->count + at.count;
+  const size_t total = lvl->count + at.count;
+  if (total > lvl->table.capacity()) {
+    level grown;
+    grown.table = subset_table(memo_.budget_, total + total / 4, key_bits_);
+    grown.values = charged_array<double>(memo_.budget_, grown.table.slot_count());
+    move_in(grown, lvl->table, lvl->values);
+    *lvl = std::move(grown);
+  }
+  move_in(*lvl, at.table, at.values);
+  lvl->count = total;
   at.table.reset();
   at.values.reset();
-  *lvl = std::move(merged);
 }
 
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)

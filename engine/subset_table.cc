@@ -5,7 +5,8 @@
 // The largest table: a subset's slot must fit a child reference's 31 bits.
 constexpr size_t max_slots = size_t{1} << 31;
 
-subset_table::subset_table(memory_budget& budget, size_t subsets, element_set key_bits)
+subset_table::subset_table(memory_budget& budget, size_t subsets, element_set key_bits,
+                           block_pool* pool)
     : key_bits_(key_bits) {
   // 4/5 full when the plan holds; never fewer than two buckets, so that a
   // table of one subset still keeps an empty word.
@@ -15,7 +16,7 @@ subset_table::subset_table(memory_budget& budget, size_t subsets, element_set ke
   if (buckets > max_slots / bucket_words) {
     throw std::length_error("more subsets of one size than a table holds");
   }
-  words_ = charged_array<element_set>(budget, buckets * bucket_words);
+  words_ = charged_array<element_set>(budget, buckets * bucket_words, pool);
   buckets_ = buckets;
 }
 

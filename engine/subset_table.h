@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -26,15 +27,98 @@ inline uint64_t hash_of(element_set mask) {
   return h ^ (h >> 33);
 }
 
-// An array of `count` zeroed values charged to a budget for as long as it
-// lives; the charge is what the block takes (whole pages or cache lines).
+// Large blocks given back during one calculation, kept and still charged
+// for the next arrays of about their size: fresh pages cost the system
+// zeroing them and mapping them in, the more so with threads.
+class block_pool {
+ public:
+  explicit block_pool(memory_budget& budget) : budget_(budget) {}
+  ~block_pool() { drop(); }
+  block_pool(const block_pool&) = delete;
+  block_pool& operator=(const block_pool&) = delete;
+
+  // A kept block of `bytes` to twice as much, its size in `size`; or
+  // nullptr.
+  void* take(size_t bytes, size_t& size) {
+    size_t best = kept_count_;
+    for (size_t k = 0; k < kept_count_; ++k) {
+      if (kept_[k].size >= bytes && kept_[k].size <= 2 * bytes &&
+          (best == kept_count_ || kept_[k].size < kept_[best].size)) {
+        best = k;
+      }
+    }
+    if (best == kept_count_) return nullptr;
+    void* block = kept_[best].block;
+    size = kept_[best].size;
+    kept_[best] = kept_[--kept_count_];
+    return block;
+  }
+  // Keeps a block of `size` bytes (charged), or frees the smallest kept.
+  void give(void* block, size_t size) {
+    if (kept_count_ == max_kept) {
+      size_t smallest = 0;
+      for (size_t k = 1; k < kept_count_; ++k) {
+        if (kept_[k].size < kept_[smallest].size) smallest = k;
+      }
+      if (kept_[smallest].size >= size) {
+        free_kept({block, size});
+        return;
+      }
+      free_kept(kept_[smallest]);
+      kept_[smallest] = kept_[--kept_count_];
+    }
+    kept_[kept_count_++] = {block, size};
+  }
+  // Frees every kept block.
+  void drop() {
+    while (kept_count_ > 0) free_kept(kept_[--kept_count_]);
+  }
+
+ private:
+  struct kept {
+    void* block;
+    size_t size;
+  };
+  static constexpr size_t max_kept = 3;
+  void free_kept(const kept& k) {
+    free_block(k.block, k.size);
+    budget_.release(k.size);
+  }
+
+  memory_budget& budget_;
+  kept kept_[max_kept] = {};
+  size_t kept_count_ = 0;
+};
+
+// An array of `count` values charged to a budget for as long as it lives;
+// the charge is what the block takes (whole pages or cache lines). Zeroed
+// unless asked otherwise. A large one may come from a pool and go back to
+// it.
 template <class T>
 class charged_array {
  public:
   charged_array() = default;
-  charged_array(memory_budget& budget, size_t count)
+  charged_array(memory_budget& budget, size_t count, block_pool* pool = nullptr, bool zeroed = true)
       : budget_(&budget), count_(count), bytes_(block_bytes(count * sizeof(T))) {
-    budget.charge(bytes_);
+    if (pool != nullptr && bytes_ >= page_block_threshold) {
+      size_t size = 0;
+      data_ = static_cast<T*>(pool->take(bytes_, size));
+      if (data_ != nullptr) {
+        bytes_ = size;
+        pool_ = pool;
+        if (zeroed) std::memset(static_cast<void*>(data_), 0, count * sizeof(T));
+        return;
+      }
+      pool_ = pool;
+    }
+    try {
+      budget.charge(bytes_);
+    } catch (const memory_limit_exceeded&) {
+      // What the pool keeps gives way to what is needed now.
+      if (pool_ == nullptr) throw;
+      pool_->drop();
+      budget.charge(bytes_);
+    }
     data_ = static_cast<T*>(allocate_block(count * sizeof(T)));
     if (data_ == nullptr) {
       budget.release(bytes_);
@@ -47,6 +131,7 @@ class charged_array {
     if (this != &other) {
       reset();
       std::swap(budget_, other.budget_);
+      std::swap(pool_, other.pool_);
       std::swap(data_, other.data_);
       std::swap(count_, other.count_);
       std::swap(bytes_, other.bytes_);
@@ -58,9 +143,14 @@ class charged_array {
 
   void reset() {
     if (data_ == nullptr) return;
-    free_block(data_, count_ * sizeof(T));
-    budget_->release(bytes_);
+    if (pool_ != nullptr) {
+      pool_->give(data_, bytes_);
+    } else {
+      free_block(data_, bytes_);
+      budget_->release(bytes_);
+    }
     data_ = nullptr;
+    pool_ = nullptr;
     count_ = 0;
     bytes_ = 0;
   }
@@ -75,6 +165,7 @@ class charged_array {
 
  private:
   memory_budget* budget_ = nullptr;
+  block_pool* pool_ = nullptr;
   T* data_ = nullptr;
   size_t count_ = 0;
   uint64_t bytes_ = 0;
@@ -90,7 +181,8 @@ class subset_table {
   // A table whose planned `subsets` fill 4/5 of its slots (and no more
   // than its capacity when it is small); `key_bits` are the bits of a word
   // that hold the mask.
-  subset_table(memory_budget& budget, size_t subsets, element_set key_bits = ~element_set{0});
+  subset_table(memory_budget& budget, size_t subsets, element_set key_bits = ~element_set{0},
+               block_pool* pool = nullptr);
 
   bool empty() const { return words_.empty(); }
   size_t slot_count() const { return words_.size(); }
