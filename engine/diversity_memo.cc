@@ -195,6 +195,7 @@ class diversity_memo::calculation {
     std::vector<element_set> roots;
     std::vector<size_t> root_slots;
     size_t count = 0;  // new subsets
+    size_t slots = 0;  // of the table, once it is complete
     // From the expansion on, by rank (the order of the slots) or by slot:
     charged_array<size_t> first_rank;  // of each chunk of slots
     charged_array<uint64_t> present;   // a bit per slot
@@ -271,6 +272,7 @@ size_t diversity_memo::calculation::run() {
 void diversity_memo::calculation::rank_slots(int m) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   const size_t slots = at.table.slot_count();
+  at.slots = slots;
   const size_t chunks = chunks_of(slots);
   at.first_rank = charged_array<size_t>(memo_.budget_, chunks + 1, reuse_);
   at.present = charged_array<uint64_t>(memo_.budget_, (slots + 63) / 64, reuse_);
@@ -431,8 +433,8 @@ bool diversity_memo::calculation::walk(int m, int threads) {
 void diversity_memo::calculation::fill(int m) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   if (at.first_rank.empty()) return;
-  const size_t slots = at.first_rank.size() - 1 == 0 ? 0 : at.present.size() * 64;
-  const size_t chunks = at.first_rank.size() - 1;
+  const size_t slots = at.slots;
+  const size_t chunks = chunks_of(slots);
   at.values = charged_array<double>(memo_.budget_, std::max<size_t>(slots, 1), reuse_, false);
   const double* new_below = m > 2 ? sizes_[static_cast<size_t>(m - 1)].values.data() : nullptr;
   const level* known = m > 2 ? known_level(m - 1) : nullptr;

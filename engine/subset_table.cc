@@ -36,23 +36,6 @@ size_t subset_table::find(element_set mask, uint64_t hash) const {
   return absent;
 }
 
-std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t hash, uint64_t tag) {
-  size_t b = bucket_of(hash);
-  for (size_t visited = 0; visited < buckets_; ++visited) {
-    unsigned equal = 0;
-    unsigned empty = 0;
-    probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
-    if (equal != 0) return {b * bucket_words + static_cast<size_t>(lowest_bit(equal)), false};
-    if (empty != 0) {
-      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(empty));
-      words_[slot] = mask | tag;
-      return {slot, true};
-    }
-    b = b + 1 == buckets_ ? 0 : b + 1;
-  }
-  return {absent, false};
-}
-
 std::pair<size_t, bool> subset_table::insert_shared(element_set mask, uint64_t hash, uint64_t tag) {
   size_t b = bucket_of(hash);
   element_set* words = words_.data();

@@ -217,3 +217,21 @@ class subset_table {
   size_t buckets_ = 0;
   element_set key_bits_ = ~element_set{0};
 };
+
+// Inline: the one call of the memo's innermost loop.
+inline std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t hash, uint64_t tag) {
+  size_t b = bucket_of(hash);
+  for (size_t visited = 0; visited < buckets_; ++visited) {
+    unsigned equal = 0;
+    unsigned empty = 0;
+    probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
+    if (equal != 0) return {b * bucket_words + static_cast<size_t>(lowest_bit(equal)), false};
+    if (empty != 0) {
+      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(empty));
+      words_[slot] = mask | tag;
+      return {slot, true};
+    }
+    b = b + 1 == buckets_ ? 0 : b + 1;
+  }
+  return {absent, false};
+}
