@@ -281,6 +281,19 @@ TEST(diversity_memo, keeps_only_the_values_asked_for_past_thirty_elements) {
       ASSERT_TRUE(same_bits(every_level.value(asked[k]), expected[k])) << k;
     }
     EXPECT_EQ(every_level.subset_count(), plain.subset_count());
+
+    // The same set numbered up to 63: no room is left for a scan start in a
+    // table word, which is then held beside it.
+    pair_list spread = list;
+    for (int32_t& e : spread.first) e += 64 - r.n;
+    for (int32_t& e : spread.second) e += 64 - r.n;
+    diversity_memo wide(spread, with_threads(8));
+    const std::vector<element_set> wide_asked = set_and_each_one_less(wide.full_set());
+    wide.keep_only_values_of(wide_asked);
+    for (size_t k = 0; k < wide_asked.size(); ++k) {
+      ASSERT_TRUE(same_bits(wide.value(wide_asked[k]), expected[k])) << "spread " << k;
+    }
+    EXPECT_EQ(wide.subset_count(), subsets);
   }
 }
 
