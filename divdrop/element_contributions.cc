@@ -51,6 +51,10 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   // One memo for V(S) and every V(S-i): most subsets below them are shared.
   diversity_memo memo(list, settings);
   const element_set whole = memo.full_set();
+  // Quiet, V(S) and every V(S-i) come from one calculation that keeps their
+  // values alone; on the console V(S) comes first, then the time it took and
+  // the time the others are expected to take.
+  if (!shown) memo.keep_only_values_of(set_and_each_one_less(whole));
   const double v = memo.value(whole);
   const std::time_t t1 = std::time(nullptr);
   if (shown) {
@@ -97,20 +101,15 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
   std::vector<element_set> without(static_cast<size_t>(table.count));
   for (int32_t i = 0; i < table.count; ++i)
     without[static_cast<size_t>(i)] = whole & ~element_bit(i);
-  value_interval v;
+  // V(S) and every V(S-i) in one calculation: the memo keeps their values
+  // alone, the pruned search runs them side by side over one table.
+  std::vector<element_set> all = {whole};
+  all.insert(all.end(), without.begin(), without.end());
+  engine.keep_only_values_of(all);
   std::vector<value_interval> values;
-  if (engine.method() == exact_method::memo) {
-    // V(S) first, then the sets without one element, each level's work
-    // shared among the threads: as the memo always did.
-    v = engine.value(whole);
-  } else {
-    // V(S) and every V(S-i), side by side on the threads over one table.
-    std::vector<element_set> all = {whole};
-    all.insert(all.end(), without.begin(), without.end());
-    engine.evaluate(all, values);
-    v = values.front();
-    values.erase(values.begin());
-  }
+  engine.evaluate(all, values);
+  const value_interval v = values.front();
+  values.erase(values.begin());
   const std::time_t t1 = std::time(nullptr);
   if (!shown) {
   } else if (v.exact) {
@@ -124,9 +123,6 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
     flush_console();
   }
 
-  // The memo (or the search it gave way to) takes the sets without one
-  // element now, all at once.
-  if (values.empty()) engine.evaluate(without, values);
   std::time_t t2 = t1;
   partial = !v.exact;
   for (int32_t i = 0; i < table.count; ++i) {

@@ -152,9 +152,9 @@ double exact_risk_least_memory(const std::vector<double>& loss) {
     if (z > 0.0 && z < 1.0) scenarios *= 2.0;
     if (z == 0.0 || z == 1.0) turned += 1.0;
   }
-  // Mask and value, the closest pair, 4/3 of a 4-byte slot; at most 65 of
-  // the subsets (the empty one and the single elements) are not held.
-  constexpr double bytes_per_subset = 8 + 8 + 2 + 5;
+  // At most 65 of the subsets (the empty one and the single elements) are
+  // not held.
+  constexpr double bytes_per_subset = least_bytes_per_kept_subset;
   const double subsets = scenarios * (1.0 + turned) - 65.0;
   return subsets > 0.0 ? subsets * bytes_per_subset : 0.0;
 }

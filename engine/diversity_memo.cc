@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -43,7 +44,39 @@ int popcount(element_set mask) { return popcount64(mask); }
 
 // Work smaller than this is not worth a thread.
 constexpr size_t parallel_threshold = size_t{1} << 14;
-constexpr size_t chunk_size = 4096;
+// Threads take a level's slots a chunk at a time; a chunk holds whole words
+// of the bitmap of occupied slots, so no two threads write one word.
+constexpr size_t chunk_slots = 8192;
+
+// A child's reference: its slot in this calculation's table one size down,
+// or, with this bit, its slot among the values known before.
+constexpr uint32_t known_before = uint32_t{1} << 31;
+
+size_t chunks_of(size_t slots) { return (slots + chunk_slots - 1) / chunk_slots; }
+
+template <class T>
+void reserve_charged(memory_budget& budget, std::vector<T>& v, size_t capacity) {
+  if (capacity <= v.capacity()) return;
+  budget.charge(capacity * sizeof(T));
+  std::vector<T> bigger;
+  try {
+    bigger.reserve(capacity);
+  } catch (...) {
+    budget.release(capacity * sizeof(T));
+    throw;
+  }
+  bigger.insert(bigger.end(), v.begin(), v.end());
+  budget.release(v.capacity() * sizeof(T));
+  v.swap(bigger);
+  // A library may round the block up; the budget holds what was taken.
+  if (v.capacity() > capacity) budget.charge((v.capacity() - capacity) * sizeof(T));
+}
+
+template <class T>
+void release_charged(memory_budget& budget, std::vector<T>& v) {
+  budget.release(v.capacity() * sizeof(T));
+  std::vector<T>().swap(v);
+}
 
 // Bytes charged to a budget for as long as the holder lives.
 class held_charge {
@@ -92,52 +125,6 @@ void on_threads(memory_budget& budget, int threads, const Body& body) {
   if (failure) std::rethrow_exception(failure);
 }
 
-// The new entries of a level, cut into pieces a thread takes one by one.
-struct piece {
-  size_t shard;
-  size_t begin;
-  size_t end;
-};
-
-// The pieces of a level's new entries, charged while the list lives.
-class level_pieces {
- public:
-  template <class Shards>
-  level_pieces(memory_budget& budget, const Shards& shards)
-      : level_pieces(budget, shards, count_pieces(shards)) {}
-  const std::vector<piece>& pieces() const { return pieces_; }
-  // New entries of the level.
-  size_t total() const { return total_; }
-
- private:
-  template <class Shards>
-  level_pieces(memory_budget& budget, const Shards& shards, size_t count)
-      : charge_(budget, count * sizeof(piece)) {
-    pieces_.reserve(count);
-    for (size_t s = 0; s < shard_count; ++s) {
-      const size_t from = shards[s].done;
-      const size_t to = shards[s].masks.size();
-      total_ += to - from;
-      for (size_t b = from; b < to; b += chunk_size) {
-        pieces_.push_back(piece{s, b, std::min(to, b + chunk_size)});
-      }
-    }
-  }
-
-  template <class Shards>
-  static size_t count_pieces(const Shards& shards) {
-    size_t count = 0;
-    for (size_t s = 0; s < shard_count; ++s) {
-      count += (shards[s].masks.size() - shards[s].done + chunk_size - 1) / chunk_size;
-    }
-    return count;
-  }
-
-  held_charge charge_;
-  std::vector<piece> pieces_;
-  size_t total_ = 0;
-};
-
 // The C library of Linux gives each new thread an allocator arena of its own
 // (up to eight per core), and every arena keeps blocks given back for its
 // own threads: held across arenas, that grew with the threads. A few arenas,
@@ -163,10 +150,378 @@ uint64_t program_share(uint64_t limit, int threads) {
 
 }  // namespace
 
+// The subsets of one size whose values are known: a table and the values by
+// slot.
 struct diversity_memo::level {
-  shard shards[shard_count];
-  bool unindexed = false;  // the tables were dropped once filled, to be built anew
+  subset_table table;
+  charged_array<double> values;
+  size_t count = 0;
 };
+
+// One calculation: the subsets below the roots not known yet, found level by
+// level from the top (each level's closest pairs, then its children one size
+// down), then their values level by level from the bottom, with the same
+// operations in the same order as the recursion.
+class diversity_memo::calculation {
+ public:
+  calculation(diversity_memo& memo, const std::vector<element_set>& roots, bool keep_levels)
+      : memo_(memo),
+        keep_levels_(keep_levels),
+        pool_(memo.budget_),
+        reuse_(keep_levels ? nullptr : &pool_) {
+    // A subset's scan start rides in its table word when the bits above the
+    // set's elements can hold any pair's index (2016 at most, 11 bits).
+    const int key_width = 64 - leading_zeros64(memo.full_set_);
+    if (key_width + 11 <= 64) {
+      key_bits_ = (element_set{1} << key_width) - 1;
+      start_shift_ = key_width;
+    }
+    int top = 0;
+    for (const element_set r : roots) top = std::max(top, popcount(r));
+    sizes_.resize(static_cast<size_t>(top) + 1);
+    for (const element_set r : roots) sizes_[static_cast<size_t>(popcount(r))].roots.push_back(r);
+  }
+
+  // Returns the subsets the calculation held.
+  size_t run();
+  // The value of root `r` of its size, once run() is done.
+  std::vector<std::pair<element_set, double>> root_values() const { return root_values_; }
+
+ private:
+  struct size_level {
+    subset_table table;  // the new subsets of this size
+    // By slot, where the closest-pair scan starts, unless the words hold it.
+    charged_array<uint16_t> start;
+    std::vector<element_set> roots;
+    std::vector<size_t> root_slots;
+    size_t count = 0;  // new subsets
+    size_t slots = 0;  // of the table, once it is complete
+    // From the expansion on, by rank (the order of the slots) or by slot:
+    charged_array<size_t> first_rank;  // of each chunk of slots
+    charged_array<uint64_t> present;   // a bit per slot
+    charged_array<uint16_t> pair;      // by rank: the closest pair
+    charged_array<uint32_t> children;  // by rank: the two children's references
+    charged_array<double> values;      // by slot
+  };
+
+  int threads_for(size_t work) const { return work >= parallel_threshold ? memo_.threads_ : 1; }
+  const level* known_level(int m) const {
+    const auto& lvl = memo_.levels_[static_cast<size_t>(m)];
+    return lvl && lvl->count > 0 ? lvl.get() : nullptr;
+  }
+  void make_table(int m, size_t planned);
+  void rank_slots(int m);
+  void expand(int m);
+  template <bool shared>
+  bool walk(int m, int threads);
+  void fill(int m);
+  void keep(int m);
+
+  diversity_memo& memo_;
+  bool keep_levels_;
+  // Blocks given back reused by the next arrays, when no level is kept;
+  // it outlives every array of the calculation.
+  block_pool pool_;
+  block_pool* reuse_;
+  std::vector<size_level> sizes_;
+  std::vector<std::pair<element_set, double>> root_values_;
+  double share_ = 1.0;  // of the children one level up that were new
+  element_set key_bits_ = ~element_set{0};
+  int start_shift_ = 0;  // 0: the starts are held beside the words
+};
+
+void diversity_memo::calculation::make_table(int m, size_t planned) {
+  size_level& at = sizes_[static_cast<size_t>(m)];
+  at.start.reset();
+  at.table.reset();
+  at.table = subset_table(memo_.budget_, planned, key_bits_, reuse_);
+  if (start_shift_ == 0) {
+    at.start = charged_array<uint16_t>(memo_.budget_, at.table.slot_count(), reuse_);
+  }
+  at.count = 0;
+  for (const element_set r : at.roots) {
+    if (at.table.insert(r, hash_of(r)).second) ++at.count;
+  }
+}
+
+size_t diversity_memo::calculation::run() {
+  const int top = static_cast<int>(sizes_.size()) - 1;
+  size_t held = 0;
+  for (int m = top; m >= 2; --m) {
+    size_level& at = sizes_[static_cast<size_t>(m)];
+    if (at.table.empty()) {
+      if (at.roots.empty()) continue;
+      make_table(m, at.roots.size());
+    }
+    expand(m);
+    held += at.count;
+    memo_.report_progress(engine_progress::level, m, held);
+  }
+  for (int m = 2; m <= top; ++m) {
+    fill(m);
+    memo_.report_progress(engine_progress::level, m, held);
+  }
+  if (keep_levels_) {
+    for (int m = 2; m <= top; ++m) keep(m);
+  }
+  std::sort(root_values_.begin(), root_values_.end());
+  return held;
+}
+
+// The ranks of a level's slots: the occupied slots of each chunk before it.
+void diversity_memo::calculation::rank_slots(int m) {
+  size_level& at = sizes_[static_cast<size_t>(m)];
+  const size_t slots = at.table.slot_count();
+  at.slots = slots;
+  const size_t chunks = chunks_of(slots);
+  at.first_rank = charged_array<size_t>(memo_.budget_, chunks + 1, reuse_);
+  at.present = charged_array<uint64_t>(memo_.budget_, (slots + 63) / 64, reuse_);
+  std::atomic<size_t> next{0};
+  on_threads(memo_.budget_, threads_for(slots), [&](int) {
+    for (size_t k = next++; k < chunks; k = next++) {
+      size_t occupied = 0;
+      const element_set* words = at.table.words();
+      for (size_t s = k * chunk_slots; s < std::min(slots, (k + 1) * chunk_slots); ++s) {
+        if (words[s] != 0) {
+          at.present[s / 64] |= uint64_t{1} << (s % 64);
+          ++occupied;
+        }
+      }
+      at.first_rank[k + 1] = occupied;
+    }
+  });
+  for (size_t k = 0; k < chunks; ++k) at.first_rank[k + 1] += at.first_rank[k];
+}
+
+void diversity_memo::calculation::expand(int m) {
+  size_level& at = sizes_[static_cast<size_t>(m)];
+  rank_slots(m);
+  const size_t parents = at.count;
+  const int threads = threads_for(parents);
+  at.pair = charged_array<uint16_t>(memo_.budget_, parents, reuse_, false);
+  if (m > 2) {
+    at.children = charged_array<uint32_t>(memo_.budget_, 2 * parents, reuse_, false);
+    size_level& below = sizes_[static_cast<size_t>(m - 1)];
+    // Sized once, from the share of new children one level up, with room
+    // for that share to grow a little; a table that fills anyway is made
+    // anew, twice as large, and the level walked again.
+    const size_t most = 2 * parents + below.roots.size();
+    size_t planned = std::min(most, below.roots.size() +
+                                        static_cast<size_t>(2.0 * static_cast<double>(parents) *
+                                                            std::min(1.0, share_ * 1.1)) +
+                                        1);
+    for (;;) {
+      make_table(m - 1, planned);
+      const size_t roots_added = below.count;
+      if (threads > 1 ? walk<true>(m, threads) : walk<false>(m, threads)) {
+        share_ = static_cast<double>(below.count - roots_added) / static_cast<double>(2 * parents);
+        break;
+      }
+      // A table planned for every child cannot fill.
+      if (planned == most) throw std::logic_error("a level's table filled");
+      planned = std::min(most, 2 * planned);
+    }
+  } else {
+    walk<false>(m, 1);
+  }
+  at.root_slots.clear();
+  for (const element_set r : at.roots) at.root_slots.push_back(at.table.find(r, hash_of(r)));
+  at.start.reset();
+  if (!keep_levels_) at.table.reset();
+}
+
+// The closest pairs of a level's new subsets, and the references of their
+// children one size down, added to its table when new. Returns false when
+// that table filled before the end.
+template <bool shared>
+bool diversity_memo::calculation::walk(int m, int threads) {
+  size_level& at = sizes_[static_cast<size_t>(m)];
+  size_level* below = m > 2 ? &sizes_[static_cast<size_t>(m - 1)] : nullptr;
+  const level* known = m > 2 ? known_level(m - 1) : nullptr;
+  const size_t slots = at.table.slot_count();
+  const size_t chunks = chunks_of(slots);
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> added{below != nullptr ? below->count : 0};
+  std::atomic<bool> overfull{false};
+  const size_t capacity = below != nullptr ? below->table.capacity() : 0;
+  const diversity_memo& memo = memo_;
+  const bool packed = start_shift_ != 0;
+
+  on_threads(memo_.budget_, threads, [&](int) {
+    struct pending {
+      element_set mask;
+      uint64_t hash;
+      uint32_t* child;
+      uint16_t start;
+    };
+    // Each insertion reads one random bucket: it is fetched when the child
+    // is queued and the insertion made when the queue has moved on.
+    constexpr size_t ahead = 16;
+    pending queue[ahead];
+    size_t queued = 0;
+    size_t fresh = 0;
+    bool full = false;
+    const auto insert = [&](const pending& c) {
+      if (known != nullptr) {
+        const size_t slot = known->table.find(c.mask, c.hash);
+        if (slot != subset_table::absent) {
+          *c.child = static_cast<uint32_t>(slot) | known_before;
+          return;
+        }
+      }
+      const uint64_t tag = packed ? uint64_t{c.start} << start_shift_ : 0;
+      const std::pair<size_t, bool> slot = shared ? below->table.insert_shared(c.mask, c.hash, tag)
+                                                  : below->table.insert(c.mask, c.hash, tag);
+      if (slot.first == subset_table::absent) {
+        full = true;
+        return;
+      }
+      if (slot.second) {
+        if (!packed) below->start[slot.first] = c.start;
+        ++fresh;
+      }
+      *c.child = static_cast<uint32_t>(slot.first);
+    };
+    // Adds this thread's new children to the count; false once the table
+    // is past its capacity.
+    const auto counted = [&]() {
+      const size_t total = added.fetch_add(fresh, std::memory_order_relaxed) + fresh;
+      fresh = 0;
+      if (full || total > capacity) overfull = true;
+      return !overfull.load(std::memory_order_relaxed);
+    };
+    for (size_t k = next++; k < chunks && !overfull.load(std::memory_order_relaxed); k = next++) {
+      size_t rank = at.first_rank[k];
+      const size_t end = std::min(slots, (k + 1) * chunk_slots);
+      for (size_t s = k * chunk_slots; s < end; ++s) {
+        const element_set word = at.table.word(s);
+        if (word == 0) continue;
+        const element_set mask = word & key_bits_;
+        const size_t p = memo.closest_pair(mask, packed ? word >> start_shift_ : at.start[s]);
+        at.pair[rank] = static_cast<uint16_t>(p);
+        if (below != nullptr) {
+          const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
+                                           mask & ~element_bit(memo.pair_second(p))};
+          for (size_t side = 0; side < 2; ++side) {
+            pending& slot = queue[queued % ahead];
+            if (queued >= ahead) insert(slot);
+            const uint64_t hash = hash_of(children[side]);
+            slot = pending{children[side], hash, &at.children[2 * rank + side],
+                           static_cast<uint16_t>(p + 1)};
+            below->table.prefetch(hash);
+            if (known != nullptr) known->table.prefetch(hash);
+            ++queued;
+          }
+        }
+        ++rank;
+        // A table past its capacity is given up soon: probes in a full one
+        // grow long.
+        if (below != nullptr && rank % 256 == 0 && !counted()) break;
+      }
+      if (overfull.load(std::memory_order_relaxed)) break;
+      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) {
+        insert(queue[q % ahead]);
+      }
+      queued = 0;
+      if (below != nullptr) counted();
+    }
+  });
+  if (below != nullptr) below->count = added.load();
+  return !overfull.load();
+}
+
+void diversity_memo::calculation::fill(int m) {
+  size_level& at = sizes_[static_cast<size_t>(m)];
+  if (at.first_rank.empty()) return;
+  const size_t slots = at.slots;
+  const size_t chunks = chunks_of(slots);
+  at.values = charged_array<double>(memo_.budget_, std::max<size_t>(slots, 1), reuse_, false);
+  const double* new_below = m > 2 ? sizes_[static_cast<size_t>(m - 1)].values.data() : nullptr;
+  const level* known = m > 2 ? known_level(m - 1) : nullptr;
+  const double* known_below = known != nullptr ? known->values.data() : nullptr;
+  const auto value_of = [&](uint32_t child) -> const double& {
+    return (child & known_before) != 0 ? known_below[child & ~known_before] : new_below[child];
+  };
+  const double* distance = memo_.pair_distance_.data();
+  std::atomic<size_t> next{0};
+  on_threads(memo_.budget_, threads_for(at.count), [&](int) {
+    for (size_t k = next++; k < chunks; k = next++) {
+      size_t rank = at.first_rank[k];
+      const size_t end_rank = at.first_rank[k + 1];
+      // Children a little ahead are fetched while this one is added.
+      constexpr size_t ahead = 8;
+      for (size_t w = k * chunk_slots / 64; rank < end_rank; ++w) {
+        for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+          const size_t slot = w * 64 + static_cast<size_t>(lowest_bit(bits));
+          const size_t p = at.pair[rank];
+          if (m == 2) {
+            at.values[slot] = distance[p];
+          } else {
+            if (rank + ahead < end_rank) {
+              prefetch_for_read(&value_of(at.children[2 * (rank + ahead)]));
+              prefetch_for_read(&value_of(at.children[2 * (rank + ahead) + 1]));
+            }
+            // The recursion's own order: the larger of the two values below,
+            // then this level's closest distance.
+            at.values[slot] =
+                larger_of(value_of(at.children[2 * rank]), value_of(at.children[2 * rank + 1])) +
+                distance[p];
+          }
+          ++rank;
+        }
+      }
+    }
+  });
+  at.pair.reset();
+  at.children.reset();
+  at.first_rank.reset();
+  at.present.reset();
+  for (size_t r = 0; r < at.roots.size(); ++r) {
+    root_values_.emplace_back(at.roots[r], at.values[at.root_slots[r]]);
+  }
+  // Nothing reads the values one size down again, unless they are kept.
+  if (!keep_levels_ && m > 2) sizes_[static_cast<size_t>(m - 1)].values.reset();
+}
+
+// The new subsets of one size join those known before: into the table that
+// holds them while it has room, else into one made anew with a quarter
+// more room than all of them need, so that a run of small calculations
+// (divpool's groups one by one) rebuilds its levels only now and then.
+void diversity_memo::calculation::keep(int m) {
+  size_level& at = sizes_[static_cast<size_t>(m)];
+  if (at.count == 0) return;
+  std::unique_ptr<level>& lvl = memo_.levels_[static_cast<size_t>(m)];
+  if (!lvl) {
+    memo_.budget_.charge(sizeof(level));
+    lvl = std::make_unique<level>();
+  }
+  if (lvl->count == 0) {
+    lvl->table = std::move(at.table);
+    lvl->values = std::move(at.values);
+    lvl->count = at.count;
+    return;
+  }
+  const auto move_in = [](level& into, const subset_table& table,
+                          const charged_array<double>& values) {
+    for (size_t s = 0; s < table.slot_count(); ++s) {
+      const element_set mask = table.word(s) & table.key_bits();
+      if (mask == 0) continue;
+      into.values[into.table.insert(mask, hash_of(mask)).first] = values[s];
+    }
+  };
+  const size_t total = lvl->count + at.count;
+  if (total > lvl->table.capacity()) {
+    level grown;
+    grown.table = subset_table(memo_.budget_, total + total / 4, key_bits_);
+    grown.values = charged_array<double>(memo_.budget_, grown.table.slot_count());
+    move_in(grown, lvl->table, lvl->values);
+    *lvl = std::move(grown);
+  }
+  move_in(*lvl, at.table, at.values);
+  lvl->count = total;
+  at.table.reset();
+  at.values.reset();
+}
 
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
     : budget_(settings.memory_limit, program_share(settings.memory_limit, settings.threads)),
@@ -187,7 +542,7 @@ diversity_memo::diversity_memo(const pair_list& list, const engine_settings& set
   levels_.resize(static_cast<size_t>(popcount(full_set_)) + 1);
 }
 
-diversity_memo::~diversity_memo() = default;
+diversity_memo::~diversity_memo() { forget(); }
 
 void diversity_memo::report_progress(engine_progress::stage_kind stage, int size, size_t subsets) {
   if (!progress_) return;
@@ -200,20 +555,11 @@ void diversity_memo::report_progress(engine_progress::stage_kind stage, int size
   progress_(at);
 }
 
-diversity_memo::level& diversity_memo::level_of(int size) {
-  std::unique_ptr<level>& lvl = levels_[static_cast<size_t>(size)];
-  if (!lvl) {
-    budget_.charge(sizeof(level));
-    lvl = std::make_unique<level>();
-  }
-  return *lvl;
-}
-
 size_t diversity_memo::subset_count() const {
+  if (!roots_.empty()) return calculated_;
   size_t total = 0;
   for (const auto& lvl : levels_) {
-    if (!lvl) continue;
-    for (const shard& s : lvl->shards) total += s.done;
+    if (lvl) total += lvl->count;
   }
   return total;
 }
@@ -221,16 +567,23 @@ size_t diversity_memo::subset_count() const {
 void diversity_memo::forget() {
   for (auto& lvl : levels_) {
     if (!lvl) continue;
-    for (shard& s : lvl->shards) {
-      release_charged(budget_, s.masks);
-      release_charged(budget_, s.values);
-      release_charged(budget_, s.pair);
-      release_charged(budget_, s.slots);
-      release_charged(budget_, s.children);
-    }
-    budget_.release(sizeof(level));
     lvl.reset();
+    budget_.release(sizeof(level));
   }
+  release_charged(budget_, root_values_);
+  calculated_ = 0;
+}
+
+void diversity_memo::keep_only_values_of(const std::vector<element_set>& roots) {
+  for (const element_set r : roots) {
+    if (popcount(r) < 2 || (r & ~full_set_) != 0) {
+      throw std::invalid_argument("diversity of a subset that is not a set of two or more");
+    }
+  }
+  forget();
+  roots_ = roots;
+  std::sort(roots_.begin(), roots_.end());
+  roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
 }
 
 size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
@@ -240,231 +593,82 @@ size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
   return p;
 }
 
-double diversity_memo::value(element_set subset) {
+const double* diversity_memo::known(element_set subset) const {
   const int m = popcount(subset);
-  const uint64_t hash = hash_of(subset);
+  if (m < 2 || (subset & ~full_set_) != 0) return nullptr;
+  if (!roots_.empty()) {
+    const auto at =
+        std::lower_bound(root_values_.begin(), root_values_.end(),
+                         std::make_pair(subset, -std::numeric_limits<double>::max()),
+                         [](const std::pair<element_set, double>& a,
+                            const std::pair<element_set, double>& b) { return a.first < b.first; });
+    return at != root_values_.end() && at->first == subset ? &at->second : nullptr;
+  }
+  const level* lvl = levels_[static_cast<size_t>(m)].get();
+  if (lvl == nullptr || lvl->count == 0) return nullptr;
+  const size_t slot = lvl->table.find(subset, hash_of(subset));
+  return slot == subset_table::absent ? nullptr : &lvl->values[slot];
+}
+
+double diversity_memo::value(element_set subset) {
   // evaluate() refuses what is not a subset of two or more.
   for (bool asked = false;; asked = true) {
-    if (m >= 2 && (subset & ~full_set_) == 0 && levels_[static_cast<size_t>(m)]) {
-      const shard& s = levels_[static_cast<size_t>(m)]->shards[shard_of(hash)];
-      const size_t e = find(s, subset, hash);
-      if (e < s.done) return s.values[e];
-    }
+    if (const double* v = known(subset)) return *v;
     if (asked) throw std::logic_error("an evaluated subset was not found");
     evaluate(&subset, 1);
   }
 }
 
 void diversity_memo::evaluate(const element_set* subsets, size_t count) {
-  int top = 0;
+  std::vector<element_set> unknown;
   for (size_t r = 0; r < count; ++r) {
     const int m = popcount(subsets[r]);
     if (m < 2 || (subsets[r] & ~full_set_) != 0) {
       throw std::invalid_argument("diversity of a subset that is not a set of two or more");
     }
-    top = std::max(top, m);
+    if (known(subsets[r]) == nullptr) unknown.push_back(subsets[r]);
   }
-  // Half-made levels would break the invariant: a calculation stopped by the
-  // memory limit forgets everything.
+  if (unknown.empty()) return;
+  if (!roots_.empty()) {
+    // The values to be asked for come at once, and stay among them.
+    for (const element_set r : roots_) {
+      if (known(r) == nullptr) unknown.push_back(r);
+    }
+    roots_.insert(roots_.end(), unknown.begin(), unknown.end());
+    std::sort(roots_.begin(), roots_.end());
+    roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
+  }
+  std::sort(unknown.begin(), unknown.end());
+  unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
   // The end of the progress comes on every way out.
   struct progress_end {
     diversity_memo& memo;
     ~progress_end() { memo.report_progress(engine_progress::end, 0, 0); }
   } ending{*this};
   report_progress(engine_progress::begin, 0, 0);
+  // Half-made levels would break the invariant: a calculation stopped by the
+  // memory limit forgets everything.
   try {
-    for (size_t r = 0; r < count; ++r) {
-      const uint64_t hash = hash_of(subsets[r]);
-      find_or_add(budget_, level_of(popcount(subsets[r])).shards[shard_of(hash)], subsets[r], hash,
-                  0);
+    if (roots_.empty()) {
+      calculation(*this, unknown, true).run();
+      return;
     }
-    size_t held = 0;
-    for (int m = top; m >= 2; --m) {
-      held += expand(m);
-      report_progress(engine_progress::level, m, held);
-    }
-    for (int m = 2; m <= top; ++m) {
-      fill(m);
-      report_progress(engine_progress::level, m, held);
-    }
-    for (int m = 2; m <= top; ++m) index(m);
+    reserve_charged(budget_, root_values_, root_values_.size() + unknown.size());
+    calculation run(*this, unknown, false);
+    calculated_ += run.run();
+    const std::vector<std::pair<element_set, double>> found = run.root_values();
+    root_values_.insert(root_values_.end(), found.begin(), found.end());
+    std::sort(root_values_.begin(), root_values_.end());
   } catch (...) {
     forget();
     throw;
   }
 }
 
-namespace {
-
-// Closest pairs of a level's new subsets, its pieces shared out among the
-// threads.
-void find_closest_pairs(const diversity_memo& memo, memory_budget& budget, shard* shards,
-                        const std::vector<piece>& pieces, int threads) {
-  std::atomic<size_t> next{0};
-  on_threads(budget, threads, [&](int) {
-    for (size_t k = next++; k < pieces.size(); k = next++) {
-      shard& s = shards[pieces[k].shard];
-      for (size_t e = pieces[k].begin; e < pieces[k].end; ++e) {
-        s.pair[e] = static_cast<uint16_t>(memo.closest_pair(s.masks[e], s.pair[e]));
-      }
-    }
-  });
-}
-
-// Thread t's part of adding the children of a level's new subsets one size
-// down: the shards below whose number is t modulo the threads, the children
-// added in the order of the level, whatever the threads.
-void add_children(const diversity_memo& memo, memory_budget& budget, shard* shards, shard* below,
-                  size_t total, int threads, int t) {
-  // Most levels end up about as large as the one above: each table is
-  // sized for that at once instead of growing on the way.
-  const size_t expected = total / shard_count;
-  for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
-    shard& target = below[d];
-    reserve_slots(budget, target, target.masks.size() + expected);
+std::vector<element_set> set_and_each_one_less(element_set set) {
+  std::vector<element_set> sets{set};
+  for (element_set rest = set; rest != 0; rest &= rest - 1) {
+    sets.push_back(set & ~(rest & (~rest + 1)));
   }
-
-  struct pending {
-    element_set mask;
-    uint64_t hash;
-    shard* target;
-    uint32_t* child;
-    uint16_t start;
-  };
-  // Each insertion probes a random slot, then a random entry: the slot is
-  // prefetched when the child is queued, its entry halfway, and the
-  // insertion made when the queue has moved on by its length.
-  constexpr size_t ahead = 16;
-  pending queue[ahead];
-  size_t queued = 0;
-  const auto owner = static_cast<size_t>(threads);
-  const auto mine = static_cast<size_t>(t);
-  for (size_t from = 0; from < shard_count; ++from) {
-    shard& s = shards[from];
-    for (size_t e = s.done; e < s.masks.size(); ++e) {
-      const size_t p = s.pair[e];
-      const element_set mask = s.masks[e];
-      const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
-                                       mask & ~element_bit(memo.pair_second(p))};
-      for (size_t side = 0; side < 2; ++side) {
-        const element_set child = children[side];
-        const uint64_t hash = hash_of(child);
-        const size_t target = shard_of(hash);
-        if (target % owner != mine) continue;
-        pending& slot = queue[queued % ahead];
-        if (queued >= ahead) {
-          *slot.child = find_or_add(budget, *slot.target, slot.mask, slot.hash, slot.start);
-        }
-        slot = pending{child, hash, &below[target], &s.children[2 * (e - s.done) + side],
-                       static_cast<uint16_t>(p + 1)};
-        prefetch_slot(*slot.target, hash);
-        if (queued >= ahead / 2) {
-          const pending& half = queue[(queued - ahead / 2) % ahead];
-          prefetch_entry(*half.target, half.hash);
-        }
-        ++queued;
-      }
-    }
-  }
-  for (size_t k = queued > ahead ? queued - ahead : 0; k < queued; ++k) {
-    const pending& slot = queue[k % ahead];
-    *slot.child = find_or_add(budget, *slot.target, slot.mask, slot.hash, slot.start);
-  }
-}
-
-}  // namespace
-
-size_t diversity_memo::expand(int m) {
-  if (!levels_[static_cast<size_t>(m)]) return 0;
-  level& lvl = *levels_[static_cast<size_t>(m)];
-  const level_pieces cut(budget_, lvl.shards);
-  const size_t total = cut.total();
-  if (total == 0) return 0;
-  const int threads = total >= parallel_threshold ? threads_ : 1;
-  find_closest_pairs(*this, budget_, lvl.shards, cut.pieces(), threads);
-  if (m == 2) return total;
-
-  level& below = level_of(m - 1);
-  size_t below_before = 0;
-  for (const shard& d : below.shards) below_before += d.masks.size();
-  for (shard& s : lvl.shards) {
-    reserve_charged(budget_, s.children, 2 * (s.masks.size() - s.done));
-    s.children.resize(2 * (s.masks.size() - s.done));
-  }
-  on_threads(budget_, threads, [&](int t) {
-    add_children(*this, budget_, lvl.shards, below.shards, total, threads, t);
-  });
-  // Nothing more is added one level down in this pass. A level that is
-  // mostly new gives back its tables until the values are in, and has them
-  // built anew, at their smallest, at the end.
-  size_t below_after = 0;
-  for (const shard& d : below.shards) below_after += d.masks.size();
-  if (below_after - below_before >= below_before) {
-    for (shard& d : below.shards) release_charged(budget_, d.slots);
-    below.unindexed = true;
-  }
-  return total;
-}
-
-void diversity_memo::index(int m) {
-  if (!levels_[static_cast<size_t>(m)] || !levels_[static_cast<size_t>(m)]->unindexed) return;
-  level& lvl = *levels_[static_cast<size_t>(m)];
-  size_t total = 0;
-  for (const shard& s : lvl.shards) total += s.masks.size();
-  const int threads = total >= parallel_threshold ? threads_ : 1;
-  on_threads(budget_, threads, [&](int t) {
-    for (size_t d = static_cast<size_t>(t); d < shard_count; d += static_cast<size_t>(threads)) {
-      if (!lvl.shards[d].masks.empty()) rebuild_slots(budget_, lvl.shards[d]);
-    }
-  });
-  lvl.unindexed = false;
-}
-
-void diversity_memo::fill(int m) {
-  if (!levels_[static_cast<size_t>(m)]) return;
-  level& lvl = *levels_[static_cast<size_t>(m)];
-  const level_pieces cut(budget_, lvl.shards);
-  const std::vector<piece>& pieces = cut.pieces();
-  const size_t total = cut.total();
-  const int threads = total >= parallel_threshold ? threads_ : 1;
-  const level* below = m > 2 ? levels_[static_cast<size_t>(m - 1)].get() : nullptr;
-  for (shard& s : lvl.shards) {
-    reserve_charged(budget_, s.values, s.masks.size());
-    s.values.resize(s.masks.size());
-  }
-
-  std::atomic<size_t> next{0};
-  on_threads(budget_, threads, [&](int) {
-    for (size_t k = next++; k < pieces.size(); k = next++) {
-      shard& s = lvl.shards[pieces[k].shard];
-      const size_t end = pieces[k].end;
-      if (below == nullptr) {
-        for (size_t e = pieces[k].begin; e < end; ++e) {
-          s.values[e] = pair_distance_[s.pair[e]];
-        }
-        continue;
-      }
-      const size_t base = s.done;
-      // The value of a new entry's child, in its shard one level down.
-      const auto child = [&](size_t e, size_t side) -> const double& {
-        const size_t p = s.pair[e];
-        const element_set mask =
-            s.masks[e] & ~element_bit(side != 0 ? pair_second_[p] : pair_first_[p]);
-        return below->shards[shard_of(hash_of(mask))].values[s.children[2 * (e - base) + side]];
-      };
-      // Children a little ahead are fetched while this one is added.
-      constexpr size_t ahead = 8;
-      for (size_t e = pieces[k].begin; e < end; ++e) {
-        if (e + ahead < end) {
-          prefetch_for_read(&child(e + ahead, 0));
-          prefetch_for_read(&child(e + ahead, 1));
-        }
-        // The recursion's own order: the larger of the two values below, then
-        // this level's closest distance.
-        s.values[e] = larger_of(child(e, 0), child(e, 1)) + pair_distance_[s.pair[e]];
-      }
-    }
-  });
-  for (shard& s : lvl.shards) release_charged(budget_, s.children);
-  for (shard& s : lvl.shards) s.done = s.masks.size();
+  return sets;
 }

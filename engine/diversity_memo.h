@@ -10,25 +10,31 @@
 // by level (a level is a subset size), with the same operations in the same
 // order as the recursion: larger_of(V(without first), V(without second)) + d.
 //
-// Held per distinct subset: its 64-bit mask (8 bytes), its value (8 bytes,
-// allocated when its level's values are filled), the index of its closest
-// pair (2 bytes; 2016 pairs at most) and its slot in its level's hash table
-// (4 bytes at a load of 3/8 to 3/4; entry and six bits of the hash, so most
-// probes read no mask). While a level waits for its values, the entries of
-// each subset's two children (8 bytes): the values are then read by index,
-// and the children's entries are given back level by level as values come
-// in. A level that is mostly new gives back its table once it is complete
-// and has it built anew, at its smallest, at the end of the pass, so that at
-// most one level's table and the waiting children are held beside masks and
-// values. That is 24 to 32 bytes, with the tables' slack. Beside them, while
-// a level is shared out, each worker thread (its stack, its own data) and
-// the list of the level's pieces; and the limit leaves a share to the
-// program and the allocator, a little larger with each allocator arena.
+// A level's subsets are held in a table whose slots are the masks
+// themselves (8 bytes a slot, at a load of 4/5 to 9/10 when its size is
+// planned from the share of new children one level up), and a subset's
+// slot is its index: a probe reads one cache line. While a calculation
+// runs, each new subset holds the start of its closest-pair scan (in its
+// word's spare bits, or 2 bytes beside it past 53 elements) until its level
+// is expanded, then its closest pair and its two children's slots (10
+// bytes) until its value is filled; values are held by slot. By default the
+// tables and the values of every level are kept for later requests: 16
+// bytes a slot, about 24 bytes a subset at the peak. A memo told which
+// values it will be asked for (keep_only_values_of) gives back each level's
+// table once its children are made, and each level's values once the level
+// above is filled, to a pool of a few blocks that the next arrays reuse
+// instead of fresh pages: 10 bytes a subset beside the tables of the two
+// levels being expanded, the values of the two being filled and the pool,
+// 11 to 15 bytes a subset at the peak on random sets. Beside them, while a
+// level is shared out, each worker thread (its stack, its own data); and
+// the limit leaves a share to the program and the allocator, a little
+// larger with each allocator arena.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine_settings.h"
@@ -43,6 +49,10 @@ using element_set = uint64_t;
 constexpr int32_t max_engine_elements = 64;
 
 constexpr element_set element_bit(int32_t element) { return element_set{1} << element; }
+
+// The fewest bytes a subset whose value is kept can take: its mask and its
+// value, in a table at most 9/10 full.
+constexpr double least_bytes_per_kept_subset = 16.0 / 0.9;
 
 // The elements that appear in a list. Throws std::invalid_argument for an
 // index the masks cannot hold.
@@ -70,6 +80,13 @@ class diversity_memo {
   // Forgets every subset and gives back their memory.
   void forget();
 
+  // The subsets whose values the caller will ask for: the first request
+  // makes them all known at once, and the memo keeps their values alone.
+  // A subset asked later that is not among them costs a calculation of its
+  // own, and its value is kept too. What the memo knew is forgotten. Same
+  // requirements as value().
+  void keep_only_values_of(const std::vector<element_set>& roots);
+
   // Index of the closest pair of `subset` in the list: the first entry at or
   // after `from` whose two elements are both in it. REQUIRES: no entry
   // before `from` has both, and `subset` has two elements of the set.
@@ -79,7 +96,8 @@ class diversity_memo {
   double pair_distance(size_t pair) const { return pair_distance_[pair]; }
 
   element_set full_set() const { return full_set_; }
-  // Distinct subsets whose value is known.
+  // Distinct subsets whose value is known; for a memo that keeps only the
+  // values asked for, the distinct subsets its calculations held.
   size_t subset_count() const;
   // Bytes the engine holds, as charged to its budget.
   uint64_t memory_used() const { return budget_.used(); }
@@ -88,16 +106,10 @@ class diversity_memo {
 
  private:
   struct level;
+  class calculation;
 
-  level& level_of(int size);
-  // Closest pairs of the new subsets of one size, and their children one
-  // size down.
-  // Returns how many new subsets the size held.
-  size_t expand(int size);
-  // Values of the new subsets of one size, from the size below.
-  void fill(int size);
-  // Builds the tables of a size that gave them back.
-  void index(int size);
+  // Where a known value is, or nullptr.
+  const double* known(element_set subset) const;
   void report_progress(engine_progress::stage_kind stage, int size, size_t subsets);
 
   memory_budget budget_;
@@ -109,7 +121,15 @@ class diversity_memo {
   std::vector<int32_t> pair_second_;
   element_set full_set_ = 0;
   std::vector<std::unique_ptr<level>> levels_;  // indexed by subset size
+  // Only the values of these subsets are kept, when not empty.
+  std::vector<element_set> roots_;
+  // Their values, sorted by subset, once known.
+  std::vector<std::pair<element_set, double>> root_values_;
+  size_t calculated_ = 0;  // subsets held by the calculations, for a memo of roots
 };
+
+// `set` and each set one element less, the values divdrop asks for.
+std::vector<element_set> set_and_each_one_less(element_set set);
 
 // V of the set the list describes (at least one pair, element indices below
 // 64). Bit for bit the value of the plain closest-pair recursion.

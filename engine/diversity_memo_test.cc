@@ -144,14 +144,14 @@ TEST(diversity_memo, same_values_whatever_the_threads) {
 
 TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
   std::mt19937_64 random(5);
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 24, random));
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, 26, random));
   diversity_memo roomy(list, with_threads(2));
   const double v = roomy.value(roomy.full_set());
   const uint64_t needed = roomy.memory_used();
 
-  // The set needs 1.7 MB; of a limit of 18M, the program itself keeps all
+  // The set needs 2.7 MB; of a limit of 18M, the program itself keeps all
   // but some 750 KiB.
-  EXPECT_EQ(needed, 1782040u);
+  EXPECT_EQ(needed, 2759200u);
   diversity_memo tight(list, with_threads(2, uint64_t{18} << 20));
   const uint64_t empty = tight.memory_used();
   EXPECT_THROW(tight.value(tight.full_set()), memory_limit_exceeded);
@@ -196,6 +196,105 @@ TEST(diversity_memo, refuses_what_its_masks_cannot_hold) {
   EXPECT_EQ(memo.full_set(), element_bit(3) | element_bit(63));
   EXPECT_THROW(memo.value(element_bit(63)), std::invalid_argument);
   EXPECT_THROW(memo.value(element_bit(3) | element_bit(5)), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// A tree's distances, each times (1 + 0.05 e) for a normal e: nearly an
+// ultrametric, with no ties.
+distance_matrix noisy_tree(int32_t n, std::mt19937_64& random) {
+  distance_matrix matrix = ultrametric_matrix(tree_shape::random_joins, n, random).matrix;
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      const double d = matrix.at(i, j) * (1.0 + 0.05 * noise(random));
+      matrix.values[static_cast<size_t>(i * n + j)] = d;
+      matrix.values[static_cast<size_t>(j * n + i)] = d;
+    }
+  }
+  return matrix;
+}
+
+// divdrop's values (V(S) and every V(S-i), from a memo that keeps only
+// those) on each kind of set past thirty elements, against the hashed
+// recursion: the same bits, the same subsets held and the same bytes on 1,
+// 2, 3 and 8 threads. A memo that keeps every level, asked the same values
+// one after another, gives them too.
+TEST(diversity_memo, keeps_only_the_values_asked_for_past_thirty_elements) {
+  struct row {
+    const char* kind;
+    int32_t n;
+    distance_matrix (*make)(int32_t n, std::mt19937_64& random);
+  };
+  const row rows[] = {
+      {"random", 31,
+       [](int32_t n, std::mt19937_64& r) {
+         return random_matrix(matrix_kind::random_doubles, n, r);
+       }},
+      {"plane", 33,
+       [](int32_t n, std::mt19937_64& r) {
+         return random_matrix(matrix_kind::plane_points, n, r);
+       }},
+      {"integer ties", 32,
+       [](int32_t n, std::mt19937_64& r) {
+         return random_matrix(matrix_kind::integer_ties, n, r);
+       }},
+      {"tree and noise", 36, noisy_tree},
+      {"clusters", 40,
+       [](int32_t n, std::mt19937_64& r) {
+         return ultrametric_matrix(tree_shape::cluster_bundle, n, r).matrix;
+       }},
+  };
+  std::mt19937_64 random(3131);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.kind) + " n=" + std::to_string(r.n));
+    const pair_list list = build_pair_list(r.make(r.n, random));
+    reference::hashed_diversity plain(list);
+    const std::vector<element_set> asked = set_and_each_one_less(elements_of(list));
+    ASSERT_EQ(asked.size(), static_cast<size_t>(r.n) + 1);
+    std::vector<double> expected;
+    for (const element_set s : asked) expected.push_back(plain.value(s));
+
+    size_t subsets = 0;
+    uint64_t peak_free = 0;
+    for (const int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      diversity_memo memo(list, with_threads(threads));
+      memo.keep_only_values_of(asked);
+      const uint64_t empty = memo.memory_used();
+      for (size_t k = 0; k < asked.size(); ++k) {
+        ASSERT_TRUE(same_bits(memo.value(asked[k]), expected[k])) << k;
+      }
+      if (threads == 1) {
+        subsets = memo.subset_count();
+        peak_free = memo.memory_used() - empty;
+        // Every subset below the asked ones is met once, in one calculation.
+        EXPECT_EQ(subsets, plain.subset_count());
+      }
+      EXPECT_EQ(memo.subset_count(), subsets);
+      EXPECT_EQ(memo.memory_used() - empty, peak_free);  // the asked values alone
+    }
+    diversity_memo every_level(list, with_threads(3));
+    for (size_t k = asked.size(); k-- > 0;) {
+      ASSERT_TRUE(same_bits(every_level.value(asked[k]), expected[k])) << k;
+    }
+    EXPECT_EQ(every_level.subset_count(), plain.subset_count());
+
+    // The same set numbered up to 63: no room is left for a scan start in a
+    // table word, which is then held beside it.
+    pair_list spread = list;
+    for (int32_t& e : spread.first) e += 64 - r.n;
+    for (int32_t& e : spread.second) e += 64 - r.n;
+    diversity_memo wide(spread, with_threads(8));
+    const std::vector<element_set> wide_asked = set_and_each_one_less(wide.full_set());
+    wide.keep_only_values_of(wide_asked);
+    for (size_t k = 0; k < wide_asked.size(); ++k) {
+      ASSERT_TRUE(same_bits(wide.value(wide_asked[k]), expected[k])) << "spread " << k;
+    }
+    EXPECT_EQ(wide.subset_count(), subsets);
+  }
 }
 
 }  // namespace

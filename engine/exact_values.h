@@ -59,6 +59,13 @@ class exact_values {
   // One subset's value or interval.
   value_interval value(element_set subset);
 
+  // The subsets whose values the caller will ask for, all at once: the memo
+  // then keeps their values alone (diversity_memo::keep_only_values_of); the
+  // pruned search needs no telling.
+  void keep_only_values_of(const std::vector<element_set>& roots) {
+    if (memo_) memo_->keep_only_values_of(roots);
+  }
+
   // The set's sorted pairs, as the memo gives them.
   size_t closest_pair(element_set subset, size_t from) const {
     return bounds_.closest_pair(subset, from);

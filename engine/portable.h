@@ -3,13 +3,33 @@
 // builtin or an attribute directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #if defined(_M_X64) || defined(_M_IX86)
 #include <xmmintrin.h>
 #endif
+#endif
+
+#if defined(__SSE2__) || (defined(_MSC_VER) && (defined(_M_X64) || _M_IX86_FP >= 2))
+#include <emmintrin.h>
+#define DIV_HAVE_SSE2 1
+#endif
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
 #endif
 
 // Set bits of a 64-bit and of a 32-bit value.
@@ -55,6 +75,17 @@ inline int lowest_bit64(uint64_t value) {
 #endif
 }
 
+// Leading zero bits of a 64-bit value; 64 for 0.
+inline int leading_zeros64(uint64_t value) {
+#if defined(__GNUC__) || defined(__clang__)
+  return value == 0 ? 64 : __builtin_clzll(value);
+#else
+  int zeros = 0;
+  for (uint64_t bit = uint64_t{1} << 63; bit != 0 && (value & bit) == 0; bit >>= 1) ++zeros;
+  return zeros;
+#endif
+}
+
 // A hint that `address` will be read soon; it never faults and may do nothing.
 inline void prefetch_for_read(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -64,6 +95,150 @@ inline void prefetch_for_read(const void* address) {
 #else
   static_cast<void>(address);
 #endif
+}
+
+// A hint that `address` will be written soon.
+inline void prefetch_for_write(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 1);
+#else
+  prefetch_for_read(address);
+#endif
+}
+
+// The high 64 bits of a * b: maps a hash onto [0, b) without a power of two.
+inline uint64_t multiply_high64(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) >> 64);
+#elif defined(_MSC_VER) && defined(_M_X64)
+  return __umulh(a, b);
+#else
+  const uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+  const uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+  const uint64_t low = a_low * b_low;
+  const uint64_t middle1 = a_high * b_low + (low >> 32);
+  const uint64_t middle2 = a_low * b_high + (middle1 & 0xFFFFFFFFu);
+  return a_high * b_high + (middle1 >> 32) + (middle2 >> 32);
+#endif
+}
+
+// Of the eight words of a 64-byte aligned bucket: bit k set in `equal` when
+// the bits `key_bits` of word k are `key`, in `empty` when the word is 0.
+inline void probe_bucket(const uint64_t* bucket, uint64_t key, uint64_t key_bits, unsigned& equal,
+                         unsigned& empty) {
+#if defined(DIV_HAVE_SSE2)
+  // SSE2 compares 32-bit lanes: a word matches when both of its halves do.
+  const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(key));
+  const __m128i kept = _mm_set1_epi64x(static_cast<long long>(key_bits));
+  const __m128i zero = _mm_setzero_si128();
+  unsigned eq = 0, em = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket) + k);
+    const __m128i e32 = _mm_cmpeq_epi32(_mm_and_si128(words, kept), wanted);
+    const __m128i z32 = _mm_cmpeq_epi32(words, zero);
+    const __m128i e64 = _mm_and_si128(e32, _mm_shuffle_epi32(e32, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i z64 = _mm_and_si128(z32, _mm_shuffle_epi32(z32, _MM_SHUFFLE(2, 3, 0, 1)));
+    eq |= static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(e64))) << (2 * k);
+    em |= static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(z64))) << (2 * k);
+  }
+  equal = eq;
+  empty = em;
+#else
+  unsigned eq = 0, em = 0;
+  for (unsigned k = 0; k < 8; ++k) {
+    eq |= static_cast<unsigned>((bucket[k] & key_bits) == key) << k;
+    em |= static_cast<unsigned>(bucket[k] == 0) << k;
+  }
+  equal = eq;
+  empty = em;
+#endif
+}
+
+// Index of the lowest set bit of a nonzero value.
+inline int lowest_bit(uint64_t value) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_ctzll(value);
+#elif defined(_MSC_VER) && defined(_M_X64)
+  unsigned long index = 0;
+  _BitScanForward64(&index, value);
+  return static_cast<int>(index);
+#else
+  return popcount64((value & (~value + 1)) - 1);
+#endif
+}
+
+// A word shared by threads: a relaxed load, and a swap of an expected value
+// for another that says whether it took place (`expected` then holds what
+// was there).
+inline uint64_t load_shared(const uint64_t* word) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __atomic_load_n(word, __ATOMIC_RELAXED);
+#else
+  return *static_cast<const volatile uint64_t*>(word);
+#endif
+}
+
+inline bool swap_shared(uint64_t* word, uint64_t& expected, uint64_t desired) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_RELAXED,
+                                     __ATOMIC_RELAXED);
+#else
+  const auto before = static_cast<uint64_t>(_InterlockedCompareExchange64(
+      reinterpret_cast<volatile long long*>(word), static_cast<long long>(desired),
+      static_cast<long long>(expected)));
+  const bool swapped = before == expected;
+  expected = before;
+  return swapped;
+#endif
+}
+
+// Blocks of at least this size come straight from the system as whole
+// pages, given back the moment they are freed; smaller ones from the heap.
+constexpr size_t page_block_threshold = size_t{1} << 20;
+constexpr size_t page_size = 4096;
+
+// Bytes a block of `bytes` takes: whole pages for a large one, whole cache
+// lines for a small one.
+inline size_t block_bytes(size_t bytes) {
+  const size_t unit = bytes >= page_block_threshold ? page_size : 64;
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// A zeroed block of block_bytes(bytes), aligned to 64 bytes; nullptr when
+// the system refuses. Large blocks ask for huge pages where Linux offers
+// them: a random read then misses the address cache far less often.
+inline void* allocate_block(size_t bytes) {
+  const size_t size = block_bytes(bytes);
+  if (size >= page_block_threshold) {
+#if defined(_WIN32)
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#elif defined(__unix__) || defined(__APPLE__)
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return block;
+#endif
+  }
+  void* block = ::operator new (size, std::align_val_t{64}, std::nothrow);
+  if (block != nullptr) std::memset(block, 0, size);
+  return block;
+}
+
+inline void free_block(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  const size_t size = block_bytes(bytes);
+  if (size >= page_block_threshold) {
+#if defined(_WIN32)
+    VirtualFree(block, 0, MEM_RELEASE);
+    return;
+#elif defined(__unix__) || defined(__APPLE__)
+    munmap(block, size);
+    return;
+#endif
+  }
+  ::operator delete (block, std::align_val_t{64});
 }
 
 // Lets the compiler check a printf-like function's arguments against its

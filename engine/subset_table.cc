@@ -1,123 +1,55 @@
 #include "subset_table.h"
 
-#include <algorithm>
 #include <stdexcept>
 
-#include "portable.h"
+// The largest table: a subset's slot must fit a child reference's 31 bits.
+constexpr size_t max_slots = size_t{1} << 31;
 
-namespace {
-
-size_t slot_of(uint64_t hash, size_t slot_count) {
-  return static_cast<size_t>(hash) & (slot_count - 1);
-}
-
-// A slot holds entry + 1 in its low bits and six more bits of the hash above
-// them, so that a probe past another subset rarely has to read its entry.
-constexpr int entry_bits = 26;
-constexpr size_t max_shard_entries = size_t{1} << entry_bits;
-constexpr uint32_t tag_mask = ~((uint32_t{1} << entry_bits) - 1);
-
-// Bits 32 to 37: neither the shard (the top bits) nor the slot (the low ones).
-uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 6) & tag_mask; }
-
-uint32_t slot_value(uint64_t hash, size_t entry) {
-  return tag_of(hash) | static_cast<uint32_t>(entry + 1);
-}
-
-size_t entry_of(uint32_t slot) { return (slot & ~tag_mask) - 1; }
-
-// Builds the table anew with `count` slots, a power of two.
-void build_slots(memory_budget& budget, shard& s, size_t count) {
-  budget.charge(count * sizeof(uint32_t));
-  std::vector<uint32_t> slots;
-  try {
-    slots.assign(count, 0);
-  } catch (...) {
-    budget.release(count * sizeof(uint32_t));
-    throw;
-  }
-  for (size_t e = 0; e < s.masks.size(); ++e) {
-    const uint64_t hash = hash_of(s.masks[e]);
-    size_t k = slot_of(hash, count);
-    while (slots[k] != 0) k = (k + 1) & (count - 1);
-    slots[k] = slot_value(hash, e);
-  }
-  release_charged(budget, s.slots);
-  s.slots.swap(slots);
-}
-
-// Doubles the table (16 slots at first), which stays at most 3/4 full.
-void grow_slots(memory_budget& budget, shard& s) {
-  build_slots(budget, s, std::max<size_t>(16, s.slots.size() * 2));
-}
-
-}  // namespace
-
-size_t slots_for(size_t entries) {
-  size_t count = 16;
-  while (4 * entries > 3 * count) count *= 2;
-  return count;
-}
-
-void reserve_slots(memory_budget& budget, shard& s, size_t entries) {
-  if (4 * entries > 3 * s.slots.size()) build_slots(budget, s, slots_for(entries));
-}
-
-void rebuild_slots(memory_budget& budget, shard& s) {
-  build_slots(budget, s, slots_for(s.masks.size()));
-}
-
-size_t find(const shard& s, element_set mask, uint64_t hash) {
-  if (s.slots.empty()) return SIZE_MAX;
-  const size_t wrap = s.slots.size() - 1;
-  const uint32_t tag = tag_of(hash);
-  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
-    if ((s.slots[k] & tag_mask) != tag) continue;
-    const size_t e = entry_of(s.slots[k]);
-    if (s.masks[e] == mask) return e;
-  }
-  return SIZE_MAX;
-}
-
-uint32_t find_or_add(memory_budget& budget, shard& s, element_set mask, uint64_t hash,
-                     uint16_t start) {
-  if (4 * (s.masks.size() + 1) > 3 * s.slots.size()) grow_slots(budget, s);
-  const size_t wrap = s.slots.size() - 1;
-  size_t k = slot_of(hash, s.slots.size());
-  const uint32_t tag = tag_of(hash);
-  while (s.slots[k] != 0) {
-    if ((s.slots[k] & tag_mask) == tag && s.masks[entry_of(s.slots[k])] == mask) {
-      return static_cast<uint32_t>(entry_of(s.slots[k]));
-    }
-    k = (k + 1) & wrap;
-  }
-  if (s.masks.size() + 1 >= max_shard_entries) {
+subset_table::subset_table(memory_budget& budget, size_t subsets, element_set key_bits,
+                           block_pool* pool)
+    : key_bits_(key_bits) {
+  // 4/5 full when the plan holds; never fewer than two buckets, so that a
+  // table of one subset still keeps an empty word.
+  size_t buckets = (subsets * 5 / 4 + bucket_words - 1) / bucket_words;
+  if (buckets < 2) buckets = 2;
+  while (buckets * bucket_words * 9 / 10 < subsets) ++buckets;
+  if (buckets > max_slots / bucket_words) {
     throw std::length_error("more subsets of one size than a table holds");
   }
-  if (s.masks.size() == s.masks.capacity()) {
-    // A quarter more at a time: the slack stays small beside the entries.
-    const size_t capacity = s.masks.capacity() + s.masks.capacity() / 4 + 16;
-    reserve_charged(budget, s.masks, capacity);
-    reserve_charged(budget, s.pair, capacity);
+  words_ = charged_array<element_set>(budget, buckets * bucket_words, pool);
+  buckets_ = buckets;
+}
+
+size_t subset_table::find(element_set mask, uint64_t hash) const {
+  if (words_.empty()) return absent;
+  size_t b = bucket_of(hash);
+  for (size_t visited = 0; visited < buckets_; ++visited) {
+    unsigned equal = 0;
+    unsigned empty = 0;
+    probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
+    // Words fill in order within a bucket: a match lies before the first
+    // empty word, and an empty word ends the probe.
+    if (equal != 0) return b * bucket_words + static_cast<size_t>(lowest_bit(equal));
+    if (empty != 0) return absent;
+    b = b + 1 == buckets_ ? 0 : b + 1;
   }
-  s.slots[k] = slot_value(hash, s.masks.size());
-  s.masks.push_back(mask);
-  s.pair.push_back(start);
-  return static_cast<uint32_t>(s.masks.size() - 1);
+  return absent;
 }
 
-void prefetch_slot(const shard& s, uint64_t hash) {
-  if (!s.slots.empty()) prefetch_for_read(&s.slots[slot_of(hash, s.slots.size())]);
-}
-
-void prefetch_entry(const shard& s, uint64_t hash) {
-  if (s.slots.empty()) return;
-  const size_t wrap = s.slots.size() - 1;
-  const uint32_t tag = tag_of(hash);
-  for (size_t k = slot_of(hash, s.slots.size()); s.slots[k] != 0; k = (k + 1) & wrap) {
-    if ((s.slots[k] & tag_mask) == tag) {
-      prefetch_for_read(&s.masks[entry_of(s.slots[k])]);
-      return;
+std::pair<size_t, bool> subset_table::insert_shared(element_set mask, uint64_t hash, uint64_t tag) {
+  size_t b = bucket_of(hash);
+  element_set* words = words_.data();
+  for (size_t visited = 0; visited < buckets_; ++visited) {
+    for (size_t k = b * bucket_words; k < (b + 1) * bucket_words; ++k) {
+      uint64_t seen = load_shared(&words[k]);
+      // An empty word is taken by one thread alone; a thread that loses it
+      // sees what the winner wrote, which may be the same mask.
+      if (seen == 0) {
+        if (swap_shared(&words[k], seen, mask | tag)) return {k, true};
+      }
+      if ((seen & key_bits_) == mask) return {k, false};
     }
+    b = b + 1 == buckets_ ? 0 : b + 1;
   }
+  return {absent, false};
 }

@@ -2,82 +2,105 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
-bool has_empty_slot(const shard& s) {
-  return std::find(s.slots.begin(), s.slots.end(), 0u) != s.slots.end();
-}
-
-// A probe stops only at the mask or at an empty slot: a table that filled
-// before it grew would make the lookup of an absent subset loop forever.
-// Every size of the shard keeps an empty slot, and finds what it holds and
-// nothing else.
-TEST(subset_table, grows_before_it_fills) {
+// A probe stops only at the mask or at an empty word: a full table must
+// neither loop on an absent subset nor take one more. Filled to the last
+// slot, it finds what it holds and nothing else, and refuses the next.
+TEST(subset_table, holds_to_its_last_slot_and_then_refuses) {
   memory_budget budget(uint64_t{1} << 30);
-  shard s;
+  subset_table table(budget, 100);
+  ASSERT_EQ(table.slot_count(), 128u);  // 125 slots asked, whole buckets of 8
+  EXPECT_EQ(table.capacity(), 115u);
   std::mt19937_64 random(15);
   std::vector<element_set> added;
-  for (size_t n = 0; n < 5000; ++n) {
+  for (size_t n = 0; n < table.slot_count(); ++n) {
     const element_set mask = random() | 1;  // odd: never one of the absent below
-    const uint64_t hash = hash_of(mask);
-    ASSERT_EQ(find_or_add(budget, s, mask, hash, 7), n);
+    const std::pair<size_t, bool> slot = table.insert(mask, hash_of(mask));
+    ASSERT_TRUE(slot.second) << n;
+    ASSERT_EQ(table.word(slot.first), mask);
     added.push_back(mask);
-    ASSERT_TRUE(has_empty_slot(s)) << n + 1 << " entries in " << s.slots.size() << " slots";
-    ASSERT_LE(4 * s.masks.size(), 3 * s.slots.size());
   }
-  for (size_t e = 0; e < added.size(); e += 97) {
-    EXPECT_EQ(find(s, added[e], hash_of(added[e])), e);
-    EXPECT_EQ(find_or_add(budget, s, added[e], hash_of(added[e]), 0), e);  // not added again
+  for (const element_set mask : added) {
+    const size_t slot = table.find(mask, hash_of(mask));
+    ASSERT_NE(slot, subset_table::absent);
+    EXPECT_EQ(table.word(slot), mask);
+    EXPECT_EQ(table.insert(mask, hash_of(mask)), std::make_pair(slot, false));  // not added again
   }
-  EXPECT_EQ(s.masks.size(), added.size());
-  EXPECT_EQ(s.pair[0], 7);
-  for (element_set absent = 0; absent < 2000; absent += 2) {
-    EXPECT_EQ(find(s, absent, hash_of(absent)), SIZE_MAX);
+  for (element_set absent = 2; absent < 2000; absent += 2) {
+    EXPECT_EQ(table.find(absent, hash_of(absent)), subset_table::absent);
   }
+  EXPECT_EQ(table.insert(2, hash_of(2)).first, subset_table::absent);
 }
 
-// Built anew at its smallest, the table still keeps an empty slot and every
-// entry where a lookup finds it.
-TEST(subset_table, rebuilt_at_its_smallest) {
-  EXPECT_EQ(slots_for(0), 16u);
-  EXPECT_EQ(slots_for(12), 16u);
-  EXPECT_EQ(slots_for(13), 32u);
-  EXPECT_EQ(slots_for(3072), 4096u);
-  EXPECT_EQ(slots_for(3073), 8192u);
+// A bucket that overflows goes on to the next one, the last one to the
+// first: masks of one bucket all found, even past the end of the table.
+TEST(subset_table, overflows_into_the_next_bucket_and_wraps) {
   memory_budget budget(uint64_t{1} << 30);
-  shard s;
-  for (element_set mask = 1; mask <= 3073; ++mask) find_or_add(budget, s, mask, hash_of(mask), 0);
-  const uint64_t before = budget.used();
-  rebuild_slots(budget, s);
-  EXPECT_EQ(s.slots.size(), 8192u);
-  EXPECT_EQ(budget.used(), before);  // the same size: the same bytes
-  EXPECT_TRUE(has_empty_slot(s));
-  for (element_set mask = 1; mask <= 3073; ++mask) {
-    ASSERT_EQ(find(s, mask, hash_of(mask)), mask - 1);
+  subset_table table(budget, 40);
+  const size_t buckets = table.slot_count() / bucket_words;
+  std::vector<element_set> last_bucket;
+  for (element_set mask = 3; last_bucket.size() < 12; ++mask) {
+    // Masks whose hash points at the last bucket.
+    if (multiply_high64(hash_of(mask), buckets) == buckets - 1) last_bucket.push_back(mask);
   }
-  EXPECT_EQ(find(s, 4000, hash_of(4000)), SIZE_MAX);
+  for (const element_set mask : last_bucket) ASSERT_TRUE(table.insert(mask, hash_of(mask)).second);
+  for (size_t k = 0; k < last_bucket.size(); ++k) {
+    const size_t slot = table.find(last_bucket[k], hash_of(last_bucket[k]));
+    EXPECT_EQ(slot, k < bucket_words ? table.slot_count() - bucket_words + k : k - bucket_words);
+  }
 }
 
-// Every byte the table holds is charged, and nothing is added past the
-// budget: the entry that does not fit leaves the shard as it was.
-TEST(subset_table, charges_what_it_holds) {
-  memory_budget budget(4096);
-  shard s;
-  element_set mask = 1;
-  try {
-    for (;; ++mask) find_or_add(budget, s, mask, hash_of(mask), 0);
-  } catch (const memory_limit_exceeded&) {
+// Threads adding the same masks at once: each mask takes one slot, and
+// exactly one thread is told it added it.
+TEST(subset_table, shared_insertions_add_each_mask_once) {
+  memory_budget budget(uint64_t{1} << 30);
+  constexpr size_t masks = 20000;
+  subset_table table(budget, masks);
+  std::atomic<size_t> added{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&table, &added, t] {
+      size_t mine = 0;
+      for (size_t k = 0; k < masks; ++k) {
+        const element_set mask = 3 + ((k * 7919 + static_cast<size_t>(t) * 101) % masks);
+        if (table.insert_shared(mask, hash_of(mask)).second) ++mine;
+      }
+      added += mine;
+    });
   }
-  const uint64_t held = s.masks.capacity() * sizeof(element_set) +
-                        s.pair.capacity() * sizeof(uint16_t) +
-                        s.slots.capacity() * sizeof(uint32_t);
-  EXPECT_EQ(budget.used(), held);
-  EXPECT_LE(budget.used(), 4096u);
-  for (element_set m = 1; m < mask; ++m) ASSERT_EQ(find(s, m, hash_of(m)), m - 1);
-  EXPECT_EQ(find(s, mask, hash_of(mask)), SIZE_MAX);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(added.load(), masks);
+  size_t occupied = 0;
+  for (size_t s = 0; s < table.slot_count(); ++s) occupied += table.word(s) != 0 ? 1 : 0;
+  EXPECT_EQ(occupied, masks);
+  for (element_set mask = 3; mask < 3 + masks; ++mask) {
+    ASSERT_NE(table.find(mask, hash_of(mask)), subset_table::absent) << mask;
+  }
+}
+
+// Every byte a table holds is charged, whole cache lines for a small one and
+// whole pages for a large one, and given back with it; a table past the
+// budget is not made.
+TEST(subset_table, charges_what_it_holds) {
+  memory_budget budget(uint64_t{64} << 20);
+  {
+    const subset_table small(budget, 1);
+    EXPECT_EQ(small.slot_count(), 16u);  // never fewer than two buckets
+    EXPECT_EQ(budget.used(), 128u);
+    const subset_table large(budget, 1000000);
+    EXPECT_EQ(large.slot_count(), 1250000u);
+    EXPECT_EQ(large.charged(), 10002432u);  // 10,000,000 bytes in whole pages
+    EXPECT_EQ(budget.used(), 128u + 10002432u);
+    EXPECT_THROW(subset_table(budget, 10000000), memory_limit_exceeded);
+    EXPECT_EQ(budget.used(), 128u + 10002432u);
+  }
+  EXPECT_EQ(budget.used(), 0u);
 }
 
 }  // namespace
