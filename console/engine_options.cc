@@ -149,8 +149,8 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
     const std::string text = options.value("memory").value_or("");
     const std::optional<uint64_t> size = parse_size(text);
     if (!size) {
-      report_bad_option(
-          info, "invalid size '" + text + "' for --memory (a number of bytes, or with K, M, G or T)");
+      report_bad_option(info, "invalid size '" + text +
+                                  "' for --memory (a number of bytes, or with K, M, G or T)");
       return 1;
     }
     settings.memory_limit = *size;
