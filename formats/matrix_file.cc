@@ -137,6 +137,10 @@ int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& m
     matrices.emplace_back();
     const std::string prefix = "replicate " + std::to_string(matrices.size()) + ": ";
     named_matrix& m = matrices.back();
-    if (read_one(file.get(), m.matrix, m.names, name_limit, prefix.c_str()) != 0) return 1;
+    if (read_one(file.get(), m.matrix, m.names, name_limit, prefix.c_str()) != 0) {
+      // Only whole matrices are handed back.
+      matrices.pop_back();
+      return 1;
+    }
   }
 }

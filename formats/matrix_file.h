@@ -37,7 +37,8 @@ struct named_matrix {
 // Reads every matrix of a file that holds them one after the other (white
 // space between them), each as read_matrix reads its file, with the same
 // messages after "replicate N: " for the Nth matrix. An empty file holds
-// none. Returns 0, or 1 after the defect has been reported.
+// none. Returns 0, or 1 after the defect has been reported, `matrices`
+// then holding those read whole before it.
 int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& matrices,
                       int32_t name_limit = max_name_length);
 

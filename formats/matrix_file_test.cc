@@ -315,6 +315,13 @@ TEST(read_matrices, a_defect_names_its_matrix) {
     const several_result r = read_several(c.text);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.message);
+    // What is left holds only the matrices read whole, never the one cut.
+    const size_t whole = static_cast<size_t>(c.message[10] - '1');
+    EXPECT_EQ(r.matrices.size(), whole);
+    for (const named_matrix& m : r.matrices) {
+      EXPECT_EQ(m.names.size(), m.matrix.dimension);
+      EXPECT_EQ(m.matrix.values.size(), 4u);
+    }
   }
 }
 
