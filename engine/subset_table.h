@@ -92,13 +92,14 @@ class block_pool {
 
 // An array of `count` values charged to a budget for as long as it lives;
 // the charge is what the block takes (whole pages or cache lines). Zeroed
-// unless asked otherwise. A large one may come from a pool and go back to
-// it.
+// unless asked otherwise; read at random unless told it is read in order.
+// A large one may come from a pool and go back to it.
 template <class T>
 class charged_array {
  public:
   charged_array() = default;
-  charged_array(memory_budget& budget, size_t count, block_pool* pool = nullptr, bool zeroed = true)
+  charged_array(memory_budget& budget, size_t count, block_pool* pool = nullptr, bool zeroed = true,
+                bool read_at_random = true)
       : budget_(&budget), count_(count), bytes_(block_bytes(count * sizeof(T))) {
     if (pool != nullptr && bytes_ >= page_block_threshold) {
       size_t size = 0;
@@ -119,7 +120,7 @@ class charged_array {
       pool_->drop();
       budget.charge(bytes_);
     }
-    data_ = static_cast<T*>(allocate_block(count * sizeof(T)));
+    data_ = static_cast<T*>(allocate_block(count * sizeof(T), read_at_random));
     if (data_ == nullptr) {
       budget.release(bytes_);
       throw std::bad_alloc();
