@@ -377,10 +377,8 @@ bool diversity_memo::calculation::walk(int m, int threads) {
         full = true;
         return;
       }
-      if (slot.second) {
-        if (!packed) below->start[slot.first] = c.start;
-        ++fresh;
-      }
+      if (!packed && slot.second) below->start[slot.first] = c.start;
+      fresh += slot.second ? 1 : 0;
       *c.child = static_cast<uint32_t>(slot.first);
     };
     // Adds this thread's new children to the count; false once the table

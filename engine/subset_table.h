@@ -226,11 +226,15 @@ inline std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t h
     unsigned equal = 0;
     unsigned empty = 0;
     probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
-    if (equal != 0) return {b * bucket_words + static_cast<size_t>(lowest_bit(equal)), false};
-    if (empty != 0) {
-      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(empty));
-      words_[slot] = mask | tag;
-      return {slot, true};
+    // Found and added alike without a branch: which one it is cannot be
+    // guessed, and a wrong guess costs more than the store. A match lies
+    // before the first empty word.
+    const unsigned at = equal != 0 ? equal : empty;
+    if (at != 0) {
+      const bool added = equal == 0;
+      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at));
+      words_[slot] = added ? mask | tag : words_[slot];
+      return {slot, added};
     }
     b = b + 1 == buckets_ ? 0 : b + 1;
   }
