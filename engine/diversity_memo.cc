@@ -298,9 +298,10 @@ void diversity_memo::calculation::expand(int m) {
   rank_slots(m);
   const size_t parents = at.count;
   const int threads = threads_for(parents);
-  at.pair = charged_array<uint16_t>(memo_.budget_, parents, reuse_, false);
+  // Both written and read by rank, in order.
+  at.pair = charged_array<uint16_t>(memo_.budget_, parents, reuse_, false, false);
   if (m > 2) {
-    at.children = charged_array<uint32_t>(memo_.budget_, 2 * parents, reuse_, false);
+    at.children = charged_array<uint32_t>(memo_.budget_, 2 * parents, reuse_, false, false);
     size_level& below = sizes_[static_cast<size_t>(m - 1)];
     // Sized once, from the share of new children one level up, with room
     // for that share to grow a little; a table that fills anyway is made
@@ -376,10 +377,8 @@ bool diversity_memo::calculation::walk(int m, int threads) {
         full = true;
         return;
       }
-      if (slot.second) {
-        if (!packed) below->start[slot.first] = c.start;
-        ++fresh;
-      }
+      if (!packed && slot.second) below->start[slot.first] = c.start;
+      fresh += slot.second ? 1 : 0;
       *c.child = static_cast<uint32_t>(slot.first);
     };
     // Adds this thread's new children to the count; false once the table

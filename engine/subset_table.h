@@ -92,13 +92,14 @@ class block_pool {
 
 // An array of `count` values charged to a budget for as long as it lives;
 // the charge is what the block takes (whole pages or cache lines). Zeroed
-// unless asked otherwise. A large one may come from a pool and go back to
-// it.
+// unless asked otherwise; read at random unless told it is read in order.
+// A large one may come from a pool and go back to it.
 template <class T>
 class charged_array {
  public:
   charged_array() = default;
-  charged_array(memory_budget& budget, size_t count, block_pool* pool = nullptr, bool zeroed = true)
+  charged_array(memory_budget& budget, size_t count, block_pool* pool = nullptr, bool zeroed = true,
+                bool read_at_random = true)
       : budget_(&budget), count_(count), bytes_(block_bytes(count * sizeof(T))) {
     if (pool != nullptr && bytes_ >= page_block_threshold) {
       size_t size = 0;
@@ -119,7 +120,7 @@ class charged_array {
       pool_->drop();
       budget.charge(bytes_);
     }
-    data_ = static_cast<T*>(allocate_block(count * sizeof(T)));
+    data_ = static_cast<T*>(allocate_block(count * sizeof(T), read_at_random));
     if (data_ == nullptr) {
       budget.release(bytes_);
       throw std::bad_alloc();
@@ -225,11 +226,15 @@ inline std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t h
     unsigned equal = 0;
     unsigned empty = 0;
     probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
-    if (equal != 0) return {b * bucket_words + static_cast<size_t>(lowest_bit(equal)), false};
-    if (empty != 0) {
-      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(empty));
-      words_[slot] = mask | tag;
-      return {slot, true};
+    // Found and added alike without a branch: which one it is cannot be
+    // guessed, and a wrong guess costs more than the store. A match lies
+    // before the first empty word.
+    const unsigned at = equal != 0 ? equal : empty;
+    if (at != 0) {
+      const bool added = equal == 0;
+      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at));
+      words_[slot] = added ? mask | tag : words_[slot];
+      return {slot, added};
     }
     b = b + 1 == buckets_ ? 0 : b + 1;
   }
