@@ -58,7 +58,18 @@ measured pruned_run(const pair_list& list, int threads, double seconds) {
   return in_child([&] {
     exact_values engine(list, settings_of(threads, seconds), exact_method::pruned_search);
     std::vector<value_interval> values;
-    if (!engine.evaluate(whole_and_each_without(engine.full_set()), values)) _exit(3);
+    if (!engine.evaluate(whole_and_each_without(engine.full_set()), values)) {
+      // How far it got, on standard error (the child's output is discarded):
+      // the values found, and how wide V(S)'s interval stays.
+      size_t exact = 0;
+      for (const value_interval& v : values) exact += v.exact ? 1 : 0;
+      std::fprintf(
+          stderr,
+          "  stopped with %zu of %zu values exact, V(S) in [%.6f, %.6f] (U/L - 1 = %.2f %%)\n",
+          exact, values.size(), values.front().low, values.front().high,
+          100.0 * (values.front().high / values.front().low - 1.0));
+      _exit(3);
+    }
   });
 }
 

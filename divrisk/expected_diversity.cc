@@ -1,6 +1,7 @@
 #include "expected_diversity.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,8 +13,11 @@
 
 #include "diversity_memo.h"
 #include "engine_settings.h"
+#include "exact_values.h"
 #include "pair_list.h"
+#include "path_bounds.h"
 #include "portable.h"
+#include "pruned_search.h"
 
 namespace {
 
@@ -103,22 +107,82 @@ class charged_buffer {
 
 }  // namespace
 
-scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
-    : memo_(list, settings) {}
+namespace {
+
+// divrisk never stops early: the pruned search gets neither deadline nor
+// interruption, so that every value it returns is exact.
+engine_settings without_stop(engine_settings settings) {
+  settings.deadline = std::chrono::steady_clock::time_point::max();
+  settings.time_limit = 0.0;
+  settings.interrupted = nullptr;
+  return settings;
+}
+
+}  // namespace
+
+scenario_values::scenario_values(const pair_list& list, const engine_settings& settings) {
+  if (choose_exact_method(path_bounds(list)) == exact_method::pruned_search) {
+    try {
+      search_ = std::make_unique<pruned_search>(list, without_stop(settings));
+    } catch (const memory_limit_exceeded&) {
+      // No room for its table: the memo, which fails as it always did.
+    }
+  }
+  if (!search_) memo_ = std::make_unique<diversity_memo>(list, settings);
+}
+
+scenario_values::~scenario_values() { release_held(); }
 
 void scenario_values::evaluate(std::vector<element_set>& subsets) {
   subsets.erase(std::remove_if(subsets.begin(), subsets.end(),
                                [](element_set subset) { return popcount(subset) < 2; }),
                 subsets.end());
-  memo_.evaluate(subsets.data(), subsets.size());
+  if (!search_) {
+    memo_->evaluate(subsets.data(), subsets.size());
+    return;
+  }
+  release_held();
+  // Charged before the search: a call beyond the limit fails at once.
+  const uint64_t bytes = subsets.size() * sizeof(known_.front());
+  search_->budget().charge(bytes);
+  known_bytes_ = bytes;
+  std::vector<value_interval> values;
+  search_->evaluate(subsets.data(), subsets.size(), values);
+  hold(subsets, values);
+}
+
+void scenario_values::hold(const std::vector<element_set>& subsets,
+                           const std::vector<value_interval>& values) {
+  known_.reserve(subsets.size());
+  for (size_t r = 0; r < subsets.size(); ++r) known_.emplace_back(subsets[r], values[r].low);
+  std::sort(known_.begin(), known_.end());
+}
+
+void scenario_values::release_held() {
+  if (!search_) return;
+  search_->budget().release(known_bytes_);
+  known_bytes_ = 0;
+  std::vector<std::pair<element_set, double>>().swap(known_);
 }
 
 double scenario_values::value(element_set subset) {
-  return popcount(subset) < 2 ? 0.0 : memo_.value(subset);
+  if (popcount(subset) < 2) return 0.0;
+  if (!search_) return memo_->value(subset);
+  const auto at = std::lower_bound(known_.begin(), known_.end(), std::make_pair(subset, -HUGE_VAL));
+  if (at != known_.end() && at->first == subset) return at->second;
+  // Not asked with the last call: searched alone, the held values kept.
+  std::vector<value_interval> values;
+  search_->evaluate(&subset, 1, values);
+  return values.front().low;
 }
 
 void scenario_values::forget() {
-  memo_.forget();
+  if (search_) {
+    // The table is a cache of a fixed size: only the values held go.
+    release_held();
+    return;
+  }
+  memo_->forget();
 #ifdef __GLIBC__
   // The blocks given back stay with the process until trimmed: refilled,
   // the cache would find them scattered and take more.

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diversity_memo.h"
 #include "engine_settings.h"
 #include "pair_list.h"
+#include "pruned_search.h"
 
 // divrisk's defaults: the samples of an estimate and their seed, and the
 // most elements at risk whose 2^k scenarios it sums exactly.
@@ -33,28 +36,41 @@ using count_callback = std::function<void(const char* unit, uint64_t done, uint6
                                           uint64_t memory, uint64_t limit)>;
 
 // V of any subset of one set, 0 for fewer than two elements, from one engine
-// shared by every scenario. During sampling it is a cache: forget() drops
-// what it holds so that it can be refilled. The settings' progress callback,
-// if any, is the engine's own: divrisk gives none, its line counts scenarios
-// or samples.
+// shared by every scenario, chosen as --exact chooses it: the memo, or for
+// tree-shaped sets the pruned search, whose values of the last call are held
+// here. During sampling it is a cache: forget() drops what it holds so that
+// it can be refilled. The settings' progress callback, if any, is the
+// engine's own: divrisk gives none, its line counts scenarios or samples.
 class scenario_values {
  public:
   scenario_values(const pair_list& list, const engine_settings& settings);
+  ~scenario_values();
+  scenario_values(const scenario_values&) = delete;
+  scenario_values& operator=(const scenario_values&) = delete;
 
   // Drops the subsets of fewer than two elements from `subsets`, then makes
   // the values of the others known at once.
   void evaluate(std::vector<element_set>& subsets);
   double value(element_set subset);
   void forget();
-  uint64_t memory_used() const { return memo_.memory_used(); }
+  uint64_t memory_used() { return budget().used(); }
   // What the engine may hold, within the run's memory limit.
-  uint64_t memory_limit() { return memo_.budget().usable(); }
+  uint64_t memory_limit() { return budget().usable(); }
   // The engine's budget, which also holds divrisk's own buffers.
-  memory_budget& budget() { return memo_.budget(); }
-  size_t subset_count() const { return memo_.subset_count(); }
+  memory_budget& budget() { return search_ ? search_->budget() : memo_->budget(); }
+  size_t subset_count() const { return search_ ? known_.size() : memo_->subset_count(); }
+  bool pruned() const { return search_ != nullptr; }
 
  private:
-  diversity_memo memo_;
+  // The values of the pruned search's last call, sorted by subset, charged
+  // to its budget.
+  void hold(const std::vector<element_set>& subsets, const std::vector<value_interval>& values);
+  void release_held();
+
+  std::unique_ptr<diversity_memo> memo_;
+  std::unique_ptr<pruned_search> search_;
+  std::vector<std::pair<element_set, double>> known_;
+  uint64_t known_bytes_ = 0;
 };
 
 // Per element, in element order; for an estimate every figure is a mean

@@ -207,6 +207,114 @@ TEST(exact_risk, matches_the_enumeration_of_every_subset) {
   }
 }
 
+// V of a subset of an ultrametric set: the sum of its own tree's join
+// heights, which is the weight of a minimum spanning tree of the subset.
+double spanning_weight(const distance_matrix& matrix, element_set subset) {
+  std::vector<int32_t> members;
+  for (int32_t i = 0; i < matrix.dimension; ++i) {
+    if ((subset >> i) & 1) members.push_back(i);
+  }
+  if (members.size() < 2) return 0.0;
+  const auto d = [&](int32_t a, int32_t b) { return matrix.at(std::min(a, b), std::max(a, b)); };
+  std::vector<double> reach(members.size(), HUGE_VAL);
+  std::vector<bool> joined(members.size(), false);
+  reach[0] = 0.0;
+  double weight = 0.0;
+  for (size_t step = 0; step < members.size(); ++step) {
+    size_t next = members.size();
+    for (size_t m = 0; m < members.size(); ++m) {
+      if (!joined[m] && (next == members.size() || reach[m] < reach[next])) next = m;
+    }
+    joined[next] = true;
+    weight += reach[next];
+    for (size_t m = 0; m < members.size(); ++m) {
+      if (!joined[m]) reach[m] = std::min(reach[m], d(members[next], members[m]));
+    }
+  }
+  return weight;
+}
+
+// Tree-shaped sets of 48 to 64 elements, clusters all formed before any
+// joins another, that no memo holds: a few elements at risk, a few lost or
+// safe for sure, the rest safe, summed over the scenarios by the pruned
+// search against each scenario's join heights; the same bits on 1 and 3
+// threads.
+TEST(exact_risk, tree_shaped_sets_no_memo_holds) {
+  struct row {
+    tree_shape shape;
+    int32_t n;
+    int32_t at_risk;
+    int32_t certain_lost;
+  };
+  const std::vector<row> rows = {
+      {tree_shape::four_bundle, 48, 5, 2},
+      {tree_shape::four_bundle, 64, 4, 1},
+      {tree_shape::cluster_bundle, 56, 3, 0},
+  };
+  for (const row& r : rows) {
+    std::mt19937_64 random(static_cast<uint64_t>(r.n));
+    const ultrametric tree = ultrametric_matrix(r.shape, r.n, random);
+    const std::string where = std::string(shape_name(r.shape)) + " n=" + std::to_string(r.n);
+    const pair_list list = build_pair_list(tree.matrix);
+    std::vector<double> loss(static_cast<size_t>(r.n), 0.0);
+    for (int32_t j = 0; j < r.at_risk; ++j) loss[static_cast<size_t>(3 * j + 1)] = 0.1 + 0.15 * j;
+    for (int32_t j = 0; j < r.certain_lost; ++j) loss[static_cast<size_t>(r.n - 1 - 5 * j)] = 1.0;
+    const std::vector<int32_t> risky = elements_at_risk(loss);
+    element_set present = 0;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      if (loss[i] == 0.0) present |= element_set{1} << i;
+    }
+    // Every scenario with its probability, V from its join heights.
+    double expected = 0.0;
+    std::vector<double> if_kept(loss.size(), 0.0);
+    std::vector<double> if_lost(loss.size(), 0.0);
+    for (uint64_t s = 0; s < (uint64_t{1} << risky.size()); ++s) {
+      element_set q = present;
+      double p = 1.0;
+      for (size_t j = 0; j < risky.size(); ++j) {
+        const auto i = static_cast<size_t>(risky[j]);
+        if ((s >> j) & 1) q |= element_set{1} << i;
+        p *= (s >> j) & 1 ? 1.0 - loss[i] : loss[i];
+      }
+      const double v = spanning_weight(tree.matrix, q);
+      expected += p * v;
+      for (size_t j = 0; j < risky.size(); ++j) {
+        const auto i = static_cast<size_t>(risky[j]);
+        ((s >> j) & 1 ? if_kept[i] : if_lost[i]) +=
+            p / ((s >> j) & 1 ? 1.0 - loss[i] : loss[i]) * v;
+      }
+      for (size_t i = 0; i < loss.size(); ++i) {
+        if (loss[i] == 1.0) if_kept[i] += p * spanning_weight(tree.matrix, q | element_set{1} << i);
+        if (loss[i] == 0.0)
+          if_lost[i] += p * spanning_weight(tree.matrix, q & ~(element_set{1} << i));
+      }
+    }
+    std::vector<risk_result> runs;
+    for (int threads : {1, 3}) {
+      engine_settings settings = unlimited();
+      settings.memory_limit = uint64_t{1} << 30;
+      settings.threads = threads;
+      scenario_values values(list, settings);
+      EXPECT_TRUE(values.pruned()) << where;
+      runs.push_back(exact_risk(values, loss));
+      EXPECT_LE(values.memory_used(), settings.memory_limit) << where;
+    }
+    const risk_result& result = runs.front();
+    EXPECT_TRUE(near(result.expected, expected)) << where;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      const bool safe = loss[i] == 0.0;
+      EXPECT_TRUE(near(result.if_kept[i], safe ? expected : if_kept[i])) << where << " i=" << i;
+      EXPECT_TRUE(near(result.if_lost[i], loss[i] == 1.0 ? expected : if_lost[i]))
+          << where << " i=" << i;
+    }
+    EXPECT_TRUE(same_bits(result.expected, runs.back().expected)) << where;
+    EXPECT_TRUE(same_bits(result.deviation, runs.back().deviation)) << where;
+    for (size_t i = 0; i < loss.size(); ++i) {
+      EXPECT_TRUE(same_bits(result.marginal[i], runs.back().marginal[i])) << where << " i=" << i;
+    }
+  }
+}
+
 // 2^16 scenarios at z = 0.1, most of them of tiny probability: a plain sum
 // would drift by many ulps from the true E, which a compensated one keeps
 // within a few of an enumeration in long double.
