@@ -19,7 +19,7 @@ constexpr size_t side = 64;
 template <class Visit>
 void for_each_element(element_set set, const Visit& visit) {
   while (set != 0) {
-    const int e = lowest_bit64(set);
+    const int e = lowest_bit(set);
     visit(static_cast<int32_t>(e));
     set &= set - 1;
   }
@@ -55,7 +55,7 @@ path_bounds::path_bounds(const pair_list& list)
   const size_t m = cluster.size();
   std::vector<double> linkage(m * m, 0.0);
   std::vector<int32_t> first(m);
-  for (size_t a = 0; a < m; ++a) first[a] = lowest_bit64(cluster[a]);
+  for (size_t a = 0; a < m; ++a) first[a] = lowest_bit(cluster[a]);
   for (size_t a = 0; a < m; ++a) {
     for (size_t b = 0; b < m; ++b) linkage[a * m + b] = distance(first[a], first[b]);
   }

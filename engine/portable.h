@@ -57,24 +57,6 @@ inline int popcount32(uint32_t value) {
 #endif
 }
 
-// The index of the lowest set bit. REQUIRES: value != 0.
-inline int lowest_bit64(uint64_t value) {
-#if defined(__GNUC__) || defined(__clang__)
-  return __builtin_ctzll(value);
-#elif defined(_MSC_VER) && defined(_M_X64)
-  unsigned long index = 0;
-  _BitScanForward64(&index, value);
-  return static_cast<int>(index);
-#else
-  int index = 0;
-  while ((value & 1) == 0) {
-    value >>= 1;
-    ++index;
-  }
-  return index;
-#endif
-}
-
 // Leading zero bits of a 64-bit value; 64 for 0.
 inline int leading_zeros64(uint64_t value) {
 #if defined(__GNUC__) || defined(__clang__)
