@@ -216,13 +216,38 @@ TEST(divrisk, end_to_end) {
        memory_message("40M", "80M"), "", 1, {{"r_output.txt", std::nullopt}}},
       {"report cannot be opened", {"m.txt"}, "", inputs, exact_out,
        "r_output.txt: " + directory_text() + "\n", 1, {}, {"r_output.txt"}},
-      {"report on a full disk", {"m.txt"}, "", inputs, exact_out,
-       "r_output.txt: " + full_device_text() + "\n", 1, {}, {}, {{"r_output.txt", "/dev/full"}}},
-      {"console on a full disk", {"m.txt"}, "", inputs, "",
-       "Error: the console output could not be written: " + full_device_text() + "\n", 1,
-       {{"r_output.txt", exact_report}}, {}, {}, "/dev/full"},
   };
   // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// Apart, so that a platform without /dev/full skips these rows alone.
+TEST(divrisk, write_errors_on_dev_full) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {{"m.txt", abc},
+                                                                   {"risks.txt", risks}};
+  const std::vector<e2e_case> cases = {
+      {"report on a full disk",
+       {"m.txt"},
+       "",
+       inputs,
+       exact_out,
+       "r_output.txt: " + full_device_text() + "\n",
+       1,
+       {},
+       {},
+       {{"r_output.txt", "/dev/full"}}},
+      {"console on a full disk",
+       {"m.txt"},
+       "",
+       inputs,
+       "",
+       "Error: the console output could not be written: " + full_device_text() + "\n",
+       1,
+       {{"r_output.txt", exact_report}},
+       {},
+       {},
+       "/dev/full"},
+  };
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
@@ -735,11 +760,11 @@ TEST(divrisk, the_bundled_example_decided) {
     std::fclose(file);
     inputs.emplace_back(name, text);
   }
-  const auto run_with = [&](std::vector<std::string> args, const char* risks) {
+  const auto run_with = [&](std::vector<std::string> args, const char* risk_file) {
     temp_dir dir;
     for (const auto& [name, text] : inputs) dir.write(name, text);
     args.push_back("breeds12.txt");
-    args.push_back(risks);
+    args.push_back(risk_file);
     const program_run run = run_program(binary, args, "", dir.path());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.err, "");
