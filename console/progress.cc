@@ -33,26 +33,20 @@ void progress_line::draw(const char* text, int length) {
 }
 
 void progress_line::show(int level, size_t subsets, uint64_t memory, uint64_t limit) {
-  double seconds = 0.0;
-  if (!due(seconds)) return;
-  char text[160];
-  const int length = std::snprintf(
-      text, sizeof text,
-      "calculating: subsets of %d elements, %zu subsets, %.0f of %.0f MiB, %.0f s", level, subsets,
-      static_cast<double>(memory) / 1048576.0, static_cast<double>(limit) / 1048576.0, seconds);
-  draw(text, length);
+  show_method(nullptr, level, subsets, memory, limit);
 }
 
 void progress_line::show_method(const char* method, int level, size_t subsets, uint64_t memory,
                                 uint64_t limit) {
   double seconds = 0.0;
   if (!due(seconds)) return;
+  const std::string by = method == nullptr ? "" : std::string(" by ") + method;
   char text[200];
-  const int length = std::snprintf(
-      text, sizeof text,
-      "calculating by %s: subsets of %d elements, %zu subsets, %.0f of %.0f MiB, %.0f s", method,
-      level, subsets, static_cast<double>(memory) / 1048576.0,
-      static_cast<double>(limit) / 1048576.0, seconds);
+  const int length =
+      std::snprintf(text, sizeof text,
+                    "calculating%s: subsets of %d elements, %zu subsets, %.0f of %.0f MiB, %.0f s",
+                    by.c_str(), level, subsets, static_cast<double>(memory) / 1048576.0,
+                    static_cast<double>(limit) / 1048576.0, seconds);
   draw(text, length);
 }
 

@@ -605,12 +605,8 @@ TEST(divdrop, replicates) {
 TEST(divdrop, replicates_of_the_bundled_example) {
   temp_dir dir;
   const std::string examples = DIV_EXAMPLES;
-  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
-    std::ifstream in(examples + "/" + name, std::ios::binary);
-    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
-  }
-  std::ifstream expected_file(DIV_EXPECTED "/breeds12_m_replicates.txt", std::ios::binary);
-  const std::string expected(std::istreambuf_iterator<char>(expected_file), {});
+  dir.copy_in(examples, {"breeds12.txt", "breeds12_replicates.txt"});
+  const std::string expected = file_bytes(DIV_EXPECTED "/breeds12_m_replicates.txt");
   // --exact computes each replicate by the engine's own choice: the same bits.
   for (const char* mode : {"--threads=3", "--exact"}) {
     const program_run run = ::run_program(

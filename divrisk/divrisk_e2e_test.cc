@@ -752,12 +752,8 @@ TEST(divrisk, the_bundled_example_decided) {
   std::vector<std::pair<std::string, std::string>> inputs;
   for (const char* name :
        {"breeds12.txt", "breeds12_risks.txt", "breeds12_ranges.txt", "breeds12_costs.txt"}) {
-    std::FILE* file = std::fopen((examples + "/" + name).c_str(), "rb");
-    ASSERT_NE(file, nullptr) << name;
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-      text.push_back(static_cast<char>(c));
-    std::fclose(file);
+    const std::string text = file_bytes(examples + "/" + name);
+    ASSERT_FALSE(text.empty()) << name;
     inputs.emplace_back(name, text);
   }
   const auto run_with = [&](std::vector<std::string> args, const char* risk_file) {
@@ -867,19 +863,13 @@ TEST(divrisk, help_names_every_option) {
 TEST(divrisk, replicates_of_the_bundled_example) {
   temp_dir dir;
   const std::string examples = DIV_EXAMPLES;
-  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
-    std::ifstream in(examples + "/" + name, std::ios::binary);
-    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
-  }
-  std::ifstream risk_file(examples + "/breeds12_risks.txt", std::ios::binary);
-  dir.write("risks.txt", std::string(std::istreambuf_iterator<char>(risk_file), {}));
+  dir.copy_in(examples, {"breeds12.txt", "breeds12_replicates.txt"});
+  dir.write("risks.txt", file_bytes(examples + "/breeds12_risks.txt"));
   const ::program_run run = ::run_program(
       binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt", "risks.txt"},
       "", dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
-  std::ifstream expected(DIV_EXPECTED "/breeds12_r_replicates.txt", std::ios::binary);
-  EXPECT_EQ(dir.read("r_replicates.txt"),
-            std::string(std::istreambuf_iterator<char>(expected), {}));
+  EXPECT_EQ(dir.read("r_replicates.txt"), file_bytes(DIV_EXPECTED "/breeds12_r_replicates.txt"));
 }
 #endif
 

@@ -49,7 +49,7 @@ int32_t write_plan_report(const conservation_plan& plan, const element_names& na
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
     report.print("%d\t%s\t%lf\t", static_cast<int>(s + 1),
-                 name_field(names.name(step.element)).c_str(), step.loss);
+                 tsv_field(names.name(step.element)).c_str(), step.loss);
     if (costs) report.print("%lf\t", step.cost);
     report.print("%lf\t%lf\t%s", step.gain, step.expected,
                  percent_text(step.expected, whole, 6).c_str());

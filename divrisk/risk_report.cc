@@ -74,17 +74,6 @@ void print_risk_ranking(const risk_result& result, const element_names& names) {
   }
 }
 
-std::string name_field(const char* name) {
-  const std::string text = name;
-  if (text.find_first_of("\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name) {
   report_file report;
@@ -100,8 +89,8 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
   }
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
-    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", name_field(names.name(element)).c_str(),
-                 result.loss[i], result.if_kept[i], result.if_lost[i], result.marginal[i]);
+    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", tsv_field(names.name(element)).c_str(), result.loss[i],
+                 result.if_kept[i], result.if_lost[i], result.marginal[i]);
     if (!result.exact) report.print("%lf\t", result.marginal_error[i]);
     report.print("%lf\t", result.potential(i));
     if (!result.exact) report.print("%lf\t", result.potential_error(i));

@@ -53,10 +53,6 @@ struct potential_whiskers {
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
                          const element_names& names, const potential_whiskers* whiskers = nullptr);
 
-// A name as a field both readers take back as it is: quoted, with its
-// quotes doubled, when it holds a quote or a line end.
-std::string name_field(const char* name);
-
 // A conservation potential in percent of E: "%.2lf" (console) or "%.6lf"
 // (report) when it is a number, else "NA", which both readers take as
 // missing.

@@ -641,17 +641,13 @@ TEST(divtree, a_limit_met_by_the_path_search_ends_the_run_in_time) {
 TEST(divtree, replicates_of_the_bundled_example) {
   temp_dir dir;
   const std::string examples = DIV_EXAMPLES;
-  for (const char* name : {"breeds12.txt", "breeds12_replicates.txt"}) {
-    std::ifstream in(examples + "/" + name, std::ios::binary);
-    dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
-  }
+  dir.copy_in(examples, {"breeds12.txt", "breeds12_replicates.txt"});
   const ::program_run run =
       ::run_program(binary, {"--replicates=breeds12_replicates.txt", "--threads=3", "breeds12.txt"},
                     "", dir.path());
   ASSERT_EQ(run.status, 0) << run.out;
-  std::ifstream expected(DIV_EXPECTED "/breeds12_divtree_replicates.txt", std::ios::binary);
   EXPECT_EQ(dir.read("divtree_replicates.txt"),
-            std::string(std::istreambuf_iterator<char>(expected), {}));
+            file_bytes(DIV_EXPECTED "/breeds12_divtree_replicates.txt"));
 }
 #endif
 

@@ -189,6 +189,15 @@ std::string read_only_text() {
 
 bool has_full_device() { return !full_device_text().empty() && access("/dev/full", W_OK) == 0; }
 
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void temp_dir::copy_in(const std::string& folder, const std::vector<std::string>& names) const {
+  for (const std::string& name : names) write(name, file_bytes(folder + "/" + name));
+}
+
 temp_dir::temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern =

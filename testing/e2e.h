@@ -17,6 +17,9 @@ struct program_run {
 };
 
 // A directory under the system's temporary folder, removed with its content.
+// The bytes of a file as they stand, "" when it cannot be read.
+std::string file_bytes(const std::string& path);
+
 class temp_dir {
  public:
   temp_dir();
@@ -30,6 +33,9 @@ class temp_dir {
   // A file the program wrote, its line ends read as "\n" whatever the
   // platform writes in text mode.
   std::optional<std::string> read(const std::string& name) const;
+  // Copies each of `names` from `folder` (the bundled examples, say) byte
+  // for byte.
+  void copy_in(const std::string& folder, const std::vector<std::string>& names) const;
 
  private:
   std::string path_;
