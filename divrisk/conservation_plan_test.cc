@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "engine_settings.h"
@@ -11,13 +12,6 @@
 #include "reference.h"
 
 namespace {
-
-engine_settings unlimited() {
-  engine_settings settings;
-  settings.memory_limit = uint64_t{1} << 40;
-  settings.threads = 2;
-  return settings;
-}
 
 bool near(double a, double b) { return std::fabs(a - b) <= 1e-10 * (1.0 + std::fabs(b)); }
 
@@ -39,7 +33,7 @@ double enumerated_expected(const pair_list& list, const std::vector<double>& los
 // The plan of an exact run of `loss` on `list`.
 conservation_plan exact_plan(const pair_list& list, const std::vector<double>& loss,
                              const plan_rules& rules) {
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   exact_risk(values, loss);
   std::unique_ptr<potential_source> table = scenario_table(values, loss);
   return plan_conservation(*table, loss, rules);
@@ -60,7 +54,10 @@ TEST(plan_conservation, worked_by_hand) {
   const std::vector<double> loss = {0.0, 0.5, 0.5, 0.5};
   struct row {
     const char* name;
-    plan_rules rules;
+    // The rules' two parts apart: GCC 12 sees a nested brace-initialised
+    // vector as maybe uninitialised.
+    std::vector<double> cost;
+    std::optional<double> budget;
     std::vector<int32_t> order;
     std::vector<double> gain;
     std::vector<double> expected;
@@ -70,23 +67,26 @@ TEST(plan_conservation, worked_by_hand) {
   };
   // clang-format off
   const std::vector<row> rows = {
-      {"the greedy order is not the ranking's A, B, C", {}, {1, 3, 2}, {2.75, 2.0, 0.5},
+      {"the greedy order is not the ranking's A, B, C", {}, {}, {1, 3, 2}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
-      {"a budget that stops after one step", {{}, 1.0}, {1}, {2.75}, {12.5}, 0.0, 1, 12.5},
+      {"a budget that stops after one step", {}, 1.0, {1}, {2.75}, {12.5}, 0.0, 1, 12.5},
       // Each scores 1 per unit: the higher gain first, then element order.
-      {"ties of gain per cost", {{0, 2.75, 2.75, 2}, {}}, {1, 3, 2}, {2.75, 2.0, 0.5},
+      {"ties of gain per cost", {0, 2.75, 2.75, 2}, {}, {1, 3, 2}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
       // A costs 4: B first by gain per cost, then C; A, first in the
       // ranking, is beyond a budget of 1.5 at once.
-      {"costs that change the order", {{0, 4, 1, 1}, {}}, {2, 3, 1}, {2.75, 2.0, 0.5},
+      {"costs that change the order", {0, 4, 1, 1}, {}, {2, 3, 1}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
-      {"costs and a budget", {{0, 4, 1, 1}, 1.5}, {2}, {2.75}, {12.5}, 0.5, 0, 78.0 / 8},
-      {"a budget of nothing", {{}, 0.0}, {}, {}, {}, 0.0, 0, 78.0 / 8},
+      {"costs and a budget", {0, 4, 1, 1}, 1.5, {2}, {2.75}, {12.5}, 0.5, 0, 78.0 / 8},
+      {"a budget of nothing", {}, 0.0, {}, {}, {}, 0.0, 0, 78.0 / 8},
   };
   // clang-format on
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    const conservation_plan plan = exact_plan(oabc, loss, r.rules);
+    plan_rules rules;
+    rules.cost = r.cost;
+    rules.budget = r.budget;
+    const conservation_plan plan = exact_plan(oabc, loss, rules);
     EXPECT_TRUE(near(plan.start, 78.0 / 8));
     EXPECT_EQ(order_of(plan), r.order);
     ASSERT_EQ(plan.steps.size(), r.gain.size());
@@ -99,7 +99,7 @@ TEST(plan_conservation, worked_by_hand) {
       spent += step.cost;
       EXPECT_EQ(step.cumulated_cost, spent);
     }
-    if (r.rules.budget) {
+    if (r.budget) {
       EXPECT_EQ(plan.left, r.left);
       EXPECT_EQ(plan.ranking_steps, r.ranking_steps);
       EXPECT_TRUE(near(plan.ranking_expected, r.ranking_expected)) << plan.ranking_expected;
@@ -201,7 +201,7 @@ TEST(scenario_table, reweighting_against_a_recomputation) {
   for (double& z : loss) z = 0.1 + 0.8 * unit(random);
   loss[2] = 0.0;
   loss[7] = 1.0;
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   exact_risk(values, loss);
   std::unique_ptr<potential_source> table = scenario_table(values, loss);
   for (int draw = 0; draw < 4; ++draw) {
@@ -212,7 +212,7 @@ TEST(scenario_table, reweighting_against_a_recomputation) {
     if (draw == 3) z[7] = 0.0;  // a certain loss made safe
     std::vector<double> potential;
     const double expected = table->potentials(z, potential);
-    scenario_values again(list, unlimited());
+    scenario_values again(list, roomy_settings());
     const risk_result direct = exact_risk(again, z);
     EXPECT_TRUE(near(expected, direct.expected)) << draw;
     for (size_t i = 0; i < z.size(); ++i) {
@@ -230,7 +230,7 @@ TEST(draw_probabilities, ranges_of_no_width_keep_the_figures) {
   const std::vector<double> loss = {0.3, 0.0, 0.7, 0.5, 1.0, 0.2, 0.9, 0.4};
   std::vector<risk_range> ranges;
   for (double z : loss) ranges.push_back({z, z, true});
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   const risk_result result = exact_risk(values, loss);
   std::unique_ptr<potential_source> table = scenario_table(values, loss);
   const conservation_plan plan = plan_conservation(*table, loss, {}, 3);
@@ -257,7 +257,7 @@ TEST(reweighted_samples, against_the_estimate_and_the_exact_sums) {
   const int32_t n = 9;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::integer_ties, n, random));
   const std::vector<double> loss = {0.5, 0.4, 0.6, 0.0, 0.5, 0.3, 0.7, 1.0, 0.5};
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   sample_rows rows;
   const risk_result estimate = estimated_risk(values, loss, 20000, 17, 0, &rows);
   ASSERT_EQ(rows.scenario.size(), 20000u);
@@ -273,7 +273,7 @@ TEST(reweighted_samples, against_the_estimate_and_the_exact_sums) {
   other[2] = 0.7;
   other[5] = 0.0;
   const double expected = reweighted.potentials(other, potential);
-  scenario_values again(list, unlimited());
+  scenario_values again(list, roomy_settings());
   const risk_result exact = exact_risk(again, other);
   EXPECT_NEAR(expected, exact.expected, 4 * estimate.expected_error);
   EXPECT_LT(reweighted.least_sample_size(), 20000.0);
@@ -282,7 +282,7 @@ TEST(reweighted_samples, against_the_estimate_and_the_exact_sums) {
   // Two elements at distance 4.5, drawn at even odds: at z = (0.1, 0.5)
   // E = 0.9 * 0.5 * 4.5 and CP(A) = 0.1 * 0.5 * 4.5, CP(B) = 0.5 * 0.9 * 4.5.
   const pair_list two = build_pair_list(matrix_from_upper(2, {4.5}));
-  scenario_values two_values(two, unlimited());
+  scenario_values two_values(two, roomy_settings());
   sample_rows two_rows;
   estimated_risk(two_values, {0.5, 0.5}, 20000, 3, 0, &two_rows);
   reweighted_samples two_reweighted(two_rows, {0.5, 0.5});
@@ -298,7 +298,7 @@ TEST(resampled_plan, starts_with_the_estimate) {
   std::mt19937_64 random(6);
   const pair_list list = build_pair_list(random_matrix(matrix_kind::odd_steps, 8, random));
   const std::vector<double> loss = {0.5, 0.4, 0.6, 0.0, 0.5, 0.3, 0.7, 0.2};
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   const risk_result estimate = estimated_risk(values, loss, 5000, 2);
   std::unique_ptr<potential_source> source = resampled_plan(values, loss, 5000, 2, estimate);
   const conservation_plan plan = plan_conservation(*source, loss, {});

@@ -14,20 +14,13 @@
 
 namespace {
 
-engine_settings unlimited() {
-  engine_settings settings;
-  settings.memory_limit = uint64_t{1} << 40;
-  settings.threads = 2;
-  return settings;
-}
-
 risk_result exact_of(const pair_list& list, const std::vector<double>& loss) {
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   return exact_risk(values, loss);
 }
 
 risk_result estimate_of(const pair_list& list, const std::vector<double>& loss, uint64_t samples,
-                        uint64_t seed, const engine_settings& settings = unlimited()) {
+                        uint64_t seed, const engine_settings& settings = roomy_settings()) {
   scenario_values values(list, settings);
   return estimated_risk(values, loss, samples, seed);
 }
@@ -291,7 +284,7 @@ TEST(exact_risk, tree_shaped_sets_no_memo_holds) {
     }
     std::vector<risk_result> runs;
     for (int threads : {1, 3}) {
-      engine_settings settings = unlimited();
+      engine_settings settings = roomy_settings();
       settings.memory_limit = uint64_t{1} << 30;
       settings.threads = threads;
       scenario_values values(list, settings);
@@ -323,7 +316,7 @@ TEST(exact_risk, sums_many_small_terms_within_a_few_ulps) {
   const int32_t n = 16;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
   const std::vector<double> loss(n, 0.1);
-  scenario_values values(list, unlimited());
+  scenario_values values(list, roomy_settings());
   long double expected = 0.0L;
   for (element_set q = 0; q < (element_set{1} << n); ++q) {
     long double p = 1.0L;
@@ -340,7 +333,7 @@ TEST(exact_risk, stops_at_the_memory_limit) {
   std::mt19937_64 random(40);
   const int32_t n = 20;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
-  engine_settings settings = unlimited();
+  engine_settings settings = roomy_settings();
   settings.memory_limit = uint64_t{24} << 20;  // a few MiB of it for the engine
   scenario_values values(list, settings);
   EXPECT_THROW(exact_risk(values, std::vector<double>(n, 0.5)), memory_limit_exceeded);
@@ -384,7 +377,7 @@ TEST(estimated_risk, agrees_with_the_exact_value_and_repeats_with_its_seed) {
 // The smallest limit (in steps of 16K) that leaves the engine `room` bytes
 // beside the program.
 engine_settings with_room(const pair_list& list, uint64_t room) {
-  engine_settings tight = unlimited();
+  engine_settings tight = roomy_settings();
   const auto engine_room = [&](uint64_t limit) -> uint64_t {
     tight.memory_limit = limit;
     try {
@@ -429,7 +422,7 @@ TEST(exact_risk, refuses_a_sum_beyond_the_memory_it_must_hold) {
       pattern(0.5, 1, 0.0),  pattern(0.5, 0, 0.0),  random_losses(n, random),
   };
   for (const std::vector<double>& loss : losses) {
-    scenario_values values(list, unlimited());
+    scenario_values values(list, roomy_settings());
     const uint64_t base = values.memory_used();
     const risk_result result = exact_risk(values, loss);
     const double least = exact_risk_least_memory(loss);
@@ -454,7 +447,7 @@ TEST(exact_risk, the_same_bits_at_any_memory_limit) {
   std::vector<double> loss(n);
   for (size_t i = 0; i < loss.size(); ++i)
     loss[i] = i < 2 ? double(i) : 0.05 + 0.9 * unit_draw(random());
-  scenario_values free_values(list, unlimited());
+  scenario_values free_values(list, roomy_settings());
   const uint64_t base = free_values.memory_used();
   const risk_result free_run = exact_risk(free_values, loss);
   // 2^16 scenarios a batch, 40 bytes of arrays each: far more than a
@@ -471,11 +464,11 @@ TEST(estimated_risk, a_cache_emptied_on_the_way_gives_the_same_estimate) {
   const int32_t n = 16;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::plane_points, n, random));
   const std::vector<double> loss(n, 0.3);
-  scenario_values free_values(list, unlimited());
+  scenario_values free_values(list, roomy_settings());
   const risk_result free_run = estimated_risk(free_values, loss, 300, 11);
   // Room for a few samples at a time, less than the whole run fills: the
   // smallest limit that leaves the engine that much beside the program.
-  scenario_values probe(list, unlimited());
+  scenario_values probe(list, roomy_settings());
   estimated_risk(probe, loss, 2, 11);
   const uint64_t room = (probe.memory_used() + free_values.memory_used()) / 2;
   scenario_values values(list, with_room(list, room));
@@ -501,7 +494,7 @@ TEST(estimated_risk, a_sample_beyond_the_limit_is_taken_apart) {
   const element_set whole = (element_set{1} << n) - 1;
   // The engine's bytes for `subsets` from an empty cache, beyond its own.
   const auto bytes_of = [&](std::vector<element_set> subsets) {
-    scenario_values values(list, unlimited());
+    scenario_values values(list, roomy_settings());
     const uint64_t base = values.memory_used();
     values.evaluate(subsets);
     return values.memory_used() - base;
@@ -516,7 +509,7 @@ TEST(estimated_risk, a_sample_beyond_the_limit_is_taken_apart) {
     smallest_sample = std::min(smallest_sample, bytes_of(sample));
   }
   ASSERT_LT(largest_v + largest_v / 4, smallest_sample);
-  scenario_values free_values(list, unlimited());
+  scenario_values free_values(list, roomy_settings());
   const uint64_t base = free_values.memory_used();
   const risk_result free_run = estimated_risk(free_values, loss, 6, 3);
   scenario_values values(list, with_room(list, base + (largest_v + smallest_sample) / 2));
@@ -536,7 +529,7 @@ TEST(risk, the_same_bits_on_any_number_of_threads) {
   std::vector<risk_result> exact;
   std::vector<risk_result> estimate;
   for (int threads : {1, 4}) {
-    engine_settings settings = unlimited();
+    engine_settings settings = roomy_settings();
     settings.threads = threads;
     scenario_values values(list, settings);
     exact.push_back(exact_risk(values, loss));
@@ -577,7 +570,7 @@ TEST(risk, counts_what_it_has_done_and_stops_where_told) {
        }},
   };
   for (const row& r : rows) {
-    scenario_values values(list, unlimited());
+    scenario_values values(list, roomy_settings());
     uint64_t last = 0;
     bool rising = true;
     const risk_result counted = r.sum(values, [&](const char* unit, uint64_t done, uint64_t total,
@@ -591,7 +584,7 @@ TEST(risk, counts_what_it_has_done_and_stops_where_told) {
     });
     EXPECT_TRUE(rising) << r.unit;
     EXPECT_EQ(last, r.total) << r.unit;
-    scenario_values quiet(list, unlimited());
+    scenario_values quiet(list, roomy_settings());
     EXPECT_TRUE(same_bits(r.sum(quiet, {}).expected, counted.expected)) << r.unit;
     int calls = 0;
     EXPECT_THROW(r.sum(values,

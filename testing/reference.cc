@@ -192,6 +192,13 @@ std::string matrix_text(const distance_matrix& matrix) {
   return text;
 }
 
+engine_settings roomy_settings() {
+  engine_settings settings;
+  settings.memory_limit = uint64_t{1} << 40;
+  settings.threads = 2;
+  return settings;
+}
+
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 namespace {

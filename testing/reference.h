@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine_settings.h"
 #include "pair_list.h"
 
 namespace reference {
@@ -113,6 +114,10 @@ inline constexpr ultrametric_set large_ultrametric_sets[] = {
     {tree_shape::four_bundle, 64, 1},    {tree_shape::cluster_bundle, 64, 1},
     {tree_shape::random_joins, 64, 7},
 };
+
+// Settings for a test whose subject is not the memory limit: a limit no
+// test reaches, and two threads so that the shared paths run.
+engine_settings roomy_settings();
 
 // Bitwise equality of doubles (so -0.0 and 0.0 differ, as they may).
 bool same_bits(double a, double b);
