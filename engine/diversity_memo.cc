@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,6 +15,7 @@
 #include "pair_list.h"
 #include "portable.h"
 #include "subset_table.h"
+#include "worker_pool.h"
 
 double larger_of(double a, double b) { return a > b ? a : b; }
 
@@ -97,33 +95,6 @@ class held_charge {
 // of its stack it touches, its thread-local data and the allocator's cache
 // of small blocks (measured: about 10 KiB a thread).
 constexpr uint64_t thread_share = uint64_t{32} << 10;
-
-// Runs body(t) for t in [0, threads), the workers charged to `budget` while
-// they run; the first exception thrown is rethrown once all have ended.
-template <class Body>
-void on_threads(memory_budget& budget, int threads, const Body& body) {
-  if (threads <= 1) {
-    body(0);
-    return;
-  }
-  const held_charge workers_share(budget, static_cast<uint64_t>(threads - 1) * thread_share);
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  const auto guarded = [&](int t) {
-    try {
-      body(t);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) workers.emplace_back(guarded, t);
-  guarded(0);
-  for (std::thread& worker : workers) worker.join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 // The C library of Linux gives each new thread an allocator arena of its own
 // (up to eight per core), and every arena keeps blocks given back for its
@@ -205,6 +176,18 @@ class diversity_memo::calculation {
   };
 
   int threads_for(size_t work) const { return work >= parallel_threshold ? memo_.threads_ : 1; }
+  // Runs body(t) for t in [0, threads) on the memo's workers, charged to
+  // `budget` while they run; the first exception thrown is rethrown once
+  // all have ended.
+  template <class Body>
+  void on_threads(memory_budget& budget, int threads, const Body& body) {
+    if (threads <= 1) {
+      body(0);
+      return;
+    }
+    const held_charge workers_share(budget, static_cast<uint64_t>(threads - 1) * thread_share);
+    memo_.workers().run(threads, body);
+  }
   const level* known_level(int m) const {
     const auto& lvl = memo_.levels_[static_cast<size_t>(m)];
     return lvl && lvl->count > 0 ? lvl.get() : nullptr;
@@ -542,6 +525,11 @@ diversity_memo::diversity_memo(const pair_list& list, const engine_settings& set
 }
 
 diversity_memo::~diversity_memo() { forget(); }
+
+worker_pool& diversity_memo::workers() {
+  if (!workers_) workers_ = std::make_unique<worker_pool>();
+  return *workers_;
+}
 
 void diversity_memo::report_progress(engine_progress::stage_kind stage, int size, size_t subsets) {
   if (!progress_) return;
