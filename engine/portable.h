@@ -186,6 +186,20 @@ inline size_t block_bytes(size_t bytes) {
   return (bytes + unit - 1) / unit * unit;
 }
 
+// Maps a fresh block's pages in before its first use, each written once. A
+// page read first is mapped to the system's shared page of zeros, and the
+// write that follows faults again and flushes that address on every
+// processor the process runs on; faults of several threads at once queue
+// on the system's locks.
+inline void prefault_block(void* block, size_t size) {
+#if defined(__linux__)
+  constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, from Linux 5.14
+  if (madvise(block, size, populate_write) == 0) return;
+#endif
+  auto* bytes = static_cast<volatile unsigned char*>(block);
+  for (size_t at = 0; at < size; at += page_size) bytes[at] = 0;
+}
+
 // A zeroed block of block_bytes(bytes), aligned to 64 bytes; nullptr when
 // the system refuses. Large blocks read at random ask for huge pages where
 // Linux offers them: a random read then misses the address cache far less
@@ -196,13 +210,16 @@ inline void* allocate_block(size_t bytes, bool read_at_random = true) {
   const size_t size = block_bytes(bytes);
   if (size >= page_block_threshold) {
 #if defined(_WIN32)
-    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block != nullptr) prefault_block(block, size);
+    return block;
 #elif defined(__unix__) || defined(__APPLE__)
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (read_at_random) madvise(block, size, MADV_HUGEPAGE);
 #endif
+    prefault_block(block, size);
     return block;
 #endif
   }
