@@ -40,8 +40,6 @@ namespace {
 
 int popcount(element_set mask) { return popcount64(mask); }
 
-// Work smaller than this is not worth a thread.
-constexpr size_t parallel_threshold = size_t{1} << 14;
 // Threads take a level's slots a chunk at a time; a chunk holds whole words
 // of the bitmap of occupied slots, so no two threads write one word.
 constexpr size_t chunk_slots = 8192;
@@ -175,10 +173,14 @@ class diversity_memo::calculation {
     charged_array<double> values;      // by slot
   };
 
-  int threads_for(size_t work) const { return work >= parallel_threshold ? memo_.threads_ : 1; }
-  // Runs body(t) for t in [0, threads) on the memo's workers, charged to
-  // `budget` while they run; the first exception thrown is rethrown once
-  // all have ended.
+  int threads_for(size_t work) const {
+    return static_cast<int>(std::max<size_t>(
+        1, std::min<size_t>(static_cast<size_t>(memo_.threads_), work / memo_.work_per_thread_)));
+  }
+  // Runs body on the calling thread and on up to threads - 1 of the memo's
+  // workers, charged to `budget` while they run (worker_pool::run: each
+  // call takes chunks of the pass until none is left); the first exception
+  // thrown is rethrown once all have ended.
   template <class Body>
   void on_threads(memory_budget& budget, int threads, const Body& body) {
     if (threads <= 1) {
@@ -508,6 +510,7 @@ void diversity_memo::calculation::keep(int m) {
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
     : budget_(settings.memory_limit, program_share(settings.memory_limit, settings.threads)),
       threads_(std::max(1, settings.threads)),
+      work_per_thread_(std::max<size_t>(1, settings.work_per_thread)),
       progress_(settings.progress),
       full_set_(elements_of(list)) {
   if (threads_ > 1) bound_allocator_arenas();

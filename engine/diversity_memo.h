@@ -117,6 +117,7 @@ class diversity_memo {
 
   memory_budget budget_;
   int threads_;
+  size_t work_per_thread_;
   progress_callback progress_;
   std::vector<element_set> pair_mask_;
   std::vector<double> pair_distance_;

@@ -21,7 +21,6 @@ void worker_pool::run_calls(int threads, call calls, const void* body) {
     calls_ = calls;
     body_ = body;
     taking_part_ = threads;
-    running_ = threads - 1;
     failure_ = nullptr;
     ++round_;
   }
@@ -33,6 +32,7 @@ void worker_pool::run_calls(int threads, call calls, const void* body) {
     failure = std::current_exception();
   }
   std::unique_lock<std::mutex> hold(lock_);
+  taking_part_ = 0;  // the ones not awake by now stay parked
   done_.wait(hold, [this] { return running_ == 0; });
   calls_ = nullptr;
   body_ = nullptr;
@@ -48,6 +48,7 @@ void worker_pool::work(int t) {
     wake_.wait(hold, [&] { return ending_ || (round_ != seen && t < taking_part_); });
     if (ending_) return;
     seen = round_;
+    ++running_;
     const call calls = calls_;
     const void* body = body_;
     hold.unlock();

@@ -19,10 +19,13 @@ class worker_pool {
   worker_pool(const worker_pool&) = delete;
   worker_pool& operator=(const worker_pool&) = delete;
 
-  // Runs body(t) for t in [0, threads): t = 0 on the calling thread, the
-  // others on the pool's workers, started the first time that many are
-  // needed. Returns once every call has ended; the first exception thrown
-  // is rethrown then. One run at a time.
+  // Calls body(0) on the calling thread and body(t), t in [1, threads), on
+  // the pool's workers (started the first time that many are needed) that
+  // wake before the caller's own call has ended: a worker late on a busy
+  // machine is not waited for. So each call must take its work from a
+  // source shared by all of them until none is left. Returns once every
+  // call made has ended; the first exception thrown is rethrown then. One
+  // run at a time.
   template <class Body>
   void run(int threads, const Body& body) {
     if (threads <= 1) {
@@ -46,8 +49,8 @@ class worker_pool {
   call calls_ = nullptr;
   const void* body_ = nullptr;
   uint64_t round_ = 0;   // of the run the workers are called to
-  int taking_part_ = 0;  // workers 1 to taking_part_ - 1 run body_
-  int running_ = 0;
+  int taking_part_ = 0;  // workers 1 to taking_part_ - 1 may join it
+  int running_ = 0;      // workers in a call
   bool ending_ = false;
   std::exception_ptr failure_;
   std::vector<std::thread> workers_;
