@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #if defined(__GLIBC__)
@@ -131,7 +132,7 @@ struct diversity_memo::level {
 // level from the top (each level's closest pairs, then its children one size
 // down), then their values level by level from the bottom, with the same
 // operations in the same order as the recursion.
-class diversity_memo::calculation {
+class diversity_memo::calculation : public page_writers {
  public:
   calculation(diversity_memo& memo, const std::vector<element_set>& roots, bool keep_levels)
       : memo_(memo),
@@ -153,6 +154,11 @@ class diversity_memo::calculation {
 
   // Returns the subsets the calculation held.
   size_t run();
+  // A large block is written through by the threads, a huge page at a
+  // time: one thread alone maps in pages far more slowly than the passes
+  // use them.
+  void share(unsigned char* block, size_t size,
+             void (*write)(unsigned char* part, size_t bytes)) override;
   // The value of root `r` of its size, once run() is done.
   std::vector<std::pair<element_set, double>> root_values() const { return root_values_; }
 
@@ -229,7 +235,39 @@ void diversity_memo::calculation::make_table(int m, size_t planned) {
   }
 }
 
+void diversity_memo::calculation::share(unsigned char* block, size_t size,
+                                        void (*write)(unsigned char* part, size_t bytes)) {
+  constexpr size_t part = size_t{2} << 20;
+  constexpr size_t bytes_per_thread = size_t{8} << 20;
+  const size_t parts = (size + part - 1) / part;
+  int threads = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(memo_.threads_), size / bytes_per_thread));
+  // Where the limit leaves no room for the workers, or the system no thread,
+  // this thread writes alone what is left: nothing fails here.
+  std::optional<held_charge> workers_share;
+  if (threads > 1) {
+    try {
+      workers_share.emplace(memo_.budget_, static_cast<uint64_t>(threads - 1) * thread_share);
+    } catch (const memory_limit_exceeded&) {
+      threads = 1;
+    }
+  }
+  std::atomic<size_t> next{0};
+  const auto body = [&](int) {
+    for (size_t k = next++; k < parts; k = next++) {
+      write(block + k * part, std::min(part, size - k * part));
+    }
+  };
+  try {
+    memo_.workers().run(threads, body);
+  } catch (...) {
+    body(0);
+  }
+}
+
 size_t diversity_memo::calculation::run() {
+  // Blocks allocated on this thread are written through by the workers.
+  const page_writers_scope writers(memo_.threads_ > 1 ? this : nullptr);
   const int top = static_cast<int>(sizes_.size()) - 1;
   size_t held = 0;
   for (int m = top; m >= 2; --m) {

@@ -11,7 +11,13 @@ worker_pool::~worker_pool() {
 
 void worker_pool::run_calls(int threads, call calls, const void* body) {
   {
-    const std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    // A run asked from within a run is this thread's alone.
+    if (body_ != nullptr) {
+      hold.unlock();
+      calls(body, 0);
+      return;
+    }
     // A worker that cannot be started ends the run before it begins, with
     // the system's error; the ones started stay parked.
     while (static_cast<int>(workers_.size()) < threads - 1) {

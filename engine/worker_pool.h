@@ -24,8 +24,8 @@ class worker_pool {
   // wake before the caller's own call has ended: a worker late on a busy
   // machine is not waited for. So each call must take its work from a
   // source shared by all of them until none is left. Returns once every
-  // call made has ended; the first exception thrown is rethrown then. One
-  // run at a time.
+  // call made has ended; the first exception thrown is rethrown then. A
+  // run asked while one runs is its caller's alone.
   template <class Body>
   void run(int threads, const Body& body) {
     if (threads <= 1) {
