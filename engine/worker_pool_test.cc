@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -61,6 +62,29 @@ TEST(worker_pool, rethrows_a_failure_and_goes_on) {
     pool.run(threads, [&](int) { after.fetch_add(1); });
     EXPECT_GE(after.load(), 1) << failing;
   }
+}
+
+// A run asked from within a run (a block written through while a pass is
+// shared out) must not wait on the workers it is itself waiting for: the
+// caller does it alone.
+TEST(worker_pool, runs_a_run_within_a_run_on_its_caller) {
+  worker_pool pool;
+  std::atomic<int> inner_calls{0};
+  std::atomic<int> inner_index_sum{0};
+  pool.run(4, [&](int t) {
+    if (t != 0) return;
+    pool.run(4, [&](int u) {
+      inner_calls.fetch_add(1);
+      inner_index_sum.fetch_add(u);
+      // Time for any worker called to the inner run to come.
+      if (u == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+  });
+  EXPECT_EQ(inner_calls.load(), 1);
+  EXPECT_EQ(inner_index_sum.load(), 0);
+  std::atomic<int> after{0};
+  pool.run(4, [&](int) { after.fetch_add(1); });
+  EXPECT_GE(after.load(), 1);
 }
 
 }  // namespace
