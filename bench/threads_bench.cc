@@ -8,7 +8,7 @@
 //   threads_bench RELEASE_BUILD [REPEATS [LARGEST]]
 //
 // LARGEST (default 40) is the largest random set for --exact, in steps of
-// four from 36; 44 elements take about 3 GB.
+// four from 36; the set of 44 takes 4.7 GiB at its peak.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -36,9 +36,12 @@ struct command {
   std::vector<std::string> args;
 };
 
-// The median of each command's `repeats` runs, the commands interleaved.
+// The median of each command's `repeats` runs, the commands interleaved,
+// after one run of the last that is not counted: the first run of a set
+// pays for the system's first pages and files.
 std::vector<measured> medians(const std::vector<command>& commands, const temp_dir& dir,
                               int repeats) {
+  run_binary(commands.back().binary, commands.back().args, dir.path());
   std::vector<std::vector<measured>> runs(commands.size());
   for (int r = 0; r < repeats; ++r) {
     for (size_t c = 0; c < commands.size(); ++c) {

@@ -33,7 +33,7 @@ struct engine_settings {
   int threads = 1;
   // The least work (subsets or slots of a pass) for which the memo wakes
   // one more thread: below it, waking costs more than sharing saves.
-  size_t work_per_thread = size_t{1} << 18;
+  size_t work_per_thread = size_t{1} << 14;
   progress_callback progress;  // none: the calculation shows nothing
   // Seconds an exact calculation may take from its start; 0: no limit.
   double time_limit = 0.0;
