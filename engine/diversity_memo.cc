@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <limits>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,6 +16,7 @@
 #include "pair_list.h"
 #include "portable.h"
 #include "subset_table.h"
+#include "worker_pool.h"
 
 double larger_of(double a, double b) { return a > b ? a : b; }
 
@@ -42,8 +41,6 @@ namespace {
 
 int popcount(element_set mask) { return popcount64(mask); }
 
-// Work smaller than this is not worth a thread.
-constexpr size_t parallel_threshold = size_t{1} << 14;
 // Threads take a level's slots a chunk at a time; a chunk holds whole words
 // of the bitmap of occupied slots, so no two threads write one word.
 constexpr size_t chunk_slots = 8192;
@@ -98,33 +95,6 @@ class held_charge {
 // of small blocks (measured: about 10 KiB a thread).
 constexpr uint64_t thread_share = uint64_t{32} << 10;
 
-// Runs body(t) for t in [0, threads), the workers charged to `budget` while
-// they run; the first exception thrown is rethrown once all have ended.
-template <class Body>
-void on_threads(memory_budget& budget, int threads, const Body& body) {
-  if (threads <= 1) {
-    body(0);
-    return;
-  }
-  const held_charge workers_share(budget, static_cast<uint64_t>(threads - 1) * thread_share);
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  const auto guarded = [&](int t) {
-    try {
-      body(t);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) workers.emplace_back(guarded, t);
-  guarded(0);
-  for (std::thread& worker : workers) worker.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
 // The C library of Linux gives each new thread an allocator arena of its own
 // (up to eight per core), and every arena keeps blocks given back for its
 // own threads: held across arenas, that grew with the threads. A few arenas,
@@ -162,7 +132,7 @@ struct diversity_memo::level {
 // level from the top (each level's closest pairs, then its children one size
 // down), then their values level by level from the bottom, with the same
 // operations in the same order as the recursion.
-class diversity_memo::calculation {
+class diversity_memo::calculation : public page_writers {
  public:
   calculation(diversity_memo& memo, const std::vector<element_set>& roots, bool keep_levels)
       : memo_(memo),
@@ -184,6 +154,11 @@ class diversity_memo::calculation {
 
   // Returns the subsets the calculation held.
   size_t run();
+  // A large block is written through by the threads, a huge page at a
+  // time: one thread alone maps in pages far more slowly than the passes
+  // use them.
+  void share(unsigned char* block, size_t size,
+             void (*write)(unsigned char* part, size_t bytes)) override;
   // The value of root `r` of its size, once run() is done.
   std::vector<std::pair<element_set, double>> root_values() const { return root_values_; }
 
@@ -204,7 +179,23 @@ class diversity_memo::calculation {
     charged_array<double> values;      // by slot
   };
 
-  int threads_for(size_t work) const { return work >= parallel_threshold ? memo_.threads_ : 1; }
+  int threads_for(size_t work) const {
+    return static_cast<int>(std::max<size_t>(
+        1, std::min<size_t>(static_cast<size_t>(memo_.threads_), work / memo_.work_per_thread_)));
+  }
+  // Runs body on the calling thread and on up to threads - 1 of the memo's
+  // workers, charged to `budget` while they run (worker_pool::run: each
+  // call takes chunks of the pass until none is left); the first exception
+  // thrown is rethrown once all have ended.
+  template <class Body>
+  void on_threads(memory_budget& budget, int threads, const Body& body) {
+    if (threads <= 1) {
+      body(0);
+      return;
+    }
+    const held_charge workers_share(budget, static_cast<uint64_t>(threads - 1) * thread_share);
+    memo_.workers().run(threads, body);
+  }
   const level* known_level(int m) const {
     const auto& lvl = memo_.levels_[static_cast<size_t>(m)];
     return lvl && lvl->count > 0 ? lvl.get() : nullptr;
@@ -244,7 +235,39 @@ void diversity_memo::calculation::make_table(int m, size_t planned) {
   }
 }
 
+void diversity_memo::calculation::share(unsigned char* block, size_t size,
+                                        void (*write)(unsigned char* part, size_t bytes)) {
+  constexpr size_t part = size_t{2} << 20;
+  constexpr size_t bytes_per_thread = size_t{8} << 20;
+  const size_t parts = (size + part - 1) / part;
+  int threads = static_cast<int>(
+      std::min<size_t>(static_cast<size_t>(memo_.threads_), size / bytes_per_thread));
+  // Where the limit leaves no room for the workers, or the system no thread,
+  // this thread writes alone what is left: nothing fails here.
+  std::optional<held_charge> workers_share;
+  if (threads > 1) {
+    try {
+      workers_share.emplace(memo_.budget_, static_cast<uint64_t>(threads - 1) * thread_share);
+    } catch (const memory_limit_exceeded&) {
+      threads = 1;
+    }
+  }
+  std::atomic<size_t> next{0};
+  const auto body = [&](int) {
+    for (size_t k = next++; k < parts; k = next++) {
+      write(block + k * part, std::min(part, size - k * part));
+    }
+  };
+  try {
+    memo_.workers().run(threads, body);
+  } catch (...) {
+    body(0);
+  }
+}
+
 size_t diversity_memo::calculation::run() {
+  // Blocks allocated on this thread are written through by the workers.
+  const page_writers_scope writers(memo_.threads_ > 1 ? this : nullptr);
   const int top = static_cast<int>(sizes_.size()) - 1;
   size_t held = 0;
   for (int m = top; m >= 2; --m) {
@@ -525,6 +548,7 @@ void diversity_memo::calculation::keep(int m) {
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
     : budget_(settings.memory_limit, program_share(settings.memory_limit, settings.threads)),
       threads_(std::max(1, settings.threads)),
+      work_per_thread_(std::max<size_t>(1, settings.work_per_thread)),
       progress_(settings.progress),
       full_set_(elements_of(list)) {
   if (threads_ > 1) bound_allocator_arenas();
@@ -542,6 +566,11 @@ diversity_memo::diversity_memo(const pair_list& list, const engine_settings& set
 }
 
 diversity_memo::~diversity_memo() { forget(); }
+
+worker_pool& diversity_memo::workers() {
+  if (!workers_) workers_ = std::make_unique<worker_pool>();
+  return *workers_;
+}
 
 void diversity_memo::report_progress(engine_progress::stage_kind stage, int size, size_t subsets) {
   if (!progress_) return;

@@ -41,6 +41,7 @@
 #include "pair_list.h"
 
 struct pair_list;
+class worker_pool;
 
 // Subsets of a set's elements, as bit masks.
 using element_set = uint64_t;
@@ -111,9 +112,12 @@ class diversity_memo {
   // Where a known value is, or nullptr.
   const double* known(element_set subset) const;
   void report_progress(engine_progress::stage_kind stage, int size, size_t subsets);
+  // The threads that share a level's passes, started when first needed.
+  worker_pool& workers();
 
   memory_budget budget_;
   int threads_;
+  size_t work_per_thread_;
   progress_callback progress_;
   std::vector<element_set> pair_mask_;
   std::vector<double> pair_distance_;
@@ -126,6 +130,7 @@ class diversity_memo {
   // Their values, sorted by subset, once known.
   std::vector<std::pair<element_set, double>> root_values_;
   size_t calculated_ = 0;  // subsets held by the calculations, for a memo of roots
+  std::unique_ptr<worker_pool> workers_;
 };
 
 // `set` and each set one element less, the values divdrop asks for.

@@ -80,9 +80,11 @@ TEST(diversity_memo, answers_any_subset_of_a_derived_list) {
 
 namespace {
 
+// Every pass shared among all the threads, however small.
 engine_settings with_threads(int threads, uint64_t limit = uint64_t{8} << 30) {
   engine_settings settings;
   settings.threads = threads;
+  settings.work_per_thread = 1;
   settings.memory_limit = limit;
   return settings;
 }

@@ -31,6 +31,9 @@ using progress_callback = std::function<void(const engine_progress&)>;
 struct engine_settings {
   uint64_t memory_limit = uint64_t{4} << 30;  // bytes
   int threads = 1;
+  // The least work (subsets or slots of a pass) for which the memo wakes
+  // one more thread: below it, waking costs more than sharing saves.
+  size_t work_per_thread = size_t{1} << 14;
   progress_callback progress;  // none: the calculation shows nothing
   // Seconds an exact calculation may take from its start; 0: no limit.
   double time_limit = 0.0;

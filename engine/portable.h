@@ -186,6 +186,68 @@ inline size_t block_bytes(size_t bytes) {
   return (bytes + unit - 1) / unit * unit;
 }
 
+// Maps a fresh block's pages in before its first use, each written once. A
+// page read first is mapped to the system's shared page of zeros, and the
+// write that follows faults again and flushes that address on every
+// processor the process runs on; faults of several threads at once queue
+// on the system's locks.
+inline void prefault_pages(unsigned char* block, size_t size) {
+#if defined(__linux__)
+  constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, from Linux 5.14
+  if (madvise(block, size, populate_write) == 0) return;
+#endif
+  volatile unsigned char* bytes = block;
+  for (size_t at = 0; at < size; at += page_size) bytes[at] = 0;
+}
+
+inline void zero_bytes(unsigned char* block, size_t size) { std::memset(block, 0, size); }
+
+// Who writes a large block through before its first use: the calling
+// thread, unless a calculation running on it has set threads to share it
+// (page_writers_scope).
+class page_writers {
+ public:
+  // Calls write(part, bytes) over parts of [block, block + size) that
+  // together cover it, on one thread or several.
+  virtual void share(unsigned char* block, size_t size,
+                     void (*write)(unsigned char* part, size_t bytes)) = 0;
+
+ protected:
+  ~page_writers() = default;
+};
+
+inline page_writers*& current_page_writers() {
+  static thread_local page_writers* writers = nullptr;
+  return writers;
+}
+
+// Sets the page writers of this thread for as long as it lives.
+class page_writers_scope {
+ public:
+  explicit page_writers_scope(page_writers* writers) : before_(current_page_writers()) {
+    current_page_writers() = writers;
+  }
+  ~page_writers_scope() { current_page_writers() = before_; }
+  page_writers_scope(const page_writers_scope&) = delete;
+  page_writers_scope& operator=(const page_writers_scope&) = delete;
+
+ private:
+  page_writers* before_;
+};
+
+inline void write_through(void* block, size_t size, void (*write)(unsigned char*, size_t)) {
+  auto* bytes = static_cast<unsigned char*>(block);
+  if (page_writers* writers = current_page_writers()) {
+    writers->share(bytes, size, write);
+  } else {
+    write(bytes, size);
+  }
+}
+
+// A block's pages mapped in, written once; and a block set to zeros.
+inline void prefault_block(void* block, size_t size) { write_through(block, size, prefault_pages); }
+inline void zero_block(void* block, size_t size) { write_through(block, size, zero_bytes); }
+
 // A zeroed block of block_bytes(bytes), aligned to 64 bytes; nullptr when
 // the system refuses. Large blocks read at random ask for huge pages where
 // Linux offers them: a random read then misses the address cache far less
@@ -196,13 +258,16 @@ inline void* allocate_block(size_t bytes, bool read_at_random = true) {
   const size_t size = block_bytes(bytes);
   if (size >= page_block_threshold) {
 #if defined(_WIN32)
-    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block != nullptr) prefault_block(block, size);
+    return block;
 #elif defined(__unix__) || defined(__APPLE__)
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (read_at_random) madvise(block, size, MADV_HUGEPAGE);
 #endif
+    prefault_block(block, size);
     return block;
 #endif
   }

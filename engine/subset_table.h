@@ -107,7 +107,7 @@ class charged_array {
       if (data_ != nullptr) {
         bytes_ = size;
         pool_ = pool;
-        if (zeroed) std::memset(static_cast<void*>(data_), 0, count * sizeof(T));
+        if (zeroed) zero_block(data_, count * sizeof(T));
         return;
       }
       pool_ = pool;
