@@ -232,7 +232,7 @@ inline std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t h
     const unsigned at = equal != 0 ? equal : empty;
     if (at != 0) {
       const bool added = equal == 0;
-      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at));
+      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at) >> 1);
       words_[slot] = added ? mask | tag : words_[slot];
       return {slot, added};
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -81,6 +83,45 @@ TEST(subset_table, shared_insertions_add_each_mask_once) {
   EXPECT_EQ(occupied, masks);
   for (element_set mask = 3; mask < 3 + masks; ++mask) {
     ASSERT_NE(table.find(mask, hash_of(mask)), subset_table::absent) << mask;
+  }
+}
+
+// A word matches only when all of its key bits do, whatever its tag above
+// them; it is empty only when all 64 bits are 0. Word k is bit 2k.
+TEST(subset_table, probe_compares_whole_words) {
+  constexpr uint64_t key_bits = (uint64_t{1} << 40) - 1;
+  constexpr uint64_t key = 0x12'3456'789Aull;
+  constexpr uint64_t tag = uint64_t{0x7FF} << 40;
+  struct probe_case {
+    const char* name;
+    uint64_t words[8];
+    unsigned equal;
+    unsigned empty;
+  };
+  const probe_case cases[] = {
+      {"the key, then empty words",
+       {5, 6, 7, key, 9, 0, 0, 0},
+       1u << 6,
+       (1u << 10) | (1u << 12) | (1u << 14)},
+      {"the key under a tag", {tag | key, 1, 2, 3, 4, 5, 6, 0}, 1u << 0, 1u << 14},
+      {"its low half alone",
+       {key & 0xFFFF'FFFFull, (key & 0xFFFF'FFFFull) | (uint64_t{1} << 36), 1, 1, 1, 1, 1, 1},
+       0,
+       0},
+      {"its high half alone", {key & ~uint64_t{0xFFFF'FFFF}, 1, 1, 1, 1, 1, 1, key}, 1u << 14, 0},
+      {"a zero low half is not empty",
+       {uint64_t{1} << 32, uint64_t{1} << 63, 1, 0, 1, 1, 1, 1},
+       0,
+       1u << 6},
+  };
+  for (const probe_case& c : cases) {
+    alignas(64) uint64_t bucket[8];
+    std::copy(std::begin(c.words), std::end(c.words), bucket);
+    unsigned equal = 0;
+    unsigned empty = 0;
+    probe_bucket(bucket, key, key_bits, equal, empty);
+    EXPECT_EQ(equal, c.equal) << c.name;
+    EXPECT_EQ(empty, c.empty) << c.name;
   }
 }
 
