@@ -282,11 +282,14 @@ void diversity_memo::calculation::rank_slots(int m) {
     for (size_t k = next++; k < chunks; k = next++) {
       size_t occupied = 0;
       const element_set* words = at.table.words();
-      for (size_t s = k * chunk_slots; s < std::min(slots, (k + 1) * chunk_slots); ++s) {
-        if (words[s] != 0) {
-          at.present[s / 64] |= uint64_t{1} << (s % 64);
-          ++occupied;
-        }
+      const size_t end = std::min(slots, (k + 1) * chunk_slots);
+      // Without a branch on each slot: which ones are taken is random.
+      for (size_t s = k * chunk_slots; s < end; s += 64) {
+        const size_t group = std::min<size_t>(64, end - s);
+        uint64_t bits = 0;
+        for (size_t j = 0; j < group; ++j) bits |= uint64_t{words[s + j] != 0} << j;
+        at.present[s / 64] = bits;
+        occupied += static_cast<size_t>(popcount64(bits));
       }
       at.first_rank[k + 1] = occupied;
     }
@@ -406,37 +409,44 @@ bool diversity_memo::calculation::walk(int m, int threads) {
       size_t rank = at.first_rank[k];
       const size_t end = std::min(slots, (k + 1) * chunk_slots);
       const element_set* words = at.table.words();
+      // The taken slots by the bitmap, without a branch on each slot.
+      const size_t first_word = k * chunk_slots / 64;
+      const size_t end_word = (end + 63) / 64;
       if (below == nullptr) {
-        for (size_t s = k * chunk_slots; s < end; ++s) {
-          const element_set word = words[s];
-          if (word == 0) continue;
-          at.pair[rank++] = static_cast<uint16_t>(
-              memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
+        for (size_t w = first_word; w < end_word; ++w) {
+          for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+            const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+            const element_set word = words[s];
+            at.pair[rank++] = static_cast<uint16_t>(
+                memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
+          }
         }
         continue;
       }
       references = &at.children[2 * rank];
       size_t queued = 0;
-      for (size_t s = k * chunk_slots; s < end; ++s) {
-        const element_set word = words[s];
-        if (word == 0) continue;
-        const element_set mask = word & key_bits;
-        const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
-        at.pair[rank] = static_cast<uint16_t>(p);
-        const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
-                                         mask & ~element_bit(memo.pair_second(p))};
-        for (const element_set child : children) {
-          if (queued >= ahead) insert(queued - ahead);
-          const uint64_t hash = hash_of(child);
-          queue[queued % ahead] = pending{child, hash, p + 1};
-          below->table.prefetch(hash);
-          if (with_known) known->table.prefetch(hash);
-          ++queued;
+      for (size_t w = first_word; w < end_word && !overfull.load(std::memory_order_relaxed); ++w) {
+        for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+          const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+          const element_set word = words[s];
+          const element_set mask = word & key_bits;
+          const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
+          at.pair[rank] = static_cast<uint16_t>(p);
+          const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
+                                           mask & ~element_bit(memo.pair_second(p))};
+          for (const element_set child : children) {
+            if (queued >= ahead) insert(queued - ahead);
+            const uint64_t hash = hash_of(child);
+            queue[queued % ahead] = pending{child, hash, p + 1};
+            below->table.prefetch(hash);
+            if (with_known) known->table.prefetch(hash);
+            ++queued;
+          }
+          ++rank;
         }
-        ++rank;
         // A table past its capacity is given up soon: probes in a full one
         // grow long.
-        if (rank % 256 == 0 && !counted()) break;
+        if ((w - first_word) % 4 == 3 && !counted()) break;
       }
       if (overfull.load(std::memory_order_relaxed)) break;
       for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) insert(q);
