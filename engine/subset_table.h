@@ -226,8 +226,8 @@ inline std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t h
     probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
     // Found and added alike without a branch: which one it is cannot be
     // guessed, and a wrong guess costs more than the store. A match lies
-    // before the first empty word.
-    const unsigned at = equal != 0 ? equal : empty;
+    // before the first empty word, so it is the lowest of either.
+    const unsigned at = equal | empty;
     if (at != 0) {
       const bool added = equal == 0;
       const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at) >> 1);
