@@ -19,11 +19,18 @@
 #include "engine_settings.h"
 #include "portable.h"
 
-// Multiplicative: a child one element less hashes to its parent's hash less
-// a constant of that element, so that parents taken in the order of their
-// buckets reach the children's table in rising runs, one for each element
-// removed, rather than at random.
-inline uint64_t hash_of(element_set mask) { return mask * 0x9E3779B97F4A7C15ull; }
+// Every bit of the mask mixed into every bit of the hash: a hash additive
+// over the elements (a product with one constant, or a sum of a word for
+// each) would let parents walked in bucket order reach their children in
+// rising runs, but crowds the masks of sets made of clusters into a few
+// buckets.
+inline uint64_t hash_of(element_set mask) {
+  uint64_t h = mask ^ (mask >> 33);
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
 
 // Large blocks given back during one calculation, kept and still charged
 // for the next arrays of about their size: fresh pages cost the system

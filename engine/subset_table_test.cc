@@ -125,6 +125,26 @@ TEST(subset_table, probe_compares_whole_words) {
   }
 }
 
+// Masks made of clusters (five clusters in bytes of their own, each holding
+// any of four elements in the middle of its byte) spread over the buckets as
+// random ones do: at a load of 4/5, about a fifteenth of the masks lie past
+// a full bucket. A product of the mask with one odd constant puts 3/20
+// there, and a set of clusters then ran eight times as long.
+TEST(subset_table, clustered_masks_spread_over_the_buckets) {
+  std::vector<element_set> masks;
+  for (uint32_t code = 0; code < (1u << 20); ++code) {
+    element_set mask = element_bit(47);
+    for (int c = 0; c < 5; ++c) mask |= element_set{(code >> (4 * c)) & 15} << (8 * c + 2);
+    masks.push_back(mask);
+  }
+  const size_t buckets = masks.size() * 5 / 4 / bucket_words;
+  std::vector<uint32_t> load(buckets, 0);
+  for (const element_set mask : masks) ++load[multiply_high64(hash_of(mask), buckets)];
+  size_t beyond = 0;
+  for (const uint32_t n : load) beyond += n > bucket_words ? n - bucket_words : 0;
+  EXPECT_LT(static_cast<double>(beyond) / static_cast<double>(masks.size()), 0.1);
+}
+
 // Every byte a table holds is charged, whole cache lines for a small one and
 // whole pages for a large one, and given back with it; a table past the
 // budget is not made.
