@@ -203,8 +203,9 @@ class diversity_memo::calculation : public page_writers {
   void make_table(int m, size_t planned);
   void rank_slots(int m);
   void expand(int m);
-  template <bool shared>
+  template <bool shared, bool with_known>
   bool walk(int m, int threads);
+  bool walk_level(int m, int threads);
   void fill(int m);
   void keep(int m);
 
@@ -304,11 +305,14 @@ void diversity_memo::calculation::rank_slots(int m) {
     for (size_t k = next++; k < chunks; k = next++) {
       size_t occupied = 0;
       const element_set* words = at.table.words();
-      for (size_t s = k * chunk_slots; s < std::min(slots, (k + 1) * chunk_slots); ++s) {
-        if (words[s] != 0) {
-          at.present[s / 64] |= uint64_t{1} << (s % 64);
-          ++occupied;
-        }
+      const size_t end = std::min(slots, (k + 1) * chunk_slots);
+      // Without a branch on each slot: which ones are taken is random.
+      for (size_t s = k * chunk_slots; s < end; s += 64) {
+        const size_t group = std::min<size_t>(64, end - s);
+        uint64_t bits = 0;
+        for (size_t j = 0; j < group; ++j) bits |= uint64_t{words[s + j] != 0} << j;
+        at.present[s / 64] = bits;
+        occupied += static_cast<size_t>(popcount64(bits));
       }
       at.first_rank[k + 1] = occupied;
     }
@@ -337,7 +341,7 @@ void diversity_memo::calculation::expand(int m) {
     for (;;) {
       make_table(m - 1, planned);
       const size_t roots_added = below.count;
-      if (threads > 1 ? walk<true>(m, threads) : walk<false>(m, threads)) {
+      if (walk_level(m, threads)) {
         share_ = static_cast<double>(below.count - roots_added) / static_cast<double>(2 * parents);
         break;
       }
@@ -346,7 +350,7 @@ void diversity_memo::calculation::expand(int m) {
       planned = std::min(most, 2 * planned);
     }
   } else {
-    walk<false>(m, 1);
+    walk<false, false>(m, 1);
   }
   at.root_slots.clear();
   for (const element_set r : at.roots) at.root_slots.push_back(at.table.find(r, hash_of(r)));
@@ -354,14 +358,22 @@ void diversity_memo::calculation::expand(int m) {
   if (!keep_levels_) at.table.reset();
 }
 
+// The walk made for the level: shared by threads or not, with values known
+// before one size down or none.
+bool diversity_memo::calculation::walk_level(int m, int threads) {
+  const bool with_known = known_level(m - 1) != nullptr;
+  if (threads > 1) return with_known ? walk<true, true>(m, threads) : walk<true, false>(m, threads);
+  return with_known ? walk<false, true>(m, threads) : walk<false, false>(m, threads);
+}
+
 // The closest pairs of a level's new subsets, and the references of their
 // children one size down, added to its table when new. Returns false when
 // that table filled before the end.
-template <bool shared>
+template <bool shared, bool with_known>
 bool diversity_memo::calculation::walk(int m, int threads) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   size_level* below = m > 2 ? &sizes_[static_cast<size_t>(m - 1)] : nullptr;
-  const level* known = m > 2 ? known_level(m - 1) : nullptr;
+  const level* known = with_known ? known_level(m - 1) : nullptr;
   const size_t slots = at.table.slot_count();
   const size_t chunks = chunks_of(slots);
   std::atomic<size_t> next{0};
@@ -370,39 +382,43 @@ bool diversity_memo::calculation::walk(int m, int threads) {
   const size_t capacity = below != nullptr ? below->table.capacity() : 0;
   const diversity_memo& memo = memo_;
   const bool packed = start_shift_ != 0;
+  const element_set key_bits = key_bits_;
+  const int start_shift = start_shift_;
 
   on_threads(memo_.budget_, threads, [&](int) {
     struct pending {
       element_set mask;
       uint64_t hash;
-      uint32_t* child;
-      uint16_t start;
+      size_t start;
     };
     // Each insertion reads one random bucket: it is fetched when the child
-    // is queued and the insertion made when the queue has moved on.
+    // is queued and the insertion made when the queue has moved on. A
+    // chunk's children come in the order of their references, so the
+    // count of those queued is where the reference goes.
     constexpr size_t ahead = 16;
     pending queue[ahead];
-    size_t queued = 0;
     size_t fresh = 0;
     bool full = false;
-    const auto insert = [&](const pending& c) {
-      if (known != nullptr) {
+    uint32_t* references = nullptr;
+    const auto insert = [&](size_t q) {
+      const pending& c = queue[q % ahead];
+      if (with_known) {
         const size_t slot = known->table.find(c.mask, c.hash);
         if (slot != subset_table::absent) {
-          *c.child = static_cast<uint32_t>(slot) | known_before;
+          references[q] = static_cast<uint32_t>(slot) | known_before;
           return;
         }
       }
-      const uint64_t tag = packed ? uint64_t{c.start} << start_shift_ : 0;
+      const uint64_t tag = packed ? uint64_t{c.start} << start_shift : 0;
       const std::pair<size_t, bool> slot = shared ? below->table.insert_shared(c.mask, c.hash, tag)
                                                   : below->table.insert(c.mask, c.hash, tag);
       if (slot.first == subset_table::absent) {
         full = true;
         return;
       }
-      if (!packed && slot.second) below->start[slot.first] = c.start;
+      if (!packed && slot.second) below->start[slot.first] = static_cast<uint16_t>(c.start);
       fresh += slot.second ? 1 : 0;
-      *c.child = static_cast<uint32_t>(slot.first);
+      references[q] = static_cast<uint32_t>(slot.first);
     };
     // Adds this thread's new children to the count; false once the table
     // is past its capacity.
@@ -415,37 +431,49 @@ bool diversity_memo::calculation::walk(int m, int threads) {
     for (size_t k = next++; k < chunks && !overfull.load(std::memory_order_relaxed); k = next++) {
       size_t rank = at.first_rank[k];
       const size_t end = std::min(slots, (k + 1) * chunk_slots);
-      for (size_t s = k * chunk_slots; s < end; ++s) {
-        const element_set word = at.table.word(s);
-        if (word == 0) continue;
-        const element_set mask = word & key_bits_;
-        const size_t p = memo.closest_pair(mask, packed ? word >> start_shift_ : at.start[s]);
-        at.pair[rank] = static_cast<uint16_t>(p);
-        if (below != nullptr) {
-          const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
-                                           mask & ~element_bit(memo.pair_second(p))};
-          for (size_t side = 0; side < 2; ++side) {
-            pending& slot = queue[queued % ahead];
-            if (queued >= ahead) insert(slot);
-            const uint64_t hash = hash_of(children[side]);
-            slot = pending{children[side], hash, &at.children[2 * rank + side],
-                           static_cast<uint16_t>(p + 1)};
-            below->table.prefetch(hash);
-            if (known != nullptr) known->table.prefetch(hash);
-            ++queued;
+      const element_set* words = at.table.words();
+      // The taken slots by the bitmap, without a branch on each slot.
+      const size_t first_word = k * chunk_slots / 64;
+      const size_t end_word = (end + 63) / 64;
+      if (below == nullptr) {
+        for (size_t w = first_word; w < end_word; ++w) {
+          for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+            const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+            const element_set word = words[s];
+            at.pair[rank++] = static_cast<uint16_t>(
+                memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
           }
         }
-        ++rank;
+        continue;
+      }
+      references = &at.children[2 * rank];
+      size_t queued = 0;
+      for (size_t w = first_word; w < end_word && !overfull.load(std::memory_order_relaxed); ++w) {
+        for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+          const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+          const element_set word = words[s];
+          const element_set mask = word & key_bits;
+          const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
+          at.pair[rank] = static_cast<uint16_t>(p);
+          const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
+                                           mask & ~element_bit(memo.pair_second(p))};
+          for (const element_set child : children) {
+            if (queued >= ahead) insert(queued - ahead);
+            const uint64_t hash = hash_of(child);
+            queue[queued % ahead] = pending{child, hash, p + 1};
+            below->table.prefetch(hash);
+            if (with_known) known->table.prefetch(hash);
+            ++queued;
+          }
+          ++rank;
+        }
         // A table past its capacity is given up soon: probes in a full one
         // grow long.
-        if (below != nullptr && rank % 256 == 0 && !counted()) break;
+        if ((w - first_word) % 4 == 3 && !counted()) break;
       }
       if (overfull.load(std::memory_order_relaxed)) break;
-      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) {
-        insert(queue[q % ahead]);
-      }
-      queued = 0;
-      if (below != nullptr) counted();
+      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) insert(q);
+      counted();
     }
   });
   if (below != nullptr) below->count = added.load();
@@ -554,8 +582,9 @@ diversity_memo::diversity_memo(const pair_list& list, const engine_settings& set
   if (threads_ > 1) bound_allocator_arenas();
   const auto count = static_cast<size_t>(list.count);
   if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
-  budget_.charge(count * (sizeof(element_set) + sizeof(double) + 2 * sizeof(int32_t)));
-  pair_mask_.resize(count);
+  budget_.charge(count * (sizeof(element_set) + sizeof(double) + 2 * sizeof(int32_t)) +
+                 scan_stops * sizeof(element_set));
+  pair_mask_.resize(count + scan_stops);
   pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
   pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
   pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
@@ -614,11 +643,8 @@ void diversity_memo::keep_only_values_of(const std::vector<element_set>& roots) 
   roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
 }
 
-size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
-  size_t p = from;
-  while (p < pair_mask_.size() && (pair_mask_[p] & subset) != pair_mask_[p]) ++p;
-  if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
-  return p;
+void diversity_memo::throw_incomplete_pairs() {
+  throw std::invalid_argument("pair list is not complete");
 }
 
 const double* diversity_memo::known(element_set subset) const {

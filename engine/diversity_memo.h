@@ -109,6 +109,10 @@ class diversity_memo {
   struct level;
   class calculation;
 
+  // Empty masks after the pairs' own, where every closest-pair scan stops.
+  static constexpr size_t scan_stops = 2;
+  [[noreturn]] static void throw_incomplete_pairs();
+
   // Where a known value is, or nullptr.
   const double* known(element_set subset) const;
   void report_progress(engine_progress::stage_kind stage, int size, size_t subsets);
@@ -132,6 +136,18 @@ class diversity_memo {
   size_t calculated_ = 0;  // subsets held by the calculations, for a memo of roots
   std::unique_ptr<worker_pool> workers_;
 };
+
+inline size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
+  // Two entries a step, each one test of the elements missing; the empty
+  // masks past the end stop the scan.
+  const element_set missing = ~subset;
+  const element_set* masks = pair_mask_.data();
+  size_t p = from;
+  while (((masks[p] & missing) != 0) & ((masks[p + 1] & missing) != 0)) p += 2;
+  if ((masks[p] & missing) != 0) ++p;
+  if (p >= pair_distance_.size()) throw_incomplete_pairs();
+  return p;
+}
 
 // `set` and each set one element less, the values divdrop asks for.
 std::vector<element_set> set_and_each_one_less(element_set set);

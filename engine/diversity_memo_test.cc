@@ -153,7 +153,7 @@ TEST(diversity_memo, stops_before_its_memory_limit_and_starts_again) {
 
   // The set needs 2.7 MB; of a limit of 18M, the program itself keeps all
   // but some 750 KiB.
-  EXPECT_EQ(needed, 2759200u);
+  EXPECT_EQ(needed, 2759216u);
   diversity_memo tight(list, with_threads(2, uint64_t{18} << 20));
   const uint64_t empty = tight.memory_used();
   EXPECT_THROW(tight.value(tight.full_set()), memory_limit_exceeded);

@@ -104,32 +104,39 @@ inline uint64_t multiply_high64(uint64_t a, uint64_t b) {
 #endif
 }
 
-// Of the eight words of a 64-byte aligned bucket: bit k set in `equal` when
-// the bits `key_bits` of word k are `key`, in `empty` when the word is 0.
+// Of the eight words of a 64-byte aligned bucket: bit 2k set in `equal` when
+// the bits `key_bits` of word k are `key`, in `empty` when the word is 0
+// (the odd bits are clear). Two bits a word spare the squeeze to one.
 inline void probe_bucket(const uint64_t* bucket, uint64_t key, uint64_t key_bits, unsigned& equal,
                          unsigned& empty) {
 #if defined(DIV_HAVE_SSE2)
-  // SSE2 compares 32-bit lanes: a word matches when both of its halves do.
+  // SSE2 compares 32-bit lanes: packed to a byte each, a word matches when
+  // both of its bytes do.
   const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(key));
   const __m128i kept = _mm_set1_epi64x(static_cast<long long>(key_bits));
   const __m128i zero = _mm_setzero_si128();
-  unsigned eq = 0, em = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket) + k);
-    const __m128i e32 = _mm_cmpeq_epi32(_mm_and_si128(words, kept), wanted);
-    const __m128i z32 = _mm_cmpeq_epi32(words, zero);
-    const __m128i e64 = _mm_and_si128(e32, _mm_shuffle_epi32(e32, _MM_SHUFFLE(2, 3, 0, 1)));
-    const __m128i z64 = _mm_and_si128(z32, _mm_shuffle_epi32(z32, _MM_SHUFFLE(2, 3, 0, 1)));
-    eq |= static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(e64))) << (2 * k);
-    em |= static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(z64))) << (2 * k);
-  }
-  equal = eq;
-  empty = em;
+  const __m128i* lines = reinterpret_cast<const __m128i*>(bucket);
+  const __m128i w0 = _mm_load_si128(lines);
+  const __m128i w1 = _mm_load_si128(lines + 1);
+  const __m128i w2 = _mm_load_si128(lines + 2);
+  const __m128i w3 = _mm_load_si128(lines + 3);
+  const __m128i e =
+      _mm_packs_epi16(_mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(w0, kept), wanted),
+                                      _mm_cmpeq_epi32(_mm_and_si128(w1, kept), wanted)),
+                      _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(w2, kept), wanted),
+                                      _mm_cmpeq_epi32(_mm_and_si128(w3, kept), wanted)));
+  const __m128i z =
+      _mm_packs_epi16(_mm_packs_epi32(_mm_cmpeq_epi32(w0, zero), _mm_cmpeq_epi32(w1, zero)),
+                      _mm_packs_epi32(_mm_cmpeq_epi32(w2, zero), _mm_cmpeq_epi32(w3, zero)));
+  const auto eq = static_cast<unsigned>(_mm_movemask_epi8(e));
+  const auto em = static_cast<unsigned>(_mm_movemask_epi8(z));
+  equal = eq & (eq >> 1) & 0x5555u;
+  empty = em & (em >> 1) & 0x5555u;
 #else
   unsigned eq = 0, em = 0;
   for (unsigned k = 0; k < 8; ++k) {
-    eq |= static_cast<unsigned>((bucket[k] & key_bits) == key) << k;
-    em |= static_cast<unsigned>(bucket[k] == 0) << k;
+    eq |= static_cast<unsigned>((bucket[k] & key_bits) == key) << (2 * k);
+    em |= static_cast<unsigned>(bucket[k] == 0) << (2 * k);
   }
   equal = eq;
   empty = em;

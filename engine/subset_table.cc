@@ -29,7 +29,7 @@ size_t subset_table::find(element_set mask, uint64_t hash) const {
     probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
     // Words fill in order within a bucket: a match lies before the first
     // empty word, and an empty word ends the probe.
-    if (equal != 0) return b * bucket_words + static_cast<size_t>(lowest_bit(equal));
+    if (equal != 0) return b * bucket_words + static_cast<size_t>(lowest_bit(equal) >> 1);
     if (empty != 0) return absent;
     b = b + 1 == buckets_ ? 0 : b + 1;
   }

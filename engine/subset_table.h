@@ -19,6 +19,11 @@
 #include "engine_settings.h"
 #include "portable.h"
 
+// Every bit of the mask mixed into every bit of the hash: a hash additive
+// over the elements (a product with one constant, or a sum of a word for
+// each) would let parents walked in bucket order reach their children in
+// rising runs, but crowds the masks of sets made of clusters into a few
+// buckets.
 inline uint64_t hash_of(element_set mask) {
   uint64_t h = mask ^ (mask >> 33);
   h *= 0xff51afd7ed558ccdull;
@@ -228,11 +233,11 @@ inline std::pair<size_t, bool> subset_table::insert(element_set mask, uint64_t h
     probe_bucket(&words_[b * bucket_words], mask, key_bits_, equal, empty);
     // Found and added alike without a branch: which one it is cannot be
     // guessed, and a wrong guess costs more than the store. A match lies
-    // before the first empty word.
-    const unsigned at = equal != 0 ? equal : empty;
+    // before the first empty word, so it is the lowest of either.
+    const unsigned at = equal | empty;
     if (at != 0) {
       const bool added = equal == 0;
-      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at));
+      const size_t slot = b * bucket_words + static_cast<size_t>(lowest_bit(at) >> 1);
       words_[slot] = added ? mask | tag : words_[slot];
       return {slot, added};
     }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -82,6 +84,65 @@ TEST(subset_table, shared_insertions_add_each_mask_once) {
   for (element_set mask = 3; mask < 3 + masks; ++mask) {
     ASSERT_NE(table.find(mask, hash_of(mask)), subset_table::absent) << mask;
   }
+}
+
+// A word matches only when all of its key bits do, whatever its tag above
+// them; it is empty only when all 64 bits are 0. Word k is bit 2k.
+TEST(subset_table, probe_compares_whole_words) {
+  constexpr uint64_t key_bits = (uint64_t{1} << 40) - 1;
+  constexpr uint64_t key = 0x12'3456'789Aull;
+  constexpr uint64_t tag = uint64_t{0x7FF} << 40;
+  struct probe_case {
+    const char* name;
+    uint64_t words[8];
+    unsigned equal;
+    unsigned empty;
+  };
+  const probe_case cases[] = {
+      {"the key, then empty words",
+       {5, 6, 7, key, 9, 0, 0, 0},
+       1u << 6,
+       (1u << 10) | (1u << 12) | (1u << 14)},
+      {"the key under a tag", {tag | key, 1, 2, 3, 4, 5, 6, 0}, 1u << 0, 1u << 14},
+      {"its low half alone",
+       {key & 0xFFFF'FFFFull, (key & 0xFFFF'FFFFull) | (uint64_t{1} << 36), 1, 1, 1, 1, 1, 1},
+       0,
+       0},
+      {"its high half alone", {key & ~uint64_t{0xFFFF'FFFF}, 1, 1, 1, 1, 1, 1, key}, 1u << 14, 0},
+      {"a zero low half is not empty",
+       {uint64_t{1} << 32, uint64_t{1} << 63, 1, 0, 1, 1, 1, 1},
+       0,
+       1u << 6},
+  };
+  for (const probe_case& c : cases) {
+    alignas(64) uint64_t bucket[8];
+    std::copy(std::begin(c.words), std::end(c.words), bucket);
+    unsigned equal = 0;
+    unsigned empty = 0;
+    probe_bucket(bucket, key, key_bits, equal, empty);
+    EXPECT_EQ(equal, c.equal) << c.name;
+    EXPECT_EQ(empty, c.empty) << c.name;
+  }
+}
+
+// Masks made of clusters (five clusters in bytes of their own, each holding
+// any of four elements in the middle of its byte) spread over the buckets as
+// random ones do: at a load of 4/5, about a fifteenth of the masks lie past
+// a full bucket. A product of the mask with one odd constant puts 3/20
+// there, and a set of clusters then ran eight times as long.
+TEST(subset_table, clustered_masks_spread_over_the_buckets) {
+  std::vector<element_set> masks;
+  for (uint32_t code = 0; code < (1u << 20); ++code) {
+    element_set mask = element_bit(47);
+    for (int c = 0; c < 5; ++c) mask |= element_set{(code >> (4 * c)) & 15} << (8 * c + 2);
+    masks.push_back(mask);
+  }
+  const size_t buckets = masks.size() * 5 / 4 / bucket_words;
+  std::vector<uint32_t> load(buckets, 0);
+  for (const element_set mask : masks) ++load[multiply_high64(hash_of(mask), buckets)];
+  size_t beyond = 0;
+  for (const uint32_t n : load) beyond += n > bucket_words ? n - bucket_words : 0;
+  EXPECT_LT(static_cast<double>(beyond) / static_cast<double>(masks.size()), 0.1);
 }
 
 // Every byte a table holds is charged, whole cache lines for a small one and
