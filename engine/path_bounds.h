@@ -55,7 +55,7 @@ class path_bounds {
   std::vector<int32_t> pair_first_;
   std::vector<int32_t> pair_second_;
   std::vector<double> matrix_;  // 64 x 64, both halves
-  // The complete-linkage hierarchy of the set, children before parents.
+  // The average-linkage hierarchy of the set, children before parents.
   std::vector<element_set> left_;
   std::vector<element_set> right_;
   // The pairs across each node, farthest first: node v's from
