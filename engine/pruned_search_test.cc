@@ -99,6 +99,42 @@ TEST(path_bounds, the_diameter_sequence_of_an_ultrametric_is_its_value) {
   }
 }
 
+// Two clusters standing apart, each of at most ten: the representative
+// bound takes each one's own values, and is then V but for its margin; on
+// subsets too, where a cluster may keep one element or none.
+TEST(path_bounds, the_representative_bound_of_clusters_apart_is_their_value) {
+  struct apart_case {
+    int32_t first;
+    int32_t second;
+  };
+  const apart_case cases[] = {{6, 6}, {10, 2}, {7, 1}, {2, 2}};
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> within(1.0, 2.0);
+  std::uniform_real_distribution<double> across(10.0, 11.0);
+  for (const apart_case& c : cases) {
+    const int32_t n = c.first + c.second;
+    distance_matrix m = random_matrix(matrix_kind::random_doubles, n, random);
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = i + 1; j < n; ++j) {
+        const double d = (i < c.first) == (j < c.first) ? within(random) : across(random);
+        m.values[static_cast<size_t>(i * n + j)] = d;
+        m.values[static_cast<size_t>(j * n + i)] = d;
+      }
+    }
+    const pair_list list = build_pair_list(m);
+    const path_bounds bounds(list);
+    reference::hashed_diversity plain(list);
+    for (int draw = 0; draw < 20; ++draw) {
+      element_set subset = draw == 0 ? bounds.full_set() : random() & bounds.full_set();
+      if (popcount64(subset) < 2) continue;
+      const double v = plain.value(subset);
+      const double u = bounds.representative_bound(subset);
+      EXPECT_LE(v, u) << c.first << "+" << c.second << " subset " << subset;
+      EXPECT_LE(u, v * (1.0 + 1e-13)) << c.first << "+" << c.second << " subset " << subset;
+    }
+  }
+}
+
 struct bit_case {
   const char* name;
   int32_t n;
