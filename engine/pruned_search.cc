@@ -37,10 +37,12 @@ uint64_t mixed(element_set mask) {
   return z ^ (z >> 31);
 }
 
-// What a table stays below: 15 M entries, about a minute's nodes. Each page
-// is zeroed by the system when first touched, at about a microsecond, which
-// a larger table would pay on nearly every node.
-constexpr uint64_t largest_table = uint64_t{256} << 20;
+// What a table stays below: 60 M entries. A table that holds every subset
+// expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
+// 1 GiB than in 256 MiB, and takes half the time. Each page is zeroed by
+// the system when first touched, at about a microsecond: a short run
+// touches few of them, a long one all, once.
+constexpr uint64_t largest_table = uint64_t{1} << 30;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 
