@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "portable.h"
 
@@ -43,6 +44,9 @@ uint64_t mixed(element_set mask) {
 // the system when first touched, at about a microsecond: a short run
 // touches few of them, a long one all, once.
 constexpr uint64_t largest_table = uint64_t{1} << 30;
+// Steps below a value not found that a stopped run looks through for a
+// narrower interval: 2^8 subsets at most, a few milliseconds each value.
+constexpr int stop_depth = 8;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 
@@ -351,8 +355,52 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
   for (std::thread& w : workers) w.join();
   if (failure) std::rethrow_exception(failure);
   report(engine_progress::level);
-  for (const value_interval& v : values) {
-    if (!v.exact) return false;
+  std::unordered_map<element_set, value_interval> seen;
+  bool all_exact = true;
+  for (size_t r = 0; r < count; ++r) {
+    if (values[r].exact) continue;
+    const value_interval v = narrowed(subsets[r], stop_depth, seen);
+    values[r].low = std::max(values[r].low, v.low);
+    values[r].high = std::min(values[r].high, v.high);
+    values[r].exact = v.exact;
+    all_exact = all_exact && v.exact;
   }
-  return true;
+  return all_exact;
+}
+
+// What the table and the bounds tell of a subset a few steps down: each
+// end of the interval passes through the recursion's own operation, which
+// keeps its side (rounding is monotone), and two exact children give the
+// exact value.
+value_interval pruned_search::narrowed(
+    element_set subset, int depth, std::unordered_map<element_set, value_interval>& seen) const {
+  const size_t p = bounds_.closest_pair(subset);
+  const double d = bounds_.pair_distance(p);
+  if (popcount64(subset) == 2) return value_interval{d, d, true};
+  const auto at = seen.find(subset);
+  if (at != seen.end()) return at->second;
+  double known = HUGE_VAL;
+  bool exact = false;
+  value_interval v;
+  if (table_->find(subset, known, exact) && exact) {
+    v = value_interval{known, known, true};
+  } else {
+    v.low = bounds_.path_total(subset);
+    v.high = std::min(known, bounds_.upper(subset, d));
+    if (depth > 0) {
+      const value_interval a =
+          narrowed(subset & ~element_bit(bounds_.pair_first(p)), depth - 1, seen);
+      const value_interval b =
+          narrowed(subset & ~element_bit(bounds_.pair_second(p)), depth - 1, seen);
+      if (a.exact && b.exact) {
+        const double value = larger_of(a.low, b.low) + d;
+        v = value_interval{value, value, true};
+      } else {
+        v.low = std::max(v.low, std::max(a.low, b.low) + d);
+        v.high = std::min(v.high, std::max(a.high, b.high) + d);
+      }
+    }
+  }
+  seen.emplace(subset, v);
+  return v;
 }
