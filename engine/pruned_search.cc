@@ -38,9 +38,10 @@ uint64_t mixed(element_set mask) {
   return z ^ (z >> 31);
 }
 
-// What a table stays below: 60 M entries. A table that holds every subset
+// What a table stays below: 2^23 buckets, 33 M entries in 576 MiB, the
+// most in a power of two of buckets. A table that holds every subset
 // expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
-// 1 GiB than in 256 MiB, and takes half the time. Each page is zeroed by
+// it than in a quarter of it, and takes half the time. Each page is zeroed by
 // the system when first touched, at about a microsecond: a short run
 // touches few of them, a long one all, once.
 constexpr uint64_t largest_table = uint64_t{1} << 30;

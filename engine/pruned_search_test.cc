@@ -331,11 +331,20 @@ TEST(exact_values, a_stopped_run_gives_intervals_that_hold_the_values) {
   }
 }
 
-// A tree with noise goes on in the pruned search where the memo would pass
-// its limit, with the same bits; random distances end with the limit.
+// A tree with more noise, one whose bounds take the memo first, goes on in
+// the pruned search where the memo would pass its limit, with the same
+// bits; random distances end with the limit.
 TEST(exact_values, the_pruned_search_takes_over_a_tree_the_memo_cannot_hold) {
   std::mt19937_64 random(19);
-  const pair_list tree = build_pair_list(noisy_tree_matrix(32, 0.05, random));
+  distance_matrix noisy;
+  for (int draw = 0; draw < 100; ++draw) {
+    noisy = noisy_tree_matrix(32, 0.08, random);
+    const path_bounds bounds(build_pair_list(noisy));
+    if (choose_exact_method(bounds) == exact_method::memo && pruned_search_after_memo(bounds)) {
+      break;
+    }
+  }
+  const pair_list tree = build_pair_list(noisy);
   const pair_list random_set =
       build_pair_list(random_matrix(matrix_kind::random_doubles, 30, random));
   engine_settings tight = with_threads(2);
@@ -369,7 +378,8 @@ TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
        exact_method::pruned_search},
       {"clusters of 4", ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix,
        exact_method::pruned_search},
-      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::memo},
+      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search},
+      {"tree and much noise", noisy_tree_matrix(40, 0.15, random), exact_method::memo},
       {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo},
       {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo},
       {"negative zeros", zeros, exact_method::memo},
