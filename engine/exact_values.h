@@ -6,7 +6,7 @@
 // The choice compares, at the whole set, a path's total L with the upper
 // bound U. Where L/U is 0.96 or more (trees, clusters, trees with 5 %
 // noise) the pruned search takes the set at once: on random trees with
-// noise of 30 to 42 elements it took 0.4 to 1.3 times the memo's time, and
+// noise of 30 to 42 elements it took 0.2 to 1.3 times the memo's time, and
 // beyond them the memo passes its limit. Between 0.95 and 0.96 the memo
 // goes first and the pruned search takes over when the memo would pass its
 // limit. Below (trees with 15 % noise, random and plane distances) the memo
