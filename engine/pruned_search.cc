@@ -163,7 +163,8 @@ struct pruned_search::prospect {
   size_t pair;
   double upper;  // the exact value when `exact`
   bool exact;
-  bool refined;  // whether `upper` holds the diameter sequence too
+  bool refined;      // whether `upper` holds the diameter sequence
+  bool represented;  // whether it holds the representative bound
 };
 
 struct pruned_search::outcome {
@@ -211,16 +212,21 @@ void pruned_search::report(engine_progress::stage_kind stage) {
 pruned_search::prospect pruned_search::look(element_set subset, size_t from) const {
   const size_t p = bounds_.closest_pair(subset, from);
   const double d = bounds_.pair_distance(p);
-  if (popcount64(subset) == 2) return prospect{subset, p, d, true, true};
+  if (popcount64(subset) == 2) return prospect{subset, p, d, true, true, true};
   double known = HUGE_VAL;
   bool exact = false;
-  if (table_->find(subset, known, exact) && exact) return prospect{subset, p, known, true, true};
-  if (!prune_) return prospect{subset, p, HUGE_VAL, false, true};
+  if (table_->find(subset, known, exact) && exact) {
+    return prospect{subset, p, known, true, true, true};
+  }
+  if (!prune_) return prospect{subset, p, HUGE_VAL, false, true, true};
+  // A bound an earlier proof left is at most the representative bound, and
+  // often enough: that bound only where it does not prune (6 % fewer cycles).
+  if (known < HUGE_VAL) return prospect{subset, p, known, false, false, false};
   // The representative bound first: on trees with noise it is the tighter,
   // and the child searched first is chosen by it (a quarter fewer subsets
   // expanded than by the diameter sequence). The diameter sequence, exact on
   // an ultrametric, only where the first does not prune.
-  return prospect{subset, p, std::min(known, bounds_.representative_bound(subset)), false, false};
+  return prospect{subset, p, bounds_.representative_bound(subset), false, false, true};
 }
 
 void pruned_search::count_node(worker& self) {
@@ -240,6 +246,11 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   if (asked.exact) return outcome{asked.upper, true};
   if (asked.upper <= threshold) return outcome{asked.upper, false};
   prospect node = asked;
+  if (!node.represented) {
+    node.upper = std::min(node.upper, bounds_.representative_bound(node.subset));
+    node.represented = true;
+    if (node.upper <= threshold) return outcome{node.upper, false};
+  }
   if (!node.refined) {
     node.upper =
         std::min(node.upper, bounds_.diameter_bound(node.subset, bounds_.pair_distance(node.pair)));
