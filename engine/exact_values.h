@@ -4,13 +4,14 @@
 // programs ask here for their exact values.
 //
 // The choice compares, at the whole set, a path's total L with the upper
-// bound U. Where L/U is within 0.5 % of 1 (trees, clusters) the bounds prune
-// nearly everything and the pruned search takes the set at once. Tree-like
-// sets with noise (L/U of 0.95 or more) take the memo, faster while their
-// subsets fit, and the pruned search when the memo would pass its limit.
-// Random and plane distances (L/U well below) take the memo alone, whose
-// limit then ends the run as before. A distance of -0.0 always takes the
-// memo.
+// bound U. Where L/U is 0.96 or more (trees, clusters, trees with 5 %
+// noise) the pruned search takes the set at once: on random trees with
+// noise of 30 to 42 elements it took 0.2 to 1.3 times the memo's time, and
+// beyond them the memo passes its limit. Between 0.95 and 0.96 the memo
+// goes first and the pruned search takes over when the memo would pass its
+// limit. Below (trees with 15 % noise, random and plane distances) the memo
+// is the faster and goes alone; its limit then ends the run as before. A
+// distance of -0.0 always takes the memo.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,7 @@
 enum class exact_method { memo, pruned_search };
 
 // L/U at or above this takes the pruned search at once.
-constexpr double pruned_search_ratio = 0.995;
+constexpr double pruned_search_ratio = 0.96;
 // L/U at or above this takes the pruned search when the memo would pass
 // its memory limit.
 constexpr double fallback_ratio = 0.95;

@@ -47,9 +47,12 @@ path_bounds::path_bounds(const pair_list& list)
     largest_magnitude_ = std::max(largest_magnitude_, std::fabs(d));
   }
 
-  // Complete linkage: the two clusters whose farthest pair is closest are
-  // joined first; a joined cluster's distance to another is the larger of
-  // its parts'.
+  // Average linkage: the two clusters whose pairs are closest on average
+  // are joined first. Under noise it follows a tree far better than the
+  // farthest pairs do (complete linkage), and the bounds are only as tight
+  // as the hierarchy is near the order in which the recursion takes the
+  // elements: about three times fewer subsets expanded on random trees
+  // with noise at 40 to 44 elements, the diameter sequence no worse.
   std::vector<element_set> cluster;
   for_each_element(full_set_, [&](int32_t e) { cluster.push_back(element_bit(e)); });
   const size_t m = cluster.size();
@@ -89,15 +92,85 @@ path_bounds::path_bounds(const pair_list& list)
       across_distance_.push_back(pair.first);
       across_mask_.push_back(pair.second);
     }
+    const double size_a = popcount64(cluster[best_a]);
+    const double size_b = popcount64(cluster[best_b]);
     cluster[best_a] |= cluster[best_b];
     alive[best_b] = false;
     for (size_t k = 0; k < m; ++k) {
-      const double joined = std::max(linkage[best_a * m + k], linkage[best_b * m + k]);
+      const double joined =
+          (size_a * linkage[best_a * m + k] + size_b * linkage[best_b * m + k]) / (size_a + size_b);
       linkage[best_a * m + k] = joined;
       linkage[k * m + best_a] = joined;
     }
   }
   across_start_.push_back(across_mask_.size());
+  find_apart_clusters();
+}
+
+// The highest clusters of at most `apart_largest` elements that stand
+// apart: every distance within below every distance from them to the rest.
+// Each gets the value of every subset ending in each of its elements.
+void path_bounds::find_apart_clusters() {
+  inside_apart_.assign(left_.size(), false);
+  apart_.assign(left_.size(), -1);
+  element_set covered = 0;
+  for (size_t node = left_.size(); node-- > 0;) {
+    const element_set cluster = left_[node] | right_[node];
+    if ((cluster & covered) != 0) {
+      inside_apart_[node] = true;
+      continue;
+    }
+    const int size = popcount64(cluster);
+    if (size > apart_largest || cluster == full_set_) continue;
+    double within = -HUGE_VAL;
+    double across = HUGE_VAL;
+    for_each_element(cluster, [&](int32_t x) {
+      for_each_element(full_set_ & ~element_bit(x), [&](int32_t y) {
+        if ((cluster & element_bit(y)) != 0) {
+          within = std::max(within, distance(x, y));
+        } else {
+          across = std::min(across, distance(x, y));
+        }
+      });
+    });
+    if (!(within < across)) continue;
+    covered |= cluster;
+    apart_[node] = static_cast<int32_t>(apart_sets_.size());
+    apart_sets_.push_back(cluster);
+    // Values of each subset of the cluster by the index of its bits within
+    // it, each element's by its place among the cluster's: the subsets in
+    // the order of their indices, so that each comes after those within it.
+    std::vector<int32_t> member;
+    for_each_element(cluster, [&](int32_t e) { member.push_back(e); });
+    const size_t k = member.size();
+    std::vector<double> ending(k << k, -HUGE_VAL);
+    for (size_t index = 1; index < (size_t{1} << k); ++index) {
+      double* own = &ending[index * k];
+      if ((index & (index - 1)) == 0) {
+        own[static_cast<size_t>(lowest_bit(index))] = 0.0;
+        continue;
+      }
+      // The recursion's own closest pair, ties broken as it breaks them.
+      element_set subset = 0;
+      for (size_t e = 0; e < k; ++e) {
+        if ((index >> e & 1) != 0) subset |= element_bit(member[e]);
+      }
+      const size_t pair = closest_pair(subset);
+      const double closest = pair_distance_[pair];
+      const auto place_of = [&](int32_t e) {
+        return static_cast<size_t>(std::find(member.begin(), member.end(), e) - member.begin());
+      };
+      const size_t a = place_of(pair_first_[pair]);
+      const size_t b = place_of(pair_second_[pair]);
+      const double* without_a = &ending[(index & ~(size_t{1} << a)) * k];
+      const double* without_b = &ending[(index & ~(size_t{1} << b)) * k];
+      for (size_t e = 0; e < k; ++e) {
+        if ((index >> e & 1) == 0) continue;
+        own[e] = std::max(without_a[e], without_b[e]) + closest;
+      }
+    }
+    apart_values_.push_back(std::move(ending));
+  }
 }
 
 size_t path_bounds::closest_pair(element_set subset, size_t from) const {
@@ -157,11 +230,40 @@ double path_bounds::diameter_bound(element_set subset, double closest) const {
 // the rounding of the product. With negative distances, the magnitudes sum
 // to at most n M (M the largest magnitude): V <= R' + 2 g n M, and 3 g n M
 // covers the rounding of the margin itself.
+//
+// A cluster C that stands apart (every distance within it below every
+// distance from it to the rest of the set, so also within any subset T)
+// takes its own values instead: while two of C are left the closest pair
+// lies within C, so the steps that remove all of C but its last r are those
+// of the recursion on C and T, ending in r, whose sum is at most W(C and T,
+// r), the most of any such path, W(X, r) = d + max(W(X - i, r), W(X - j, r))
+// for X's closest pair i, j (W(X - i, i) = -inf). So f(C, r) = W(C and T, r)
+// keeps the bound, and is exact where the rest is; W is a sum of some of the
+// same terms, within the same margin.
 double path_bounds::representative_bound(element_set subset) const {
   double best[side];
   for_each_element(subset, [&](int32_t e) { best[e] = 0.0; });
   double gain[side];
   for (size_t node = 0; node < left_.size(); ++node) {
+    if (inside_apart_[node]) continue;
+    if (apart_[node] >= 0) {
+      const auto at = static_cast<size_t>(apart_[node]);
+      const element_set cluster = apart_sets_[at];
+      if (popcount64(cluster & subset) < 2) continue;
+      size_t index = 0;
+      size_t place = 0;
+      for_each_element(cluster, [&](int32_t e) {
+        if ((subset & element_bit(e)) != 0) index |= size_t{1} << place;
+        ++place;
+      });
+      const double* own = &apart_values_[at][index * place];
+      place = 0;
+      for_each_element(cluster, [&](int32_t e) {
+        if ((subset & element_bit(e)) != 0) best[e] = own[place];
+        ++place;
+      });
+      continue;
+    }
     const element_set left = left_[node] & subset;
     const element_set right = right_[node] & subset;
     if (left == 0 || right == 0) continue;

@@ -55,7 +55,7 @@ class path_bounds {
   std::vector<int32_t> pair_first_;
   std::vector<int32_t> pair_second_;
   std::vector<double> matrix_;  // 64 x 64, both halves
-  // The complete-linkage hierarchy of the set, children before parents.
+  // The average-linkage hierarchy of the set, children before parents.
   std::vector<element_set> left_;
   std::vector<element_set> right_;
   // The pairs across each node, farthest first: node v's from
@@ -63,4 +63,13 @@ class path_bounds {
   std::vector<size_t> across_start_;
   std::vector<element_set> across_mask_;
   std::vector<double> across_distance_;
+  // Clusters that stand apart (every distance within below every distance
+  // out), and for each the value of each of its subsets ending in each of
+  // its elements, which the representative bound takes as they are.
+  static constexpr int apart_largest = 10;
+  void find_apart_clusters();
+  std::vector<bool> inside_apart_;  // a node below one of them
+  std::vector<int32_t> apart_;      // a node's cluster among them, or -1
+  std::vector<element_set> apart_sets_;
+  std::vector<std::vector<double>> apart_values_;
 };

@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "portable.h"
 
@@ -37,10 +38,16 @@ uint64_t mixed(element_set mask) {
   return z ^ (z >> 31);
 }
 
-// What a table stays below: 15 M entries, about a minute's nodes. Each page
-// is zeroed by the system when first touched, at about a microsecond, which
-// a larger table would pay on nearly every node.
-constexpr uint64_t largest_table = uint64_t{256} << 20;
+// What a table stays below: 2^23 buckets, 33 M entries in 576 MiB, the
+// most in a power of two of buckets. A table that holds every subset
+// expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
+// it than in a quarter of it, and takes half the time. Each page is zeroed by
+// the system when first touched, at about a microsecond: a short run
+// touches few of them, a long one all, once.
+constexpr uint64_t largest_table = uint64_t{1} << 30;
+// Steps below a value not found that a stopped run looks through for a
+// narrower interval: 2^8 subsets at most, a few milliseconds each value.
+constexpr int stop_depth = 8;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 
@@ -156,7 +163,8 @@ struct pruned_search::prospect {
   size_t pair;
   double upper;  // the exact value when `exact`
   bool exact;
-  bool refined;  // whether `upper` holds the representative bound too
+  bool refined;      // whether `upper` holds the diameter sequence
+  bool represented;  // whether it holds the representative bound
 };
 
 struct pruned_search::outcome {
@@ -204,13 +212,21 @@ void pruned_search::report(engine_progress::stage_kind stage) {
 pruned_search::prospect pruned_search::look(element_set subset, size_t from) const {
   const size_t p = bounds_.closest_pair(subset, from);
   const double d = bounds_.pair_distance(p);
-  if (popcount64(subset) == 2) return prospect{subset, p, d, true, true};
+  if (popcount64(subset) == 2) return prospect{subset, p, d, true, true, true};
   double known = HUGE_VAL;
   bool exact = false;
-  if (table_->find(subset, known, exact) && exact) return prospect{subset, p, known, true, true};
-  if (!prune_) return prospect{subset, p, HUGE_VAL, false, true};
-  // The cheaper bound first; the other only where it may still prune.
-  return prospect{subset, p, std::min(known, bounds_.diameter_bound(subset, d)), false, false};
+  if (table_->find(subset, known, exact) && exact) {
+    return prospect{subset, p, known, true, true, true};
+  }
+  if (!prune_) return prospect{subset, p, HUGE_VAL, false, true, true};
+  // A bound an earlier proof left is at most the representative bound, and
+  // often enough: that bound only where it does not prune (6 % fewer cycles).
+  if (known < HUGE_VAL) return prospect{subset, p, known, false, false, false};
+  // The representative bound first: on trees with noise it is the tighter,
+  // and the child searched first is chosen by it (a quarter fewer subsets
+  // expanded than by the diameter sequence). The diameter sequence, exact on
+  // an ultrametric, only where the first does not prune.
+  return prospect{subset, p, bounds_.representative_bound(subset), false, false, true};
 }
 
 void pruned_search::count_node(worker& self) {
@@ -230,8 +246,14 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   if (asked.exact) return outcome{asked.upper, true};
   if (asked.upper <= threshold) return outcome{asked.upper, false};
   prospect node = asked;
-  if (!node.refined) {
+  if (!node.represented) {
     node.upper = std::min(node.upper, bounds_.representative_bound(node.subset));
+    node.represented = true;
+    if (node.upper <= threshold) return outcome{node.upper, false};
+  }
+  if (!node.refined) {
+    node.upper =
+        std::min(node.upper, bounds_.diameter_bound(node.subset, bounds_.pair_distance(node.pair)));
     node.refined = true;
     if (node.upper <= threshold) return outcome{node.upper, false};
   }
@@ -345,8 +367,52 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
   for (std::thread& w : workers) w.join();
   if (failure) std::rethrow_exception(failure);
   report(engine_progress::level);
-  for (const value_interval& v : values) {
-    if (!v.exact) return false;
+  std::unordered_map<element_set, value_interval> seen;
+  bool all_exact = true;
+  for (size_t r = 0; r < count; ++r) {
+    if (values[r].exact) continue;
+    const value_interval v = narrowed(subsets[r], stop_depth, seen);
+    values[r].low = std::max(values[r].low, v.low);
+    values[r].high = std::min(values[r].high, v.high);
+    values[r].exact = v.exact;
+    all_exact = all_exact && v.exact;
   }
-  return true;
+  return all_exact;
+}
+
+// What the table and the bounds tell of a subset a few steps down: each
+// end of the interval passes through the recursion's own operation, which
+// keeps its side (rounding is monotone), and two exact children give the
+// exact value.
+value_interval pruned_search::narrowed(
+    element_set subset, int depth, std::unordered_map<element_set, value_interval>& seen) const {
+  const size_t p = bounds_.closest_pair(subset);
+  const double d = bounds_.pair_distance(p);
+  if (popcount64(subset) == 2) return value_interval{d, d, true};
+  const auto at = seen.find(subset);
+  if (at != seen.end()) return at->second;
+  double known = HUGE_VAL;
+  bool exact = false;
+  value_interval v;
+  if (table_->find(subset, known, exact) && exact) {
+    v = value_interval{known, known, true};
+  } else {
+    v.low = bounds_.path_total(subset);
+    v.high = std::min(known, bounds_.upper(subset, d));
+    if (depth > 0) {
+      const value_interval a =
+          narrowed(subset & ~element_bit(bounds_.pair_first(p)), depth - 1, seen);
+      const value_interval b =
+          narrowed(subset & ~element_bit(bounds_.pair_second(p)), depth - 1, seen);
+      if (a.exact && b.exact) {
+        const double value = larger_of(a.low, b.low) + d;
+        v = value_interval{value, value, true};
+      } else {
+        v.low = std::max(v.low, std::max(a.low, b.low) + d);
+        v.high = std::min(v.high, std::max(a.high, b.high) + d);
+      }
+    }
+  }
+  seen.emplace(subset, v);
+  return v;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "diversity_memo.h"
@@ -60,6 +61,8 @@ class pruned_search {
   prospect look(element_set subset, size_t from) const;
   outcome search(const prospect& node, double threshold, worker& self);
   void count_node(worker& self);
+  value_interval narrowed(element_set subset, int depth,
+                          std::unordered_map<element_set, value_interval>& seen) const;
   void report(engine_progress::stage_kind stage);
 
   path_bounds bounds_;

@@ -99,6 +99,42 @@ TEST(path_bounds, the_diameter_sequence_of_an_ultrametric_is_its_value) {
   }
 }
 
+// Two clusters standing apart, each of at most ten: the representative
+// bound takes each one's own values, and is then V but for its margin; on
+// subsets too, where a cluster may keep one element or none.
+TEST(path_bounds, the_representative_bound_of_clusters_apart_is_their_value) {
+  struct apart_case {
+    int32_t first;
+    int32_t second;
+  };
+  const apart_case cases[] = {{6, 6}, {10, 2}, {7, 1}, {2, 2}};
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> within(1.0, 2.0);
+  std::uniform_real_distribution<double> across(10.0, 11.0);
+  for (const apart_case& c : cases) {
+    const int32_t n = c.first + c.second;
+    distance_matrix m = random_matrix(matrix_kind::random_doubles, n, random);
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = i + 1; j < n; ++j) {
+        const double d = (i < c.first) == (j < c.first) ? within(random) : across(random);
+        m.values[static_cast<size_t>(i * n + j)] = d;
+        m.values[static_cast<size_t>(j * n + i)] = d;
+      }
+    }
+    const pair_list list = build_pair_list(m);
+    const path_bounds bounds(list);
+    reference::hashed_diversity plain(list);
+    for (int draw = 0; draw < 20; ++draw) {
+      element_set subset = draw == 0 ? bounds.full_set() : random() & bounds.full_set();
+      if (popcount64(subset) < 2) continue;
+      const double v = plain.value(subset);
+      const double u = bounds.representative_bound(subset);
+      EXPECT_LE(v, u) << c.first << "+" << c.second << " subset " << subset;
+      EXPECT_LE(u, v * (1.0 + 1e-13)) << c.first << "+" << c.second << " subset " << subset;
+    }
+  }
+}
+
 struct bit_case {
   const char* name;
   int32_t n;
@@ -295,11 +331,20 @@ TEST(exact_values, a_stopped_run_gives_intervals_that_hold_the_values) {
   }
 }
 
-// A tree with noise goes on in the pruned search where the memo would pass
-// its limit, with the same bits; random distances end with the limit.
+// A tree with more noise, one whose bounds take the memo first, goes on in
+// the pruned search where the memo would pass its limit, with the same
+// bits; random distances end with the limit.
 TEST(exact_values, the_pruned_search_takes_over_a_tree_the_memo_cannot_hold) {
   std::mt19937_64 random(19);
-  const pair_list tree = build_pair_list(noisy_tree_matrix(32, 0.05, random));
+  distance_matrix noisy;
+  for (int draw = 0; draw < 100; ++draw) {
+    noisy = noisy_tree_matrix(32, 0.08, random);
+    const path_bounds bounds(build_pair_list(noisy));
+    if (choose_exact_method(bounds) == exact_method::memo && pruned_search_after_memo(bounds)) {
+      break;
+    }
+  }
+  const pair_list tree = build_pair_list(noisy);
   const pair_list random_set =
       build_pair_list(random_matrix(matrix_kind::random_doubles, 30, random));
   engine_settings tight = with_threads(2);
@@ -333,7 +378,8 @@ TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
        exact_method::pruned_search},
       {"clusters of 4", ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix,
        exact_method::pruned_search},
-      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::memo},
+      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search},
+      {"tree and much noise", noisy_tree_matrix(40, 0.15, random), exact_method::memo},
       {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo},
       {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo},
       {"negative zeros", zeros, exact_method::memo},
