@@ -64,11 +64,12 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   }
 
   // Asked at once, the sets without one element share each level's work
-  // among the threads.
+  // among the threads; nothing looks up their subsets later, so only their
+  // values join the memo.
   std::vector<element_set> without(static_cast<size_t>(table.count));
   for (int32_t i = 0; i < table.count; ++i)
     without[static_cast<size_t>(i)] = whole & ~element_bit(i);
-  memo.evaluate(without.data(), without.size());
+  memo.evaluate_keeping_only_these(without.data(), without.size());
 
   std::time_t t2 = t1;
   for (int32_t i = 0; i < table.count; ++i) {

@@ -128,6 +128,22 @@ struct diversity_memo::level {
   size_t count = 0;
 };
 
+namespace {
+
+// Adds the subsets of a table and their values to a level with room for
+// them.
+template <class level_type>
+void move_level_into(level_type& into, const subset_table& table,
+                     const charged_array<double>& values) {
+  for (size_t s = 0; s < table.slot_count(); ++s) {
+    const element_set mask = table.word(s) & table.key_bits();
+    if (mask == 0) continue;
+    into.values[into.table.insert(mask, hash_of(mask)).first] = values[s];
+  }
+}
+
+}  // namespace
+
 // One calculation: the subsets below the roots not known yet, found level by
 // level from the top (each level's closest pairs, then its children one size
 // down), then their values level by level from the bottom, with the same
@@ -551,26 +567,42 @@ void diversity_memo::calculation::keep(int m) {
     lvl->count = at.count;
     return;
   }
-  const auto move_in = [](level& into, const subset_table& table,
-                          const charged_array<double>& values) {
-    for (size_t s = 0; s < table.slot_count(); ++s) {
-      const element_set mask = table.word(s) & table.key_bits();
-      if (mask == 0) continue;
-      into.values[into.table.insert(mask, hash_of(mask)).first] = values[s];
-    }
-  };
   const size_t total = lvl->count + at.count;
-  if (total > lvl->table.capacity()) {
-    level grown;
-    grown.table = subset_table(memo_.budget_, total + total / 4, key_bits_);
-    grown.values = charged_array<double>(memo_.budget_, grown.table.slot_count());
-    move_in(grown, lvl->table, lvl->values);
-    *lvl = std::move(grown);
-  }
-  move_in(*lvl, at.table, at.values);
+  memo_.make_room(*lvl, total, key_bits_);
+  move_level_into(*lvl, at.table, at.values);
   lvl->count = total;
   at.table.reset();
   at.values.reset();
+}
+
+void diversity_memo::make_room(level& lvl, size_t total, element_set key_bits) {
+  if (total <= lvl.table.capacity()) return;
+  level grown;
+  grown.table = subset_table(budget_, total + total / 4, key_bits);
+  grown.values = charged_array<double>(budget_, grown.table.slot_count());
+  move_level_into(grown, lvl.table, lvl.values);
+  grown.count = lvl.count;
+  lvl = std::move(grown);
+}
+
+void diversity_memo::remember(const std::vector<std::pair<element_set, double>>& found) {
+  std::vector<size_t> of_size(levels_.size(), 0);
+  for (const auto& f : found) ++of_size[static_cast<size_t>(popcount(f.first))];
+  for (size_t m = 0; m < levels_.size(); ++m) {
+    if (of_size[m] == 0) continue;
+    std::unique_ptr<level>& lvl = levels_[m];
+    if (!lvl) {
+      budget_.charge(sizeof(level));
+      lvl = std::make_unique<level>();
+    }
+    make_room(*lvl, lvl->count + of_size[m], ~element_set{0});
+  }
+  for (const auto& f : found) {
+    level& lvl = *levels_[static_cast<size_t>(popcount(f.first))];
+    const std::pair<size_t, bool> slot = lvl.table.insert(f.first, hash_of(f.first));
+    lvl.values[slot.first] = f.second;
+    if (slot.second) ++lvl.count;
+  }
 }
 
 diversity_memo::diversity_memo(const pair_list& list, const engine_settings& settings)
@@ -614,7 +646,7 @@ void diversity_memo::report_progress(engine_progress::stage_kind stage, int size
 
 size_t diversity_memo::subset_count() const {
   if (!roots_.empty()) return calculated_;
-  size_t total = 0;
+  size_t total = not_kept_;
   for (const auto& lvl : levels_) {
     if (lvl) total += lvl->count;
   }
@@ -629,6 +661,7 @@ void diversity_memo::forget() {
   }
   release_charged(budget_, root_values_);
   calculated_ = 0;
+  not_kept_ = 0;
 }
 
 void diversity_memo::keep_only_values_of(const std::vector<element_set>& roots) {
@@ -674,6 +707,14 @@ double diversity_memo::value(element_set subset) {
 }
 
 void diversity_memo::evaluate(const element_set* subsets, size_t count) {
+  run_evaluation(subsets, count, true);
+}
+
+void diversity_memo::evaluate_keeping_only_these(const element_set* subsets, size_t count) {
+  run_evaluation(subsets, count, false);
+}
+
+void diversity_memo::run_evaluation(const element_set* subsets, size_t count, bool keep_levels) {
   std::vector<element_set> unknown;
   for (size_t r = 0; r < count; ++r) {
     const int m = popcount(subsets[r]);
@@ -704,7 +745,21 @@ void diversity_memo::evaluate(const element_set* subsets, size_t count) {
   // memory limit forgets everything.
   try {
     if (roots_.empty()) {
-      calculation(*this, unknown, true).run();
+      if (keep_levels) {
+        calculation(*this, unknown, true).run();
+        return;
+      }
+      // The calculation's blocks are given back before the values join
+      // the levels.
+      size_t held = 0;
+      std::vector<std::pair<element_set, double>> found;
+      {
+        calculation run(*this, unknown, false);
+        held = run.run();
+        found = run.root_values();
+      }
+      remember(found);
+      not_kept_ += held - found.size();
       return;
     }
     reserve_charged(budget_, root_values_, root_values_.size() + unknown.size());

@@ -88,6 +88,12 @@ class diversity_memo {
   // requirements as value().
   void keep_only_values_of(const std::vector<element_set>& roots);
 
+  // Makes the values of all `subsets` known at once, as evaluate() does,
+  // but keeps, of the new subsets its calculation meets, only theirs: for
+  // a last request, whose subsets no later one looks up. What the memo knew
+  // before is used and kept. Same requirements as value().
+  void evaluate_keeping_only_these(const element_set* subsets, size_t count);
+
   // Index of the closest pair of `subset` in the list: the first entry at or
   // after `from` whose two elements are both in it. REQUIRES: no entry
   // before `from` has both, and `subset` has two elements of the set.
@@ -115,6 +121,11 @@ class diversity_memo {
 
   // Where a known value is, or nullptr.
   const double* known(element_set subset) const;
+  void run_evaluation(const element_set* subsets, size_t count, bool keep_levels);
+  // Room in a kept level for `total` subsets.
+  void make_room(level& lvl, size_t total, element_set key_bits);
+  // Values found by a calculation that kept no level, kept now.
+  void remember(const std::vector<std::pair<element_set, double>>& found);
   void report_progress(engine_progress::stage_kind stage, int size, size_t subsets);
   // The threads that share a level's passes, started when first needed.
   worker_pool& workers();
@@ -134,6 +145,8 @@ class diversity_memo {
   // Their values, sorted by subset, once known.
   std::vector<std::pair<element_set, double>> root_values_;
   size_t calculated_ = 0;  // subsets held by the calculations, for a memo of roots
+  // Subsets met by calculations whose levels were not kept, beside those kept.
+  size_t not_kept_ = 0;
   std::unique_ptr<worker_pool> workers_;
 };
 

@@ -284,6 +284,19 @@ TEST(diversity_memo, keeps_only_the_values_asked_for_past_thirty_elements) {
     }
     EXPECT_EQ(every_level.subset_count(), plain.subset_count());
 
+    // divdrop on the console: V(S) kept with its levels, then the others at
+    // once, of whose subsets only their values are kept.
+    diversity_memo whole_first(list, with_threads(2));
+    ASSERT_TRUE(same_bits(whole_first.value(asked[0]), expected[0]));
+    whole_first.evaluate_keeping_only_these(asked.data() + 1, asked.size() - 1);
+    const uint64_t held_after = whole_first.memory_used();
+    for (size_t k = 0; k < asked.size(); ++k) {
+      ASSERT_TRUE(same_bits(whole_first.value(asked[k]), expected[k])) << k;
+    }
+    EXPECT_EQ(whole_first.memory_used(), held_after);  // nothing calculated again
+    EXPECT_EQ(whole_first.subset_count(), plain.subset_count());
+    EXPECT_LT(held_after, every_level.memory_used());
+
     // The same set numbered up to 63: no room is left for a scan start in a
     // table word, which is then held beside it.
     pair_list spread = list;

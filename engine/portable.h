@@ -32,9 +32,11 @@
 #include <sys/mman.h>
 #endif
 
-// Set bits of a 64-bit and of a 32-bit value.
+// Set bits of a 64-bit and of a 32-bit value. The instruction only where
+// the build may assume it: without it GCC calls a library routine, slower
+// than the sums below (a tenth of the pruned search's time).
 inline int popcount64(uint64_t value) {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__POPCNT__)
   return __builtin_popcountll(value);
 #elif defined(_MSC_VER) && defined(_M_X64)
   return static_cast<int>(__popcnt64(value));
@@ -48,7 +50,7 @@ inline int popcount64(uint64_t value) {
 }
 
 inline int popcount32(uint32_t value) {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__POPCNT__)
   return __builtin_popcount(value);
 #elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
   return static_cast<int>(__popcnt(value));
