@@ -19,7 +19,9 @@
 // is expanded, then its closest pair and its two children's slots (10
 // bytes) until its value is filled; values are held by slot. By default the
 // tables and the values of every level are kept for later requests: 16
-// bytes a slot, about 24 bytes a subset at the peak. A memo told which
+// bytes a slot, about 24 bytes a subset at the peak; a last request
+// (evaluate_keeping_only_these) adds to them only its own values. A memo
+// told which
 // values it will be asked for (keep_only_values_of) gives back each level's
 // table once its children are made, and each level's values once the level
 // above is filled, to a pool of a few blocks that the next arrays reuse
