@@ -219,9 +219,9 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
     return prospect{subset, p, known, true, true, true};
   }
   if (!prune_) return prospect{subset, p, HUGE_VAL, false, true, true};
-  // A bound an earlier proof left is at most the representative bound, and
-  // often enough: that bound only where it does not prune (6 % fewer cycles).
-  if (known < HUGE_VAL) return prospect{subset, p, known, false, false, false};
+  // A bound an earlier proof left is at most both bounds (its node took them
+  // before it was expanded), so neither is worth computing again.
+  if (known < HUGE_VAL) return prospect{subset, p, known, false, true, true};
   // The representative bound first: on trees with noise it is the tighter,
   // and the child searched first is chosen by it (a quarter fewer subsets
   // expanded than by the diameter sequence). The diameter sequence, exact on
