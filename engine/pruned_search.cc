@@ -92,6 +92,9 @@ class pruned_search::table {
 
   static uint64_t bytes_per_bucket() { return sizeof(bucket); }
 
+  // The bucket of `subset` on its way into the cache, to be written.
+  void prepare(element_set subset) const { prefetch_for_write(&bucket_of(subset)); }
+
   // Whether `subset` is known; its value, and whether it is exact.
   bool find(element_set subset, double& value, bool& exact) const {
     bucket& b = bucket_of(subset);
@@ -263,11 +266,16 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const int32_t x = bounds_.pair_first(p);
   const element_set without_first = node.subset & ~element_bit(x);
   const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
+  // Both children's buckets are far in memory: fetched side by side, not
+  // one after the other.
+  table_->prepare(without_first);
+  table_->prepare(without_second);
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first: the other is then asked
   // only to stay below it.
-  const bool second_first = b.upper > a.upper;
+  // An exact value first: the other is then asked only to stay below it.
+  const bool second_first = b.exact != a.exact ? b.exact : b.upper > a.upper;
   const prospect& one = second_first ? b : a;
   const prospect& other = second_first ? a : b;
   const double below = prune_ ? child_threshold(threshold, d) : -HUGE_VAL;
