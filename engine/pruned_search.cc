@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -50,6 +51,24 @@ constexpr uint64_t largest_table = uint64_t{1} << 30;
 constexpr int stop_depth = 8;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
+
+// Whether the diameter sequence is below the representative bound on at
+// least one in 64 of a fixed sample of subsets. On an ultrametric it is on
+// all of them (it is the value there); on a random tree with noise of 5 % on
+// about one in 300, and trying it on each subset the other does not prune
+// took a tenth of the time for a prune in 600 tries.
+bool diameter_pays(const path_bounds& bounds) {
+  constexpr int samples = 512;
+  std::mt19937_64 random(1);
+  int below = 0;
+  for (int t = 0; t < samples; ++t) {
+    const element_set subset = random() & bounds.full_set();
+    if (popcount64(subset) < 3) continue;
+    const double closest = bounds.pair_distance(bounds.closest_pair(subset));
+    if (bounds.diameter_bound(subset, closest) < bounds.representative_bound(subset)) ++below;
+  }
+  return below * 64 >= samples;
+}
 
 }  // namespace
 
@@ -182,6 +201,7 @@ struct pruned_search::worker {
 pruned_search::pruned_search(const pair_list& list, const engine_settings& settings)
     : bounds_(list),
       prune_(!bounds_.has_negative_zero()),
+      diameter_(prune_ && diameter_pays(bounds_)),
       threads_(std::max(1, settings.threads)),
       settings_(settings),
       budget_(settings.memory_limit, (uint64_t{16} << 20) + settings.memory_limit / 16) {
@@ -254,7 +274,7 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
     node.represented = true;
     if (node.upper <= threshold) return outcome{node.upper, false};
   }
-  if (!node.refined) {
+  if (!node.refined && diameter_) {
     node.upper =
         std::min(node.upper, bounds_.diameter_bound(node.subset, bounds_.pair_distance(node.pair)));
     node.refined = true;
