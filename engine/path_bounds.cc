@@ -290,14 +290,34 @@ double path_bounds::representative_bound(element_set subset) const {
   double best[side];
   for (int32_t c = 0; c < count; ++c) best[c] = 0.0;
   double gain[side];
-  // Each of [a0, a1) against each of [b0, b1), the fewer: the largest sum
-  // over the other side for each, in two maxima that do not wait on each
-  // other where one side is a single element (the maximum of the same
-  // values; std::max keeps its first argument against a NaN, as before).
+  // Each of [a0, a1) against each of [b0, b1), the fewer, one or two of
+  // the fewer at a time along the others: the maxima held in registers wait
+  // only on themselves, the others' each once a pass (the maximum of the
+  // same values; std::max keeps its first argument against a NaN, as the
+  // walk by elements did).
   const auto cross = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
-    if (b1 - b0 == 1) {
-      const double* row = &matrix_[static_cast<size_t>(element_at[b0]) * side];
-      const double from_b = best[b0];
+    for (int32_t a = a0; a < a1; ++a) gain[a] = -HUGE_VAL;
+    int32_t b = b0;
+    for (; b + 1 < b1; b += 2) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
+      const double from_b = best[b];
+      const double from_next = best[b + 1];
+      double most = -HUGE_VAL;
+      double next_most = -HUGE_VAL;
+      for (int32_t a = a0; a < a1; ++a) {
+        const double d = row[element_at[a]];
+        const double next_d = next_row[element_at[a]];
+        most = std::max(most, best[a] + d);
+        next_most = std::max(next_most, best[a] + next_d);
+        gain[a] = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+      }
+      gain[b] = most;
+      gain[b + 1] = next_most;
+    }
+    if (b < b1) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      const double from_b = best[b];
       double most = -HUGE_VAL;
       double next = -HUGE_VAL;
       int32_t a = a0;
@@ -306,28 +326,15 @@ double path_bounds::representative_bound(element_set subset) const {
         const double d1 = row[element_at[a + 1]];
         most = std::max(most, best[a] + d0);
         next = std::max(next, best[a + 1] + d1);
-        gain[a] = std::max(-HUGE_VAL, from_b + d0);
-        gain[a + 1] = std::max(-HUGE_VAL, from_b + d1);
+        gain[a] = std::max(gain[a], from_b + d0);
+        gain[a + 1] = std::max(gain[a + 1], from_b + d1);
       }
       if (a < a1) {
         const double d0 = row[element_at[a]];
         most = std::max(most, best[a] + d0);
-        gain[a] = std::max(-HUGE_VAL, from_b + d0);
+        gain[a] = std::max(gain[a], from_b + d0);
       }
-      gain[b0] = std::max(most, next);
-      return;
-    }
-    for (int32_t b = b0; b < b1; ++b) gain[b] = -HUGE_VAL;
-    for (int32_t a = a0; a < a1; ++a) {
-      const double* row = &matrix_[static_cast<size_t>(element_at[a]) * side];
-      const double from_a = best[a];
-      double most = -HUGE_VAL;
-      for (int32_t b = b0; b < b1; ++b) {
-        const double d = row[element_at[b]];
-        most = std::max(most, best[b] + d);
-        gain[b] = std::max(gain[b], from_a + d);
-      }
-      gain[a] = most;
+      gain[b] = std::max(most, next);
     }
   };
   for (size_t node = 0; node < left_.size(); ++node) {
