@@ -56,7 +56,9 @@ constexpr uint64_t check_every = 1024;
 // least one in 64 of a fixed sample of subsets. On an ultrametric it is on
 // all of them (it is the value there); on a random tree with noise of 5 % on
 // about one in 300, and trying it on each subset the other does not prune
-// took a tenth of the time for a prune in 600 tries.
+// took a tenth of the time for a prune in 600 tries. The sample takes about
+// 2 ms on 64 elements with noise (a search there takes seconds), and stops
+// as soon as the answer is yes.
 bool diameter_pays(const path_bounds& bounds) {
   constexpr int samples = 512;
   std::mt19937_64 random(1);
@@ -66,8 +68,9 @@ bool diameter_pays(const path_bounds& bounds) {
     if (popcount64(subset) < 3) continue;
     const double closest = bounds.pair_distance(bounds.closest_pair(subset));
     if (bounds.diameter_bound(subset, closest) < bounds.representative_bound(subset)) ++below;
+    if (below * 64 >= samples) return true;
   }
-  return below * 64 >= samples;
+  return false;
 }
 
 }  // namespace
