@@ -105,6 +105,38 @@ path_bounds::path_bounds(const pair_list& list)
   }
   across_start_.push_back(across_mask_.size());
   find_apart_clusters();
+  order_leaves();
+}
+
+// Each node's left side, then its right, from the root down: a node's
+// elements take the places after those of the nodes before it.
+void path_bounds::order_leaves() {
+  place_.assign(side, 0);
+  node_start_.assign(left_.size(), 0);
+  node_split_.assign(left_.size(), 0);
+  node_end_.assign(left_.size(), 0);
+  if (left_.empty()) return;
+  const auto node_of = [&](element_set cluster) {
+    size_t v = 0;
+    while ((left_[v] | right_[v]) != cluster) ++v;
+    return v;
+  };
+  std::vector<std::pair<element_set, int32_t>> pending = {{full_set_, 0}};
+  while (!pending.empty()) {
+    const element_set cluster = pending.back().first;
+    const int32_t start = pending.back().second;
+    pending.pop_back();
+    if (popcount64(cluster) == 1) {
+      place_[static_cast<size_t>(lowest_bit(cluster))] = start;
+      continue;
+    }
+    const size_t v = node_of(cluster);
+    node_start_[v] = start;
+    node_split_[v] = start + popcount64(left_[v]);
+    node_end_[v] = start + popcount64(cluster);
+    pending.emplace_back(left_[v], start);
+    pending.emplace_back(right_[v], node_split_[v]);
+  }
 }
 
 // The highest clusters of at most `apart_largest` elements that stand
@@ -241,9 +273,70 @@ double path_bounds::diameter_bound(element_set subset, double closest) const {
 // keeps the bound, and is exact where the rest is; W is a sum of some of the
 // same terms, within the same margin.
 double path_bounds::representative_bound(element_set subset) const {
+  // The subset's elements in the order of the leaves, so that each node's
+  // sides within it are two runs (`before[p]` of them lie before place p),
+  // and each pair across a node is read once for both of its ends.
+  element_set placed = 0;
+  for_each_element(subset, [&](int32_t e) { placed |= element_bit(place_[e]); });
+  int32_t before[side + 1];
+  int32_t count = 0;
+  for (size_t p = 0; p < side; ++p) {
+    before[p] = count;
+    count += static_cast<int32_t>(placed >> p & 1);
+  }
+  before[side] = count;
+  int32_t element_at[side];
+  for_each_element(subset, [&](int32_t e) { element_at[before[place_[e]]] = e; });
   double best[side];
-  for_each_element(subset, [&](int32_t e) { best[e] = 0.0; });
+  for (int32_t c = 0; c < count; ++c) best[c] = 0.0;
   double gain[side];
+  // Each of [a0, a1) against each of [b0, b1), the fewer, one or two of
+  // the fewer at a time along the others: the maxima held in registers wait
+  // only on themselves, the others' each once a pass (the maximum of the
+  // same values; std::max keeps its first argument against a NaN, as the
+  // walk by elements did).
+  const auto cross = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
+    for (int32_t a = a0; a < a1; ++a) gain[a] = -HUGE_VAL;
+    int32_t b = b0;
+    for (; b + 1 < b1; b += 2) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
+      const double from_b = best[b];
+      const double from_next = best[b + 1];
+      double most = -HUGE_VAL;
+      double next_most = -HUGE_VAL;
+      for (int32_t a = a0; a < a1; ++a) {
+        const double d = row[element_at[a]];
+        const double next_d = next_row[element_at[a]];
+        most = std::max(most, best[a] + d);
+        next_most = std::max(next_most, best[a] + next_d);
+        gain[a] = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+      }
+      gain[b] = most;
+      gain[b + 1] = next_most;
+    }
+    if (b < b1) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      const double from_b = best[b];
+      double most = -HUGE_VAL;
+      double next = -HUGE_VAL;
+      int32_t a = a0;
+      for (; a + 1 < a1; a += 2) {
+        const double d0 = row[element_at[a]];
+        const double d1 = row[element_at[a + 1]];
+        most = std::max(most, best[a] + d0);
+        next = std::max(next, best[a + 1] + d1);
+        gain[a] = std::max(gain[a], from_b + d0);
+        gain[a + 1] = std::max(gain[a + 1], from_b + d1);
+      }
+      if (a < a1) {
+        const double d0 = row[element_at[a]];
+        most = std::max(most, best[a] + d0);
+        gain[a] = std::max(gain[a], from_b + d0);
+      }
+      gain[b] = std::max(most, next);
+    }
+  };
   for (size_t node = 0; node < left_.size(); ++node) {
     if (inside_apart_[node]) continue;
     if (apart_[node] >= 0) {
@@ -259,27 +352,24 @@ double path_bounds::representative_bound(element_set subset) const {
       const double* own = &apart_values_[at][index * place];
       place = 0;
       for_each_element(cluster, [&](int32_t e) {
-        if ((subset & element_bit(e)) != 0) best[e] = own[place];
+        if ((subset & element_bit(e)) != 0) best[before[place_[e]]] = own[place];
         ++place;
       });
       continue;
     }
-    const element_set left = left_[node] & subset;
-    const element_set right = right_[node] & subset;
-    if (left == 0 || right == 0) continue;
-    const auto cross = [&](element_set from, element_set to) {
-      for_each_element(from, [&](int32_t r) {
-        double most = -HUGE_VAL;
-        for_each_element(to, [&](int32_t s) { most = std::max(most, best[s] + distance(r, s)); });
-        gain[r] = most;
-      });
-    };
-    cross(left, right);
-    cross(right, left);
-    for_each_element(left | right, [&](int32_t e) { best[e] += gain[e]; });
+    const int32_t low = before[node_start_[node]];
+    const int32_t middle = before[node_split_[node]];
+    const int32_t high = before[node_end_[node]];
+    if (low == middle || middle == high) continue;
+    if (middle - low >= high - middle) {
+      cross(low, middle, middle, high);
+    } else {
+      cross(middle, high, low, middle);
+    }
+    for (int32_t c = low; c < high; ++c) best[c] += gain[c];
   }
   double sum = -HUGE_VAL;
-  for_each_element(subset, [&](int32_t e) { sum = std::max(sum, best[e]); });
+  for (int32_t c = 0; c < count; ++c) sum = std::max(sum, best[c]);
   const double terms = static_cast<double>(popcount64(subset) - 1);
   const double u = std::ldexp(1.0, -53);
   const double g = terms * u / (1.0 - terms * u);

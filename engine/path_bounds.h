@@ -68,6 +68,14 @@ class path_bounds {
   // its elements, which the representative bound takes as they are.
   static constexpr int apart_largest = 10;
   void find_apart_clusters();
+  // The elements in an order where each node of the hierarchy is a run:
+  // node v holds the places from node_start_[v] to node_end_[v], its left
+  // side those before node_split_[v].
+  void order_leaves();
+  std::vector<int32_t> place_;  // each element's place in that order
+  std::vector<int32_t> node_start_;
+  std::vector<int32_t> node_split_;
+  std::vector<int32_t> node_end_;
   std::vector<bool> inside_apart_;  // a node below one of them
   std::vector<int32_t> apart_;      // a node's cluster among them, or -1
   std::vector<element_set> apart_sets_;

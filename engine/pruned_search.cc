@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -51,6 +52,27 @@ constexpr int stop_depth = 8;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 
+// Whether the diameter sequence is below the representative bound on at
+// least one in 64 of a fixed sample of subsets. On an ultrametric it is on
+// all of them (it is the value there); on a random tree with noise of 5 % on
+// about one in 300, and trying it on each subset the other does not prune
+// took a tenth of the time for a prune in 600 tries. The sample takes about
+// 2 ms on 64 elements with noise (a search there takes seconds), and stops
+// as soon as the answer is yes.
+bool diameter_pays(const path_bounds& bounds) {
+  constexpr int samples = 512;
+  std::mt19937_64 random(1);
+  int below = 0;
+  for (int t = 0; t < samples; ++t) {
+    const element_set subset = random() & bounds.full_set();
+    if (popcount64(subset) < 3) continue;
+    const double closest = bounds.pair_distance(bounds.closest_pair(subset));
+    if (bounds.diameter_bound(subset, closest) < bounds.representative_bound(subset)) ++below;
+    if (below * 64 >= samples) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 double child_threshold(double c, double d) {
@@ -91,6 +113,9 @@ class pruned_search::table {
   }
 
   static uint64_t bytes_per_bucket() { return sizeof(bucket); }
+
+  // The bucket of `subset` on its way into the cache, to be written.
+  void prepare(element_set subset) const { prefetch_for_write(&bucket_of(subset)); }
 
   // Whether `subset` is known; its value, and whether it is exact.
   bool find(element_set subset, double& value, bool& exact) const {
@@ -179,6 +204,7 @@ struct pruned_search::worker {
 pruned_search::pruned_search(const pair_list& list, const engine_settings& settings)
     : bounds_(list),
       prune_(!bounds_.has_negative_zero()),
+      diameter_(prune_ && diameter_pays(bounds_)),
       threads_(std::max(1, settings.threads)),
       settings_(settings),
       budget_(settings.memory_limit, (uint64_t{16} << 20) + settings.memory_limit / 16) {
@@ -219,9 +245,9 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
     return prospect{subset, p, known, true, true, true};
   }
   if (!prune_) return prospect{subset, p, HUGE_VAL, false, true, true};
-  // A bound an earlier proof left is at most the representative bound, and
-  // often enough: that bound only where it does not prune (6 % fewer cycles).
-  if (known < HUGE_VAL) return prospect{subset, p, known, false, false, false};
+  // A bound an earlier proof left is at most both bounds (its node took them
+  // before it was expanded), so neither is worth computing again.
+  if (known < HUGE_VAL) return prospect{subset, p, known, false, true, true};
   // The representative bound first: on trees with noise it is the tighter,
   // and the child searched first is chosen by it (a quarter fewer subsets
   // expanded than by the diameter sequence). The diameter sequence, exact on
@@ -251,7 +277,7 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
     node.represented = true;
     if (node.upper <= threshold) return outcome{node.upper, false};
   }
-  if (!node.refined) {
+  if (!node.refined && diameter_) {
     node.upper =
         std::min(node.upper, bounds_.diameter_bound(node.subset, bounds_.pair_distance(node.pair)));
     node.refined = true;
@@ -263,11 +289,16 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const int32_t x = bounds_.pair_first(p);
   const element_set without_first = node.subset & ~element_bit(x);
   const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
+  // Both children's buckets are far in memory: fetched side by side, not
+  // one after the other.
+  table_->prepare(without_first);
+  table_->prepare(without_second);
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first: the other is then asked
   // only to stay below it.
-  const bool second_first = b.upper > a.upper;
+  // An exact value first: the other is then asked only to stay below it.
+  const bool second_first = b.exact != a.exact ? b.exact : b.upper > a.upper;
   const prospect& one = second_first ? b : a;
   const prospect& other = second_first ? a : b;
   const double below = prune_ ? child_threshold(threshold, d) : -HUGE_VAL;

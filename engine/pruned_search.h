@@ -67,6 +67,7 @@ class pruned_search {
 
   path_bounds bounds_;
   bool prune_;
+  bool diameter_;  // whether the diameter sequence is worth trying
   int threads_;
   engine_settings settings_;
   memory_budget budget_;
