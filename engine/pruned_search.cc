@@ -295,9 +295,8 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   table_->prepare(without_second);
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
-  // The child that may well be the larger first: the other is then asked
-  // only to stay below it.
-  // An exact value first: the other is then asked only to stay below it.
+  // The child that may well be the larger first, an exact value before a
+  // bound: the other is then asked only to stay below it.
   const bool second_first = b.exact != a.exact ? b.exact : b.upper > a.upper;
   const prospect& one = second_first ? b : a;
   const prospect& other = second_first ? a : b;
