@@ -343,7 +343,12 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
     const double d = bounds_.pair_distance(bounds_.closest_pair(subsets[r]));
     values[r].low = bounds_.path_total(subsets[r]);
     values[r].high = popcount64(subsets[r]) == 2 ? d : bounds_.upper(subsets[r], d);
-    if (values[r].low == values[r].high && popcount64(subsets[r]) == 2) values[r].exact = true;
+    // A path's total is never above V, the bound never below: where they
+    // meet, V has their bits (with no -0.0 about, equal values are the
+    // same double), as on every ultrametric.
+    if (values[r].low == values[r].high && (prune_ || popcount64(subsets[r]) == 2)) {
+      values[r].exact = true;
+    }
   }
   values_total_ = count;
   values_done_.store(0);
