@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -104,18 +105,36 @@ std::vector<std::string> wrapper_words() {
   return words;
 }
 
-// A computation shorter than a second that spans a change of the clock's
-// second is timed as 1 s: the caller accepts this reading only when the
-// wall clock changed its second during the run.
-std::string as_if_within_one_second(std::string out) {
-  const std::pair<std::string, std::string> readings[] = {
-      {"calculation time: 1 s.\n", "calculation time: 0 s.\n"},
-      {"calculation time (in seconds): 1\n", "calculation time (in seconds): 0\n"}};
-  for (const auto& [spanned, within] : readings) {
-    const size_t at = out.rfind(spanned);
-    if (at != std::string::npos) out.replace(at, spanned.size(), within);
+// The output of a quick computation that a loaded machine or a checker
+// such as valgrind slowed past the change of the clock's second `seconds`
+// times, as it reads when quick: each reading of the time up to `seconds`
+// at 0, and divdrop's early reading (shown once V(S) took two seconds)
+// left out. The caller accepts it only for a run that did span them.
+std::string as_if_quick(const std::string& out, long seconds) {
+  static const std::regex early(
+      R"(calculation time: (\d+) s\.\n(expected remaining time: \d+ s\.\n)?\n)");
+  static const std::regex reading(R"((calculation time: |calculation time \(in seconds\): )(\d+))");
+  const auto within = [seconds](const std::string& digits, long least) {
+    const long taken = std::stol(digits);
+    return taken >= least && taken <= seconds;
+  };
+  std::string kept;
+  auto from = out.cbegin();
+  for (std::sregex_iterator m(out.begin(), out.end(), early), end; m != end; ++m) {
+    if (!within((*m)[1].str(), 2)) continue;
+    kept.append(from, (*m)[0].first);
+    from = (*m)[0].second;
   }
-  return out;
+  kept.append(from, out.cend());
+  std::string quick;
+  from = kept.cbegin();
+  for (std::sregex_iterator m(kept.begin(), kept.end(), reading), end; m != end; ++m) {
+    quick.append(from, (*m)[2].first);
+    quick += within((*m)[2].str(), 0) ? "0" : (*m)[2].str();
+    from = (*m)[2].second;
+  }
+  quick.append(from, kept.cend());
+  return quick;
 }
 
 program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
@@ -317,9 +336,9 @@ void check_case(const std::string& binary, const e2e_case& c) {
   }
   const std::time_t started = std::time(nullptr);
   const program_run run = run_program(binary, c.args, c.input, dir.path(), 300, c.stdout_path);
-  const bool spanned_a_second = std::time(nullptr) != started;
-  if (spanned_a_second && run.out != c.out && as_if_within_one_second(run.out) == c.out) {
-    // the run straddled a second; nothing else differs
+  const long spanned = static_cast<long>(std::time(nullptr) - started);
+  if (spanned > 0 && run.out != c.out && as_if_quick(run.out, spanned) == c.out) {
+    // the run straddled seconds; nothing but the readings of time differs
   } else {
     EXPECT_EQ(run.out, c.out);
   }
