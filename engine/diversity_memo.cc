@@ -126,23 +126,17 @@ struct diversity_memo::level {
   subset_table table;
   charged_array<double> values;
   size_t count = 0;
-};
 
-namespace {
-
-// Adds the subsets of a table and their values to a level with room for
-// them.
-template <class level_type>
-void move_level_into(level_type& into, const subset_table& table,
-                     const charged_array<double>& values) {
-  for (size_t s = 0; s < table.slot_count(); ++s) {
-    const element_set mask = table.word(s) & table.key_bits();
-    if (mask == 0) continue;
-    into.values[into.table.insert(mask, hash_of(mask)).first] = values[s];
+  // Adds the subsets of another table and their values; the room for them
+  // is made first.
+  void add(const subset_table& from, const charged_array<double>& from_values) {
+    for (size_t s = 0; s < from.slot_count(); ++s) {
+      const element_set mask = from.word(s) & from.key_bits();
+      if (mask == 0) continue;
+      values[table.insert(mask, hash_of(mask)).first] = from_values[s];
+    }
   }
-}
-
-}  // namespace
+};
 
 // One calculation: the subsets below the roots not known yet, found level by
 // level from the top (each level's closest pairs, then its children one size
@@ -556,23 +550,28 @@ void diversity_memo::calculation::fill(int m) {
 void diversity_memo::calculation::keep(int m) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   if (at.count == 0) return;
-  std::unique_ptr<level>& lvl = memo_.levels_[static_cast<size_t>(m)];
-  if (!lvl) {
-    memo_.budget_.charge(sizeof(level));
-    lvl = std::make_unique<level>();
-  }
-  if (lvl->count == 0) {
-    lvl->table = std::move(at.table);
-    lvl->values = std::move(at.values);
-    lvl->count = at.count;
+  level& lvl = memo_.kept_level(m);
+  if (lvl.count == 0) {
+    lvl.table = std::move(at.table);
+    lvl.values = std::move(at.values);
+    lvl.count = at.count;
     return;
   }
-  const size_t total = lvl->count + at.count;
-  memo_.make_room(*lvl, total, key_bits_);
-  move_level_into(*lvl, at.table, at.values);
-  lvl->count = total;
+  const size_t total = lvl.count + at.count;
+  memo_.make_room(lvl, total, key_bits_);
+  lvl.add(at.table, at.values);
+  lvl.count = total;
   at.table.reset();
   at.values.reset();
+}
+
+diversity_memo::level& diversity_memo::kept_level(int m) {
+  std::unique_ptr<level>& lvl = levels_[static_cast<size_t>(m)];
+  if (!lvl) {
+    budget_.charge(sizeof(level));
+    lvl = std::make_unique<level>();
+  }
+  return *lvl;
 }
 
 void diversity_memo::make_room(level& lvl, size_t total, element_set key_bits) {
@@ -580,7 +579,7 @@ void diversity_memo::make_room(level& lvl, size_t total, element_set key_bits) {
   level grown;
   grown.table = subset_table(budget_, total + total / 4, key_bits);
   grown.values = charged_array<double>(budget_, grown.table.slot_count());
-  move_level_into(grown, lvl.table, lvl.values);
+  grown.add(lvl.table, lvl.values);
   grown.count = lvl.count;
   lvl = std::move(grown);
 }
@@ -590,12 +589,8 @@ void diversity_memo::remember(const std::vector<std::pair<element_set, double>>&
   for (const auto& f : found) ++of_size[static_cast<size_t>(popcount(f.first))];
   for (size_t m = 0; m < levels_.size(); ++m) {
     if (of_size[m] == 0) continue;
-    std::unique_ptr<level>& lvl = levels_[m];
-    if (!lvl) {
-      budget_.charge(sizeof(level));
-      lvl = std::make_unique<level>();
-    }
-    make_room(*lvl, lvl->count + of_size[m], ~element_set{0});
+    level& lvl = kept_level(static_cast<int>(m));
+    make_room(lvl, lvl.count + of_size[m], ~element_set{0});
   }
   for (const auto& f : found) {
     level& lvl = *levels_[static_cast<size_t>(popcount(f.first))];
@@ -645,8 +640,7 @@ void diversity_memo::report_progress(engine_progress::stage_kind stage, int size
 }
 
 size_t diversity_memo::subset_count() const {
-  if (!roots_.empty()) return calculated_;
-  size_t total = not_kept_;
+  size_t total = calculated_;
   for (const auto& lvl : levels_) {
     if (lvl) total += lvl->count;
   }
@@ -661,7 +655,6 @@ void diversity_memo::forget() {
   }
   release_charged(budget_, root_values_);
   calculated_ = 0;
-  not_kept_ = 0;
 }
 
 void diversity_memo::keep_only_values_of(const std::vector<element_set>& roots) {
@@ -759,7 +752,7 @@ void diversity_memo::run_evaluation(const element_set* subsets, size_t count, bo
         found = run.root_values();
       }
       remember(found);
-      not_kept_ += held - found.size();
+      calculated_ += held - found.size();
       return;
     }
     reserve_charged(budget_, root_values_, root_values_.size() + unknown.size());

@@ -21,8 +21,7 @@
 // tables and the values of every level are kept for later requests: 16
 // bytes a slot, about 24 bytes a subset at the peak; a last request
 // (evaluate_keeping_only_these) adds to them only its own values. A memo
-// told which
-// values it will be asked for (keep_only_values_of) gives back each level's
+// told which values it will be asked for (keep_only_values_of) gives back each level's
 // table once its children are made, and each level's values once the level
 // above is filled, to a pool of a few blocks that the next arrays reuse
 // instead of fresh pages: 10 bytes a subset beside the tables of the two
@@ -124,6 +123,8 @@ class diversity_memo {
   // Where a known value is, or nullptr.
   const double* known(element_set subset) const;
   void run_evaluation(const element_set* subsets, size_t count, bool keep_levels);
+  // The kept level of size m, made when first needed.
+  level& kept_level(int m);
   // Room in a kept level for `total` subsets.
   void make_room(level& lvl, size_t total, element_set key_bits);
   // Values found by a calculation that kept no level, kept now.
@@ -146,9 +147,9 @@ class diversity_memo {
   std::vector<element_set> roots_;
   // Their values, sorted by subset, once known.
   std::vector<std::pair<element_set, double>> root_values_;
-  size_t calculated_ = 0;  // subsets held by the calculations, for a memo of roots
-  // Subsets met by calculations whose levels were not kept, beside those kept.
-  size_t not_kept_ = 0;
+  // Subsets held by calculations whose levels were not kept, beside those
+  // in the levels.
+  size_t calculated_ = 0;
   std::unique_ptr<worker_pool> workers_;
 };
 

@@ -81,15 +81,6 @@ exact_values::exact_values(const pair_list& list, const engine_settings& setting
 
 exact_values::~exact_values() = default;
 
-value_interval exact_values::interval_of(element_set subset) const {
-  const double closest = bounds_.pair_distance(bounds_.closest_pair(subset));
-  value_interval v;
-  v.low = bounds_.path_total(subset);
-  v.high = popcount64(subset) == 2 ? closest : bounds_.upper(subset, closest);
-  v.exact = popcount64(subset) == 2;
-  return v;
-}
-
 bool exact_values::evaluate(const std::vector<element_set>& subsets,
                             std::vector<value_interval>& values) {
   if (search_) return search_->evaluate(subsets.data(), subsets.size(), values);
@@ -130,7 +121,7 @@ bool exact_values::memo_values(const std::vector<element_set>& subsets,
   } catch (const calculation_stopped&) {
   }
   values.clear();
-  for (const element_set subset : subsets) values.push_back(interval_of(subset));
+  for (const element_set subset : subsets) values.push_back(bounds_.interval(subset));
   return false;
 }
 
@@ -142,9 +133,9 @@ value_interval exact_values::value(element_set subset) {
         const double v = memo_->value(subset);
         return value_interval{v, v, true};
       }
-      return interval_of(subset);
+      return bounds_.interval(subset);
     } catch (const calculation_stopped&) {
-      return interval_of(subset);
+      return bounds_.interval(subset);
     } catch (const memory_limit_exceeded&) {
       if (!fallback_) throw;
       give_way();

@@ -78,8 +78,6 @@ class exact_values {
   memory_budget& budget() { return search_ ? search_->budget() : memo_->budget(); }
 
  private:
-  // The interval of a subset before anything is known of it.
-  value_interval interval_of(element_set subset) const;
   bool memo_values(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
   // The pruned search in the memo's place, once the memo passed its limit.
   void give_way();

@@ -410,3 +410,16 @@ double path_bounds::path_total(element_set subset) const {
   for (size_t t = count - 1; t-- > 0;) total = total + steps[t];
   return total;
 }
+
+value_interval path_bounds::interval(element_set subset) const {
+  const double closest = pair_distance(closest_pair(subset));
+  const bool pair = popcount64(subset) == 2;
+  value_interval v;
+  v.low = path_total(subset);
+  v.high = pair ? closest : upper(subset, closest);
+  // A path's total is never above V, the bound never below: where they
+  // meet, V has their bits (with no -0.0 about, equal values are the same
+  // double), as on every ultrametric.
+  v.exact = pair || (v.low == v.high && !negative_zero_);
+  return v;
+}

@@ -11,6 +11,7 @@
 
 #include "diversity_memo.h"  // element_set, element_bit
 #include "pair_list.h"
+#include "result_tables.h"  // value_interval
 
 class path_bounds {
  public:
@@ -40,6 +41,9 @@ class path_bounds {
   // V along one elimination path of `subset`, summed in the recursion's
   // order: never above V(subset).
   double path_total(element_set subset) const;
+  // What the bounds alone tell of V(subset): [path total, upper bound],
+  // exact where the two meet.
+  value_interval interval(element_set subset) const;
 
  private:
   double distance(int32_t a, int32_t b) const {

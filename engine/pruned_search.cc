@@ -340,15 +340,7 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
     if (popcount64(subsets[r]) < 2 || (subsets[r] & ~bounds_.full_set()) != 0) {
       throw std::invalid_argument("diversity of a subset that is not a set of two or more");
     }
-    const double d = bounds_.pair_distance(bounds_.closest_pair(subsets[r]));
-    values[r].low = bounds_.path_total(subsets[r]);
-    values[r].high = popcount64(subsets[r]) == 2 ? d : bounds_.upper(subsets[r], d);
-    // A path's total is never above V, the bound never below: where they
-    // meet, V has their bits (with no -0.0 about, equal values are the
-    // same double), as on every ultrametric.
-    if (values[r].low == values[r].high && (prune_ || popcount64(subsets[r]) == 2)) {
-      values[r].exact = true;
-    }
+    values[r] = bounds_.interval(subsets[r]);
   }
   values_total_ = count;
   values_done_.store(0);
