@@ -31,6 +31,7 @@
 #include "pair_list.h"
 #include "reference.h"
 #include "result_tables.h"
+#include "subset_table.h"
 
 namespace {
 
@@ -111,6 +112,41 @@ void divdrop_work(diversity_memo& memo) {
 }
 
 void v_alone(diversity_memo& memo) { memo.value(memo.full_set()); }
+
+// What the machine allows the memo's design, in a second per subset: each
+// subset is a child twice, and each time its parent's walk inserts it into
+// the table one size down (a random bucket) and the value pass reads its
+// value (a random line). Measured with the engine's own table, the children
+// fetched as far ahead as the walk fetches them, on a level of `subsets`.
+double floor_per_subset(size_t subsets) {
+  memory_budget budget(16 * gib);
+  subset_table table(budget, subsets);
+  charged_array<double> values(budget, table.slot_count());
+  std::mt19937_64 random(7);
+  std::vector<element_set> children(2 * subsets);
+  for (size_t k = 0; k < subsets; ++k) {
+    children[2 * k] = (random() >> 24) | 1;
+    children[2 * k + 1] = children[2 * k];
+  }
+  std::shuffle(children.begin(), children.end(), random);
+  std::vector<uint32_t> slots(children.size());
+  constexpr size_t ahead = 16;
+  const double inserting = seconds_of([&] {
+    for (size_t k = 0; k < children.size(); ++k) {
+      if (k + ahead < children.size()) table.prefetch(hash_of(children[k + ahead]));
+      slots[k] = static_cast<uint32_t>(table.insert(children[k], hash_of(children[k])).first);
+    }
+  });
+  double sum = 0.0;
+  const double reading = seconds_of([&] {
+    for (size_t k = 0; k < slots.size(); ++k) {
+      if (k + ahead < slots.size()) prefetch_for_read(&values[slots[k + ahead]]);
+      sum += values[slots[k]];
+    }
+  });
+  if (sum != 0.0) std::printf("  (values were not zero)\n");
+  return (inserting + reading) / static_cast<double>(subsets);
+}
 
 double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 
@@ -246,6 +282,14 @@ int main(int argc, char** argv) {
   print_run("1 thread", one);
   print_run("8 threads", eight);
   std::printf("  8 threads are %.2f times as fast as 1\n", one.m.seconds / eight.m.seconds);
+  if (one.figures.subsets > 0) {
+    const double floor = floor_per_subset(size_t{8} << 20);
+    const double taken = one.m.seconds / static_cast<double>(one.figures.subsets);
+    std::printf(
+        "  the machine's floor for the memo (two insertions and two random reads a subset, on a\n"
+        "  level of 8 M): %.0f ns a subset; the run on 1 thread %.0f ns, %.2f times the floor\n",
+        floor * 1e9, taken * 1e9, taken / floor);
+  }
   dir.write("r40.txt", matrix_text(seeded_matrix(matrix_kind::random_doubles, 40, 40)));
   compare_programs("divdrop --exact --threads=1, n = 40", "divdrop", "earlier engine", earlier,
                    {"--exact", "--threads=1", "--memory=5G", "r40.txt"},
