@@ -113,15 +113,16 @@ void divdrop_work(diversity_memo& memo) {
 
 void v_alone(diversity_memo& memo) { memo.value(memo.full_set()); }
 
-// What the machine allows the memo's design, in a second per subset: each
+// What the memo's own table operations take, in a second per subset: each
 // subset is a child twice, and each time its parent's walk inserts it into
-// the table one size down (a random bucket) and the value pass reads its
-// value (a random line). Measured with the engine's own table, the children
-// fetched as far ahead as the walk fetches them, on a level of `subsets`.
-double floor_per_subset(size_t subsets) {
+// the table one size down (a bucket at random) and the value pass reads its
+// value (a line at random). Done alone with the engine's table, the
+// children fetched as far ahead as the walk fetches them, on a level of
+// `subsets`: one held in the caches shows what the instructions take, a
+// large one what the memory adds.
+double table_work_per_subset(size_t subsets) {
   memory_budget budget(16 * gib);
-  subset_table table(budget, subsets);
-  charged_array<double> values(budget, table.slot_count());
+  charged_array<double> values(budget, subset_table(budget, subsets).slot_count());
   std::mt19937_64 random(7);
   std::vector<element_set> children(2 * subsets);
   for (size_t k = 0; k < subsets; ++k) {
@@ -131,21 +132,29 @@ double floor_per_subset(size_t subsets) {
   std::shuffle(children.begin(), children.end(), random);
   std::vector<uint32_t> slots(children.size());
   constexpr size_t ahead = 16;
-  const double inserting = seconds_of([&] {
-    for (size_t k = 0; k < children.size(); ++k) {
-      if (k + ahead < children.size()) table.prefetch(hash_of(children[k + ahead]));
-      slots[k] = static_cast<uint32_t>(table.insert(children[k], hash_of(children[k])).first);
-    }
-  });
+  // A small level is done many times over, so that its time is measurable.
+  const size_t rounds = std::max<size_t>(1, (size_t{4} << 20) / subsets);
+  double inserting = 0.0;
+  for (size_t round = 0; round < rounds; ++round) {
+    subset_table fresh(budget, subsets);
+    inserting += seconds_of([&] {
+      for (size_t k = 0; k < children.size(); ++k) {
+        if (k + ahead < children.size()) fresh.prefetch(hash_of(children[k + ahead]));
+        slots[k] = static_cast<uint32_t>(fresh.insert(children[k], hash_of(children[k])).first);
+      }
+    });
+  }
   double sum = 0.0;
   const double reading = seconds_of([&] {
-    for (size_t k = 0; k < slots.size(); ++k) {
-      if (k + ahead < slots.size()) prefetch_for_read(&values[slots[k + ahead]]);
-      sum += values[slots[k]];
+    for (size_t round = 0; round < rounds; ++round) {
+      for (size_t k = 0; k < slots.size(); ++k) {
+        if (k + ahead < slots.size()) prefetch_for_read(&values[slots[k + ahead]]);
+        sum += values[slots[k]];
+      }
     }
   });
   if (sum != 0.0) std::printf("  (values were not zero)\n");
-  return (inserting + reading) / static_cast<double>(subsets);
+  return (inserting + reading) / static_cast<double>(subsets * rounds);
 }
 
 double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
@@ -283,12 +292,14 @@ int main(int argc, char** argv) {
   print_run("8 threads", eight);
   std::printf("  8 threads are %.2f times as fast as 1\n", one.m.seconds / eight.m.seconds);
   if (one.figures.subsets > 0) {
-    const double floor = floor_per_subset(size_t{8} << 20);
+    const double cached = table_work_per_subset(size_t{16} << 10);
+    const double large = table_work_per_subset(size_t{8} << 20);
     const double taken = one.m.seconds / static_cast<double>(one.figures.subsets);
     std::printf(
-        "  the machine's floor for the memo (two insertions and two random reads a subset, on a\n"
-        "  level of 8 M): %.0f ns a subset; the run on 1 thread %.0f ns, %.2f times the floor\n",
-        floor * 1e9, taken * 1e9, taken / floor);
+        "  the table's own work (two insertions and two random reads a subset): %.0f ns a\n"
+        "  subset on a level held in the caches, %.0f ns on a level of 8 M; the run on 1 thread\n"
+        "  %.0f ns a subset, %.2f times the second\n",
+        cached * 1e9, large * 1e9, taken * 1e9, taken / large);
   }
   dir.write("r40.txt", matrix_text(seeded_matrix(matrix_kind::random_doubles, 40, 40)));
   compare_programs("divdrop --exact --threads=1, n = 40", "divdrop", "earlier engine", earlier,
