@@ -294,11 +294,15 @@ double path_bounds::representative_bound(element_set subset) const {
   // the fewer at a time along the others: the maxima held in registers wait
   // only on themselves, the others' each once a pass (the maximum of the
   // same values; std::max keeps its first argument against a NaN, as the
-  // walk by elements did).
+  // walk by elements did). Each gain goes into `best` once it is whole: the
+  // fewer's at the end of their pass, the others' in the last pass (a loop
+  // of its own read them back before their stores had landed, a sixth of
+  // the bound's time).
   const auto cross = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
     for (int32_t a = a0; a < a1; ++a) gain[a] = -HUGE_VAL;
     int32_t b = b0;
     for (; b + 1 < b1; b += 2) {
+      const bool last = b + 2 == b1;
       const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
       const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
       const double from_b = best[b];
@@ -308,12 +312,18 @@ double path_bounds::representative_bound(element_set subset) const {
       for (int32_t a = a0; a < a1; ++a) {
         const double d = row[element_at[a]];
         const double next_d = next_row[element_at[a]];
-        most = std::max(most, best[a] + d);
-        next_most = std::max(next_most, best[a] + next_d);
-        gain[a] = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+        const double own = best[a];
+        most = std::max(most, own + d);
+        next_most = std::max(next_most, own + next_d);
+        const double whole = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+        if (last) {
+          best[a] = own + whole;
+        } else {
+          gain[a] = whole;
+        }
       }
-      gain[b] = most;
-      gain[b + 1] = next_most;
+      best[b] = from_b + most;
+      best[b + 1] = from_next + next_most;
     }
     if (b < b1) {
       const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
@@ -324,17 +334,20 @@ double path_bounds::representative_bound(element_set subset) const {
       for (; a + 1 < a1; a += 2) {
         const double d0 = row[element_at[a]];
         const double d1 = row[element_at[a + 1]];
-        most = std::max(most, best[a] + d0);
-        next = std::max(next, best[a + 1] + d1);
-        gain[a] = std::max(gain[a], from_b + d0);
-        gain[a + 1] = std::max(gain[a + 1], from_b + d1);
+        const double own0 = best[a];
+        const double own1 = best[a + 1];
+        most = std::max(most, own0 + d0);
+        next = std::max(next, own1 + d1);
+        best[a] = own0 + std::max(gain[a], from_b + d0);
+        best[a + 1] = own1 + std::max(gain[a + 1], from_b + d1);
       }
       if (a < a1) {
         const double d0 = row[element_at[a]];
-        most = std::max(most, best[a] + d0);
-        gain[a] = std::max(gain[a], from_b + d0);
+        const double own0 = best[a];
+        most = std::max(most, own0 + d0);
+        best[a] = own0 + std::max(gain[a], from_b + d0);
       }
-      gain[b] = std::max(most, next);
+      best[b] = from_b + std::max(most, next);
     }
   };
   for (size_t node = 0; node < left_.size(); ++node) {
@@ -366,7 +379,6 @@ double path_bounds::representative_bound(element_set subset) const {
     } else {
       cross(middle, high, low, middle);
     }
-    for (int32_t c = low; c < high; ++c) best[c] += gain[c];
   }
   double sum = -HUGE_VAL;
   for (int32_t c = 0; c < count; ++c) sum = std::max(sum, best[c]);
