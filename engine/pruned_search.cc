@@ -246,6 +246,13 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
   const size_t p = bounds_.closest_pair(subset, from);
   const double d = bounds_.pair_distance(p);
   if (popcount64(subset) == 2) return prospect{subset, p, d, true, true, true};
+  // The buckets of its children, in case it is expanded: about half the
+  // subsets looked at are, and their bounds take long enough to hide the
+  // fetch.
+  if (popcount64(subset) > 3) {
+    table_->prepare(subset & ~element_bit(bounds_.pair_first(p)));
+    table_->prepare(subset & ~element_bit(bounds_.pair_second(p)));
+  }
   double known = HUGE_VAL;
   bool exact = false;
   if (table_->find(subset, known, exact) && exact) {
