@@ -350,7 +350,42 @@ double path_bounds::representative_bound(element_set subset) const {
       best[b] = from_b + std::max(most, next);
     }
   };
-  for (size_t node = 0; node < left_.size(); ++node) {
+  // The node that holds the whole subset: its rows are only read for their
+  // largest, the best of a pair across it with what each end brings, so the
+  // fewer's rows alone give it (the same terms in another order, within the
+  // margin); about 0.9 of the bound's time.
+  const auto top = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
+    double most_of_all = -HUGE_VAL;
+    int32_t b = b0;
+    for (; b + 1 < b1; b += 2) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
+      double most = -HUGE_VAL;
+      double next_most = -HUGE_VAL;
+      for (int32_t a = a0; a < a1; ++a) {
+        const double own = best[a];
+        most = std::max(most, own + row[element_at[a]]);
+        next_most = std::max(next_most, own + next_row[element_at[a]]);
+      }
+      most_of_all = std::max(std::max(most_of_all, best[b] + most), best[b + 1] + next_most);
+    }
+    if (b < b1) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      double most = -HUGE_VAL;
+      double next = -HUGE_VAL;
+      int32_t a = a0;
+      for (; a + 1 < a1; a += 2) {
+        most = std::max(most, best[a] + row[element_at[a]]);
+        next = std::max(next, best[a + 1] + row[element_at[a + 1]]);
+      }
+      if (a < a1) most = std::max(most, best[a] + row[element_at[a]]);
+      most_of_all = std::max(most_of_all, best[b] + std::max(most, next));
+    }
+    return most_of_all;
+  };
+  double sum = -HUGE_VAL;
+  bool summed = false;
+  for (size_t node = 0; node < left_.size() && !summed; ++node) {
     if (inside_apart_[node]) continue;
     if (apart_[node] >= 0) {
       const auto at = static_cast<size_t>(apart_[node]);
@@ -374,14 +409,18 @@ double path_bounds::representative_bound(element_set subset) const {
     const int32_t middle = before[node_split_[node]];
     const int32_t high = before[node_end_[node]];
     if (low == middle || middle == high) continue;
-    if (middle - low >= high - middle) {
+    const bool larger_left = middle - low >= high - middle;
+    if (low == 0 && high == count) {
+      sum = larger_left ? top(low, middle, middle, high) : top(middle, high, low, middle);
+      summed = true;
+    } else if (larger_left) {
       cross(low, middle, middle, high);
     } else {
       cross(middle, high, low, middle);
     }
   }
-  double sum = -HUGE_VAL;
-  for (int32_t c = 0; c < count; ++c) sum = std::max(sum, best[c]);
+  // A subset within a cluster apart: its rows are that cluster's own.
+  for (int32_t c = 0; c < count && !summed; ++c) sum = std::max(sum, best[c]);
   const double terms = static_cast<double>(popcount64(subset) - 1);
   const double u = std::ldexp(1.0, -53);
   const double g = terms * u / (1.0 - terms * u);
