@@ -25,6 +25,19 @@ void for_each_element(element_set set, const Visit& visit) {
   }
 }
 
+// Of each byte, how many of its bits lie below each of its eight places.
+struct byte_ranks {
+  uint8_t below[256][8] = {};
+  constexpr byte_ranks() {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int p = 1; p < 8; ++p) {
+        below[byte][p] = static_cast<uint8_t>(below[byte][p - 1] + (byte >> (p - 1) & 1));
+      }
+    }
+  }
+};
+constexpr byte_ranks ranks_in_byte;
+
 }  // namespace
 
 path_bounds::path_bounds(const pair_list& list)
@@ -143,13 +156,13 @@ void path_bounds::order_leaves() {
 // apart: every distance within below every distance from them to the rest.
 // Each gets the value of every subset ending in each of its elements.
 void path_bounds::find_apart_clusters() {
-  inside_apart_.assign(left_.size(), false);
+  inside_apart_.assign(left_.size(), 0);
   apart_.assign(left_.size(), -1);
   element_set covered = 0;
   for (size_t node = left_.size(); node-- > 0;) {
     const element_set cluster = left_[node] | right_[node];
     if ((cluster & covered) != 0) {
-      inside_apart_[node] = true;
+      inside_apart_[node] = 1;
       continue;
     }
     const int size = popcount64(cluster);
@@ -278,11 +291,13 @@ double path_bounds::representative_bound(element_set subset) const {
   // and each pair across a node is read once for both of its ends.
   element_set placed = 0;
   for_each_element(subset, [&](int32_t e) { placed |= element_bit(place_[e]); });
+  // A byte of places at a time: a chain of 8 sums, not of 64.
   int32_t before[side + 1];
   int32_t count = 0;
-  for (size_t p = 0; p < side; ++p) {
-    before[p] = count;
-    count += static_cast<int32_t>(placed >> p & 1);
+  for (size_t byte = 0; byte < side / 8; ++byte) {
+    const uint8_t* below = ranks_in_byte.below[placed >> (8 * byte) & 0xFF];
+    for (size_t p = 0; p < 8; ++p) before[8 * byte + p] = count + below[p];
+    count += below[7] + static_cast<int32_t>(placed >> (8 * byte + 7) & 1);
   }
   before[side] = count;
   int32_t element_at[side];
@@ -390,7 +405,8 @@ double path_bounds::representative_bound(element_set subset) const {
     if (apart_[node] >= 0) {
       const auto at = static_cast<size_t>(apart_[node]);
       const element_set cluster = apart_sets_[at];
-      if (popcount64(cluster & subset) < 2) continue;
+      const element_set within = cluster & subset;
+      if ((within & (within - 1)) == 0) continue;  // fewer than two
       size_t index = 0;
       size_t place = 0;
       for_each_element(cluster, [&](int32_t e) {
