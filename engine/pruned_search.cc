@@ -50,6 +50,14 @@ constexpr uint64_t largest_table = uint64_t{1} << 30;
 constexpr int stop_depth = 8;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
+// The first table, and the subsets expanded before the search moves to the
+// full one. Its pages, huge where the system offers them, are each zeroed
+// when first touched: a table of 576 MiB then costs a quarter of a second
+// to map however few entries go in, which a search of a small tree does
+// not take (divdrop --exact on a tree with noise of 24: 0.03 s, 34 MB; with
+// the full table from the start 0.3 s, 594 MB).
+constexpr uint64_t first_buckets = uint64_t{1} << 16;
+constexpr uint64_t grow_after = uint64_t{1} << 16;
 
 // Whether the diameter sequence is below the representative bound on at
 // least one in 64 of a fixed sample of subsets. On an ultrametric it is on
@@ -221,8 +229,32 @@ pruned_search::pruned_search(const pair_list& list, const engine_settings& setti
   uint64_t buckets = 64;
   if (room < buckets * table::bytes_per_bucket()) throw memory_limit_exceeded(budget_.limit());
   while (buckets * 2 * table::bytes_per_bucket() <= room) buckets *= 2;
-  budget_.charge(buckets * table::bytes_per_bucket());
-  table_ = std::make_unique<table>(buckets);
+  const uint64_t first = std::min(buckets, first_buckets);
+  budget_.charge((buckets + (first < buckets ? first : 0)) * table::bytes_per_bucket());
+  first_table_ = std::make_unique<table>(first);
+  table_.store(first_table_.get());
+  full_buckets_ = first < buckets ? buckets : 0;
+  grown_.store(full_buckets_ == 0);
+}
+
+// Once: the full table, which entries go to from now on. Where the system
+// refuses it, the first table stays.
+void pruned_search::grow() {
+  const std::lock_guard<std::mutex> hold(grow_lock_);
+  if (grown_.load()) return;
+  grown_.store(true);
+  try {
+    full_table_ = std::make_unique<table>(full_buckets_);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  table_.store(full_table_.get(), std::memory_order_release);
+}
+
+bool pruned_search::find(element_set subset, double& value, bool& exact) const {
+  const table& now = cache();
+  if (now.find(subset, value, exact)) return true;
+  return &now != first_table_.get() && first_table_->find(subset, value, exact);
 }
 
 pruned_search::~pruned_search() = default;
@@ -250,12 +282,13 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
   // subsets looked at are, and their bounds take long enough to hide the
   // fetch.
   if (popcount64(subset) > 3) {
-    table_->prepare(subset & ~element_bit(bounds_.pair_first(p)));
-    table_->prepare(subset & ~element_bit(bounds_.pair_second(p)));
+    table& t = cache();
+    t.prepare(subset & ~element_bit(bounds_.pair_first(p)));
+    t.prepare(subset & ~element_bit(bounds_.pair_second(p)));
   }
   double known = HUGE_VAL;
   bool exact = false;
-  if (table_->find(subset, known, exact) && exact) {
+  if (find(subset, known, exact) && exact) {
     return prospect{subset, p, known, true, true, true};
   }
   if (!prune_) return prospect{subset, p, HUGE_VAL, false, true, true};
@@ -271,7 +304,8 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
 
 void pruned_search::count_node(worker& self) {
   if (++self.nodes % check_every != 0) return;
-  nodes_.fetch_add(check_every, std::memory_order_relaxed);
+  const uint64_t done = nodes_.fetch_add(check_every, std::memory_order_relaxed) + check_every;
+  if (done >= grow_after && !grown_.load(std::memory_order_relaxed)) grow();
   report(engine_progress::level);
   if (stopping_.load(std::memory_order_relaxed) || stop_requested(settings_)) {
     stopping_.store(true, std::memory_order_relaxed);
@@ -305,8 +339,9 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
   // Both children's buckets are far in memory: fetched side by side, not
   // one after the other.
-  table_->prepare(without_first);
-  table_->prepare(without_second);
+  table& t = cache();
+  t.prepare(without_first);
+  t.prepare(without_second);
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first, an exact value before a
@@ -343,7 +378,7 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
     }
   }
   if (!result.exact) result.value = std::min(result.value, node.upper);
-  table_->store(node.subset, result.value, result.exact);
+  cache().store(node.subset, result.value, result.exact);
   return result;
 }
 
@@ -435,7 +470,7 @@ value_interval pruned_search::narrowed(
   double known = HUGE_VAL;
   bool exact = false;
   value_interval v;
-  if (table_->find(subset, known, exact) && exact) {
+  if (find(subset, known, exact) && exact) {
     v = value_interval{known, known, true};
   } else {
     v.low = bounds_.path_total(subset);
