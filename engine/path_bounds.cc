@@ -25,6 +25,19 @@ void for_each_element(element_set set, const Visit& visit) {
   }
 }
 
+// Of each byte, how many of its bits lie below each of its eight places.
+struct byte_ranks {
+  uint8_t below[256][8] = {};
+  constexpr byte_ranks() {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int p = 1; p < 8; ++p) {
+        below[byte][p] = static_cast<uint8_t>(below[byte][p - 1] + (byte >> (p - 1) & 1));
+      }
+    }
+  }
+};
+constexpr byte_ranks ranks_in_byte;
+
 }  // namespace
 
 path_bounds::path_bounds(const pair_list& list)
@@ -143,13 +156,13 @@ void path_bounds::order_leaves() {
 // apart: every distance within below every distance from them to the rest.
 // Each gets the value of every subset ending in each of its elements.
 void path_bounds::find_apart_clusters() {
-  inside_apart_.assign(left_.size(), false);
+  inside_apart_.assign(left_.size(), 0);
   apart_.assign(left_.size(), -1);
   element_set covered = 0;
   for (size_t node = left_.size(); node-- > 0;) {
     const element_set cluster = left_[node] | right_[node];
     if ((cluster & covered) != 0) {
-      inside_apart_[node] = true;
+      inside_apart_[node] = 1;
       continue;
     }
     const int size = popcount64(cluster);
@@ -278,11 +291,13 @@ double path_bounds::representative_bound(element_set subset) const {
   // and each pair across a node is read once for both of its ends.
   element_set placed = 0;
   for_each_element(subset, [&](int32_t e) { placed |= element_bit(place_[e]); });
+  // A byte of places at a time: a chain of 8 sums, not of 64.
   int32_t before[side + 1];
   int32_t count = 0;
-  for (size_t p = 0; p < side; ++p) {
-    before[p] = count;
-    count += static_cast<int32_t>(placed >> p & 1);
+  for (size_t byte = 0; byte < side / 8; ++byte) {
+    const uint8_t* below = ranks_in_byte.below[placed >> (8 * byte) & 0xFF];
+    for (size_t p = 0; p < 8; ++p) before[8 * byte + p] = count + below[p];
+    count += below[7] + static_cast<int32_t>(placed >> (8 * byte + 7) & 1);
   }
   before[side] = count;
   int32_t element_at[side];
@@ -294,11 +309,15 @@ double path_bounds::representative_bound(element_set subset) const {
   // the fewer at a time along the others: the maxima held in registers wait
   // only on themselves, the others' each once a pass (the maximum of the
   // same values; std::max keeps its first argument against a NaN, as the
-  // walk by elements did).
+  // walk by elements did). Each gain goes into `best` once it is whole: the
+  // fewer's at the end of their pass, the others' in the last pass (a loop
+  // of its own read them back before their stores had landed, a sixth of
+  // the bound's time).
   const auto cross = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
     for (int32_t a = a0; a < a1; ++a) gain[a] = -HUGE_VAL;
     int32_t b = b0;
     for (; b + 1 < b1; b += 2) {
+      const bool last = b + 2 == b1;
       const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
       const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
       const double from_b = best[b];
@@ -308,12 +327,18 @@ double path_bounds::representative_bound(element_set subset) const {
       for (int32_t a = a0; a < a1; ++a) {
         const double d = row[element_at[a]];
         const double next_d = next_row[element_at[a]];
-        most = std::max(most, best[a] + d);
-        next_most = std::max(next_most, best[a] + next_d);
-        gain[a] = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+        const double own = best[a];
+        most = std::max(most, own + d);
+        next_most = std::max(next_most, own + next_d);
+        const double whole = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+        if (last) {
+          best[a] = own + whole;
+        } else {
+          gain[a] = whole;
+        }
       }
-      gain[b] = most;
-      gain[b + 1] = next_most;
+      best[b] = from_b + most;
+      best[b + 1] = from_next + next_most;
     }
     if (b < b1) {
       const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
@@ -324,25 +349,64 @@ double path_bounds::representative_bound(element_set subset) const {
       for (; a + 1 < a1; a += 2) {
         const double d0 = row[element_at[a]];
         const double d1 = row[element_at[a + 1]];
-        most = std::max(most, best[a] + d0);
-        next = std::max(next, best[a + 1] + d1);
-        gain[a] = std::max(gain[a], from_b + d0);
-        gain[a + 1] = std::max(gain[a + 1], from_b + d1);
+        const double own0 = best[a];
+        const double own1 = best[a + 1];
+        most = std::max(most, own0 + d0);
+        next = std::max(next, own1 + d1);
+        best[a] = own0 + std::max(gain[a], from_b + d0);
+        best[a + 1] = own1 + std::max(gain[a + 1], from_b + d1);
       }
       if (a < a1) {
         const double d0 = row[element_at[a]];
-        most = std::max(most, best[a] + d0);
-        gain[a] = std::max(gain[a], from_b + d0);
+        const double own0 = best[a];
+        most = std::max(most, own0 + d0);
+        best[a] = own0 + std::max(gain[a], from_b + d0);
       }
-      gain[b] = std::max(most, next);
+      best[b] = from_b + std::max(most, next);
     }
   };
-  for (size_t node = 0; node < left_.size(); ++node) {
+  // The node that holds the whole subset: its rows are only read for their
+  // largest, the best of a pair across it with what each end brings, so the
+  // fewer's rows alone give it (the same terms in another order, within the
+  // margin); about 0.9 of the bound's time.
+  const auto top = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
+    double most_of_all = -HUGE_VAL;
+    int32_t b = b0;
+    for (; b + 1 < b1; b += 2) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
+      double most = -HUGE_VAL;
+      double next_most = -HUGE_VAL;
+      for (int32_t a = a0; a < a1; ++a) {
+        const double own = best[a];
+        most = std::max(most, own + row[element_at[a]]);
+        next_most = std::max(next_most, own + next_row[element_at[a]]);
+      }
+      most_of_all = std::max(std::max(most_of_all, best[b] + most), best[b + 1] + next_most);
+    }
+    if (b < b1) {
+      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
+      double most = -HUGE_VAL;
+      double next = -HUGE_VAL;
+      int32_t a = a0;
+      for (; a + 1 < a1; a += 2) {
+        most = std::max(most, best[a] + row[element_at[a]]);
+        next = std::max(next, best[a + 1] + row[element_at[a + 1]]);
+      }
+      if (a < a1) most = std::max(most, best[a] + row[element_at[a]]);
+      most_of_all = std::max(most_of_all, best[b] + std::max(most, next));
+    }
+    return most_of_all;
+  };
+  double sum = -HUGE_VAL;
+  bool summed = false;
+  for (size_t node = 0; node < left_.size() && !summed; ++node) {
     if (inside_apart_[node]) continue;
     if (apart_[node] >= 0) {
       const auto at = static_cast<size_t>(apart_[node]);
       const element_set cluster = apart_sets_[at];
-      if (popcount64(cluster & subset) < 2) continue;
+      const element_set within = cluster & subset;
+      if ((within & (within - 1)) == 0) continue;  // fewer than two
       size_t index = 0;
       size_t place = 0;
       for_each_element(cluster, [&](int32_t e) {
@@ -361,15 +425,18 @@ double path_bounds::representative_bound(element_set subset) const {
     const int32_t middle = before[node_split_[node]];
     const int32_t high = before[node_end_[node]];
     if (low == middle || middle == high) continue;
-    if (middle - low >= high - middle) {
+    const bool larger_left = middle - low >= high - middle;
+    if (low == 0 && high == count) {
+      sum = larger_left ? top(low, middle, middle, high) : top(middle, high, low, middle);
+      summed = true;
+    } else if (larger_left) {
       cross(low, middle, middle, high);
     } else {
       cross(middle, high, low, middle);
     }
-    for (int32_t c = low; c < high; ++c) best[c] += gain[c];
   }
-  double sum = -HUGE_VAL;
-  for (int32_t c = 0; c < count; ++c) sum = std::max(sum, best[c]);
+  // A subset within a cluster apart: its rows are that cluster's own.
+  for (int32_t c = 0; c < count && !summed; ++c) sum = std::max(sum, best[c]);
   const double terms = static_cast<double>(popcount64(subset) - 1);
   const double u = std::ldexp(1.0, -53);
   const double g = terms * u / (1.0 - terms * u);

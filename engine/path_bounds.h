@@ -80,8 +80,8 @@ class path_bounds {
   std::vector<int32_t> node_start_;
   std::vector<int32_t> node_split_;
   std::vector<int32_t> node_end_;
-  std::vector<bool> inside_apart_;  // a node below one of them
-  std::vector<int32_t> apart_;      // a node's cluster among them, or -1
+  std::vector<uint8_t> inside_apart_;  // a node below one of them (bytes: read on every bound)
+  std::vector<int32_t> apart_;         // a node's cluster among them, or -1
   std::vector<element_set> apart_sets_;
   std::vector<std::vector<double>> apart_values_;
 };

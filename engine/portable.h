@@ -261,14 +261,17 @@ inline void zero_block(void* block, size_t size) { write_through(block, size, ze
 // the system refuses. Large blocks read at random ask for huge pages where
 // Linux offers them: a random read then misses the address cache far less
 // often. A block read in order does not: there the system's work to gather
-// a huge page (measured: three times a small page's) buys nothing.
-inline void* allocate_block(size_t bytes, bool read_at_random = true) {
+// a huge page (measured: three times a small page's) buys nothing. A large
+// block's pages are mapped in at once unless `mapped_now` is false: then
+// each as it is first written, for a table of which a short run writes
+// little.
+inline void* allocate_block(size_t bytes, bool read_at_random = true, bool mapped_now = true) {
   static_cast<void>(read_at_random);  // no huge pages asked elsewhere
   const size_t size = block_bytes(bytes);
   if (size >= page_block_threshold) {
 #if defined(_WIN32)
     void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (block != nullptr) prefault_block(block, size);
+    if (block != nullptr && mapped_now) prefault_block(block, size);
     return block;
 #elif defined(__unix__) || defined(__APPLE__)
     void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -276,7 +279,7 @@ inline void* allocate_block(size_t bytes, bool read_at_random = true) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (read_at_random) madvise(block, size, MADV_HUGEPAGE);
 #endif
-    prefault_block(block, size);
+    if (mapped_now) prefault_block(block, size);
     return block;
 #endif
   }

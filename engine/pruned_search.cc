@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -42,15 +41,23 @@ uint64_t mixed(element_set mask) {
 // What a table stays below: 2^23 buckets, 33 M entries in 576 MiB, the
 // most in a power of two of buckets. A table that holds every subset
 // expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
-// it than in a quarter of it, and takes half the time. Each page is zeroed by
-// the system when first touched, at about a microsecond: a short run
-// touches few of them, a long one all, once.
+// it than in a quarter of it, and takes half the time. Each page (2 MiB
+// where huge pages are offered) is zeroed by the system when first
+// touched: a short run touches few of them, a long one all, once.
 constexpr uint64_t largest_table = uint64_t{1} << 30;
 // Steps below a value not found that a stopped run looks through for a
 // narrower interval: 2^8 subsets at most, a few milliseconds each value.
 constexpr int stop_depth = 8;
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
+// The first table, and the subsets expanded before the search moves to the
+// full one. Its pages, huge where the system offers them, are each zeroed
+// when first touched: a table of 576 MiB then costs a quarter of a second
+// to map however few entries go in, which a search of a small tree does
+// not take (divdrop --exact on a tree with noise of 24: 0.03 s, 34 MB; with
+// the full table from the start 0.3 s, 594 MB).
+constexpr uint64_t first_buckets = uint64_t{1} << 16;
+constexpr uint64_t grow_after = uint64_t{1} << 16;
 
 // Whether the diameter sequence is below the representative bound on at
 // least one in 64 of a fixed sample of subsets. On an ultrametric it is on
@@ -105,10 +112,14 @@ double child_threshold(double c, double d) {
 class pruned_search::table {
  public:
   explicit table(uint64_t buckets)
-      : memory_(std::calloc(buckets, sizeof(bucket)), &std::free), mask_(buckets - 1) {
+      : memory_(allocate_block(buckets * sizeof(bucket), true, false),
+                block_release{buckets * sizeof(bucket)}),
+        mask_(buckets - 1) {
     if (!memory_) throw std::bad_alloc();
-    // calloc's zeros are empty buckets with open locks; pages are only
-    // touched as entries come.
+    // Zeros are empty buckets with open locks; pages are only mapped as
+    // entries come, huge ones where the system offers them: on 6 threads
+    // fewer faults and far fewer misses of the address cache, 0.85 of the
+    // processor time on a random tree with noise of 48.
     buckets_ = static_cast<bucket*>(memory_.get());
   }
 
@@ -177,7 +188,11 @@ class pruned_search::table {
   };
   bucket& bucket_of(element_set subset) const { return buckets_[mixed(subset) & mask_]; }
 
-  std::unique_ptr<void, void (*)(void*)> memory_;
+  struct block_release {
+    size_t bytes;
+    void operator()(void* block) const { free_block(block, bytes); }
+  };
+  std::unique_ptr<void, block_release> memory_;
   bucket* buckets_ = nullptr;
   uint64_t mask_;
 };
@@ -214,8 +229,32 @@ pruned_search::pruned_search(const pair_list& list, const engine_settings& setti
   uint64_t buckets = 64;
   if (room < buckets * table::bytes_per_bucket()) throw memory_limit_exceeded(budget_.limit());
   while (buckets * 2 * table::bytes_per_bucket() <= room) buckets *= 2;
-  budget_.charge(buckets * table::bytes_per_bucket());
-  table_ = std::make_unique<table>(buckets);
+  const uint64_t first = std::min(buckets, first_buckets);
+  budget_.charge((buckets + (first < buckets ? first : 0)) * table::bytes_per_bucket());
+  first_table_ = std::make_unique<table>(first);
+  table_.store(first_table_.get());
+  full_buckets_ = first < buckets ? buckets : 0;
+  grown_.store(full_buckets_ == 0);
+}
+
+// Once: the full table, which entries go to from now on. Where the system
+// refuses it, the first table stays.
+void pruned_search::grow() {
+  const std::lock_guard<std::mutex> hold(grow_lock_);
+  if (grown_.load()) return;
+  grown_.store(true);
+  try {
+    full_table_ = std::make_unique<table>(full_buckets_);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  table_.store(full_table_.get(), std::memory_order_release);
+}
+
+bool pruned_search::find(element_set subset, double& value, bool& exact) const {
+  const table& now = cache();
+  if (now.find(subset, value, exact)) return true;
+  return &now != first_table_.get() && first_table_->find(subset, value, exact);
 }
 
 pruned_search::~pruned_search() = default;
@@ -239,9 +278,17 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
   const size_t p = bounds_.closest_pair(subset, from);
   const double d = bounds_.pair_distance(p);
   if (popcount64(subset) == 2) return prospect{subset, p, d, true, true, true};
+  // The buckets of its children, in case it is expanded: about half the
+  // subsets looked at are, and their bounds take long enough to hide the
+  // fetch.
+  if (popcount64(subset) > 3) {
+    table& t = cache();
+    t.prepare(subset & ~element_bit(bounds_.pair_first(p)));
+    t.prepare(subset & ~element_bit(bounds_.pair_second(p)));
+  }
   double known = HUGE_VAL;
   bool exact = false;
-  if (table_->find(subset, known, exact) && exact) {
+  if (find(subset, known, exact) && exact) {
     return prospect{subset, p, known, true, true, true};
   }
   if (!prune_) return prospect{subset, p, HUGE_VAL, false, true, true};
@@ -257,7 +304,8 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
 
 void pruned_search::count_node(worker& self) {
   if (++self.nodes % check_every != 0) return;
-  nodes_.fetch_add(check_every, std::memory_order_relaxed);
+  const uint64_t done = nodes_.fetch_add(check_every, std::memory_order_relaxed) + check_every;
+  if (done >= grow_after && !grown_.load(std::memory_order_relaxed)) grow();
   report(engine_progress::level);
   if (stopping_.load(std::memory_order_relaxed) || stop_requested(settings_)) {
     stopping_.store(true, std::memory_order_relaxed);
@@ -291,8 +339,9 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
   // Both children's buckets are far in memory: fetched side by side, not
   // one after the other.
-  table_->prepare(without_first);
-  table_->prepare(without_second);
+  table& t = cache();
+  t.prepare(without_first);
+  t.prepare(without_second);
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first, an exact value before a
@@ -329,7 +378,7 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
     }
   }
   if (!result.exact) result.value = std::min(result.value, node.upper);
-  table_->store(node.subset, result.value, result.exact);
+  cache().store(node.subset, result.value, result.exact);
   return result;
 }
 
@@ -421,7 +470,7 @@ value_interval pruned_search::narrowed(
   double known = HUGE_VAL;
   bool exact = false;
   value_interval v;
-  if (table_->find(subset, known, exact) && exact) {
+  if (find(subset, known, exact) && exact) {
     v = value_interval{known, known, true};
   } else {
     v.low = bounds_.path_total(subset);

@@ -61,6 +61,11 @@ class pruned_search {
   prospect look(element_set subset, size_t from) const;
   outcome search(const prospect& node, double threshold, worker& self);
   void count_node(worker& self);
+  // The table entries go to now; a subset is looked for there, then in the
+  // first table if that was outgrown.
+  table& cache() const { return *table_.load(std::memory_order_acquire); }
+  bool find(element_set subset, double& value, bool& exact) const;
+  void grow();
   value_interval narrowed(element_set subset, int depth,
                           std::unordered_map<element_set, value_interval>& seen) const;
   void report(engine_progress::stage_kind stage);
@@ -71,7 +76,15 @@ class pruned_search {
   int threads_;
   engine_settings settings_;
   memory_budget budget_;
-  std::unique_ptr<table> table_;
+  // A search starts in a small table and moves to the full one once it has
+  // expanded enough subsets to pay for mapping it in; both are charged from
+  // the start.
+  std::unique_ptr<table> first_table_;
+  std::unique_ptr<table> full_table_;
+  std::atomic<table*> table_{nullptr};
+  uint64_t full_buckets_ = 0;
+  std::atomic<bool> grown_{false};
+  std::mutex grow_lock_;
   std::atomic<uint64_t> nodes_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<size_t> values_done_{0};
