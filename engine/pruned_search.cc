@@ -278,9 +278,10 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
   const size_t p = bounds_.closest_pair(subset, from);
   const double d = bounds_.pair_distance(p);
   if (popcount64(subset) == 2) return prospect{subset, p, d, true, true, true};
-  // The buckets of its children, in case it is expanded: about half the
-  // subsets looked at are, and their bounds take long enough to hide the
-  // fetch.
+  // The buckets of its children, in case it is expanded, fetched side by
+  // side: about half the subsets looked at are, and their bounds take long
+  // enough to hide the fetch. Every subset searched was looked at first, and
+  // the children of three elements are pairs, never looked for.
   if (popcount64(subset) > 3) {
     table& t = cache();
     t.prepare(subset & ~element_bit(bounds_.pair_first(p)));
@@ -337,11 +338,6 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const int32_t x = bounds_.pair_first(p);
   const element_set without_first = node.subset & ~element_bit(x);
   const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
-  // Both children's buckets are far in memory: fetched side by side, not
-  // one after the other.
-  table& t = cache();
-  t.prepare(without_first);
-  t.prepare(without_second);
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first, an exact value before a
