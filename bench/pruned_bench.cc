@@ -94,7 +94,8 @@ void print_row(const char* what, const char* method, const measured& m) {
 struct bench_case {
   std::string name;
   distance_matrix matrix;
-  bool memo_too;  // whether the memo is run beside it (it may hit its limit)
+  bool memo_too;           // whether the memo is run beside it (it may hit its limit)
+  double seconds = 120.0;  // the pruned search's time limit
 };
 
 }  // namespace
@@ -112,13 +113,24 @@ int main() {
     cases.push_back({"random tree x (1 + 0.05 e), n = " + std::to_string(n),
                      noisy_tree_matrix(n, 0.05, random), true});
   }
+  // A tree's own distances (not its join heights) under the same noise:
+  // trees of 64 stopped at a minute. From a stream of their own, so that
+  // the other rows keep their sets.
+  std::mt19937_64 additive_random(65);
+  for (const int32_t n : {48, 56, 64, 64, 64, 64}) {
+    cases.push_back({"random additive tree x (1 + 0.05 e), n = " + std::to_string(n),
+                     noisy_additive_tree_matrix(n, 0.05, additive_random), n <= 48,
+                     n == 64 ? 60.0 : 120.0});
+  }
   cases.push_back(
       {"random distances, n = 32", random_matrix(matrix_kind::random_doubles, 32, random), true});
   cases.push_back(
       {"points in the plane, n = 32", random_matrix(matrix_kind::plane_points, 32, random), true});
 
-  std::printf("divdrop --exact work, %d threads, limit 4G, pruned search stopped after 120 s\n",
-              threads);
+  std::printf(
+      "divdrop --exact work, %d threads, limit 4G, pruned search stopped after 120 s (60 s for "
+      "additive trees of 64)\n",
+      threads);
   for (const bench_case& c : cases) {
     const pair_list list = build_pair_list(c.matrix);
     const path_bounds bounds(list);
@@ -131,7 +143,7 @@ int main() {
         choose_exact_method(bounds) == exact_method::memo && pruned_search_after_memo(bounds)
             ? ", the pruned search past the memo's limit"
             : "");
-    const measured pruned = pruned_run(list, threads, 120.0);
+    const measured pruned = pruned_run(list, threads, c.seconds);
     print_row("", "pruned search", pruned);
     if (!c.memo_too) continue;
     const measured memo = memo_run(list, threads);

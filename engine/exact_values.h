@@ -7,11 +7,12 @@
 // bound U. Where L/U is 0.96 or more (trees, clusters, trees with 5 %
 // noise) the pruned search takes the set at once: on random trees with
 // noise of 30 to 42 elements it took 0.2 to 1.3 times the memo's time, and
-// beyond them the memo passes its limit. Between 0.95 and 0.96 the memo
-// goes first and the pruned search takes over when the memo would pass its
-// limit. Below (trees with 15 % noise, random and plane distances) the memo
-// is the faster and goes alone; its limit then ends the run as before. A
-// distance of -0.0 always takes the memo.
+// beyond them the memo passes its limit. Between 0.93 and 0.96 (trees with
+// more noise) the memo goes first and the pruned search takes over when the
+// memo would pass its limit: there the search still finds most values in
+// minutes where the memo finds none. Below (trees with 15 % noise, random
+// and plane distances) the memo is the faster and goes alone; its limit
+// then ends the run as before. A distance of -0.0 always takes the memo.
 #pragma once
 
 #include <memory>
@@ -30,7 +31,7 @@ enum class exact_method { memo, pruned_search };
 constexpr double pruned_search_ratio = 0.96;
 // L/U at or above this takes the pruned search when the memo would pass
 // its memory limit.
-constexpr double fallback_ratio = 0.95;
+constexpr double fallback_ratio = 0.93;
 
 exact_method choose_exact_method(const path_bounds& bounds);
 // Whether a set the memo cannot hold goes on in the pruned search.

@@ -52,15 +52,16 @@ TEST(child_threshold, is_the_largest_value_that_keeps_the_parent_at_most_c) {
 }
 
 // The kinds of sets the bounds are checked on: every random kind, trees
-// with and without noise.
+// with and without noise, ultrametric and additive.
 distance_matrix bound_case(int round, int32_t n, std::mt19937_64& random) {
-  const int kinds = matrix_kind_count + tree_shape_count + 1;
+  const int kinds = matrix_kind_count + tree_shape_count + 2;
   const int kind = round % kinds;
   if (kind < matrix_kind_count) return random_matrix(static_cast<matrix_kind>(kind), n, random);
   if (kind < matrix_kind_count + tree_shape_count) {
     return ultrametric_matrix(static_cast<tree_shape>(kind - matrix_kind_count), n, random).matrix;
   }
-  return noisy_tree_matrix(n, 0.05, random);
+  if (kind == matrix_kind_count + tree_shape_count) return noisy_tree_matrix(n, 0.05, random);
+  return noisy_additive_tree_matrix(n, 0.05, random);
 }
 
 // The bounds hold V of random subsets between them, each upper bound alone
@@ -169,6 +170,10 @@ TEST(pruned_search, matches_the_plain_recursion_bit_for_bit) {
       {"tree and noise",
        36,
        [](int32_t n, std::mt19937_64& r) { return noisy_tree_matrix(n, 0.05, r); },
+       {1, 2, 3, 8}},
+      {"additive tree and noise",
+       34,
+       [](int32_t n, std::mt19937_64& r) { return noisy_additive_tree_matrix(n, 0.05, r); },
        {1, 2, 3, 8}},
       {"clusters of 4 and noise",
        40,
@@ -368,24 +373,29 @@ TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
     const char* name;
     distance_matrix matrix;
     exact_method expected;
+    bool after_memo;  // whether the pruned search takes over from the memo
   };
   std::mt19937_64 random(17);
   distance_matrix zeros = random_matrix(matrix_kind::with_zeros, 20, random);
   zeros.values[1] = -0.0;
   zeros.values[20] = -0.0;
   const choice_case cases[] = {
-      {"comb", ultrametric_matrix(tree_shape::comb, 64, random).matrix,
-       exact_method::pruned_search},
+      {"comb", ultrametric_matrix(tree_shape::comb, 64, random).matrix, exact_method::pruned_search,
+       true},
       {"clusters of 4", ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix,
-       exact_method::pruned_search},
-      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search},
-      {"tree and much noise", noisy_tree_matrix(40, 0.15, random), exact_method::memo},
-      {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo},
-      {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo},
-      {"negative zeros", zeros, exact_method::memo},
+       exact_method::pruned_search, true},
+      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search, true},
+      {"tree and much noise", noisy_tree_matrix(40, 0.15, random), exact_method::memo, false},
+      {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo, false},
+      {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo, false},
+      {"negative zeros", zeros, exact_method::memo, false},
+      // L/U 0.949: the memo first, then the search.
+      {"tree and more noise", noisy_tree_matrix(56, 0.08, random), exact_method::memo, true},
   };
   for (const choice_case& c : cases) {
-    EXPECT_EQ(choose_exact_method(path_bounds(build_pair_list(c.matrix))), c.expected) << c.name;
+    const path_bounds bounds(build_pair_list(c.matrix));
+    EXPECT_EQ(choose_exact_method(bounds), c.expected) << c.name;
+    EXPECT_EQ(pruned_search_after_memo(bounds), c.after_memo) << c.name;
   }
 }
 

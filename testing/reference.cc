@@ -337,10 +337,12 @@ bool is_ultrametric(const distance_matrix& matrix) {
   return true;
 }
 
-distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& random) {
-  distance_matrix matrix = ultrametric_matrix(tree_shape::random_joins, n, random).matrix;
+namespace {
+
+// Each distance multiplied by 1 + noise e, e standard normal.
+void add_noise(distance_matrix& matrix, double noise, std::mt19937_64& random) {
   std::normal_distribution<double> e(0.0, 1.0);
-  const auto size = static_cast<size_t>(n);
+  const auto size = static_cast<size_t>(matrix.dimension);
   for (size_t i = 0; i < size; ++i) {
     for (size_t j = i + 1; j < size; ++j) {
       const double d = matrix.values[i * size + j] * (1.0 + noise * e(random));
@@ -348,5 +350,46 @@ distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& rand
       matrix.values[j * size + i] = d;
     }
   }
+}
+
+}  // namespace
+
+distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& random) {
+  distance_matrix matrix = ultrametric_matrix(tree_shape::random_joins, n, random).matrix;
+  add_noise(matrix, noise, random);
+  return matrix;
+}
+
+distance_matrix noisy_additive_tree_matrix(int32_t n, double noise, std::mt19937_64& random) {
+  const auto size = static_cast<size_t>(n);
+  distance_matrix matrix;
+  matrix.dimension = n;
+  matrix.values.assign(size * size, 0.0);
+  std::vector<std::vector<size_t>> clusters(size);
+  for (size_t i = 0; i < size; ++i) clusters[i] = {i};
+  std::vector<double> to_root(size, 0.0);  // from each element up to its cluster's root
+  std::uniform_real_distribution<double> edge(0.5, 1.5);
+  while (clusters.size() > 1) {
+    std::uniform_int_distribution<size_t> pick(0, clusters.size() - 1);
+    const size_t x = pick(random);
+    size_t y = pick(random);
+    while (y == x) y = pick(random);
+    const double above_x = edge(random);
+    const double above_y = edge(random);
+    for (const size_t p : clusters[x]) {
+      for (const size_t q : clusters[y]) {
+        const double d = to_root[p] + above_x + above_y + to_root[q];
+        matrix.values[p * size + q] = d;
+        matrix.values[q * size + p] = d;
+      }
+    }
+    for (const size_t p : clusters[x]) to_root[p] += above_x;
+    for (const size_t q : clusters[y]) to_root[q] += above_y;
+    clusters[std::min(x, y)].insert(clusters[std::min(x, y)].end(),
+                                    clusters[std::max(x, y)].begin(),
+                                    clusters[std::max(x, y)].end());
+    clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(std::max(x, y)));
+  }
+  add_noise(matrix, noise, random);
   return matrix;
 }

@@ -95,6 +95,10 @@ const char* shape_name(tree_shape shape);
 // 1 + noise e, e standard normal: roughly tree-shaped, as genetic
 // distances among breeds are.
 distance_matrix noisy_tree_matrix(int32_t n, double noise, std::mt19937_64& random);
+// The same with a tree's own distances: random joins, an edge of a random
+// length from 0.5 to 1.5 above each side of a join, and a distance the
+// lengths of the edges between two elements.
+distance_matrix noisy_additive_tree_matrix(int32_t n, double noise, std::mt19937_64& random);
 
 // d(i, k) <= max(d(i, j), d(j, k)) for every triple.
 bool is_ultrametric(const distance_matrix& matrix);
