@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -212,9 +214,28 @@ struct pruned_search::outcome {
   bool exact;
 };
 
+// A thread's search of one value. A thread with no value of its own left
+// helps one still searched: it takes the other child first at the depths
+// where its number (from 1) has a bit, so that it proves other parts of the
+// same tree first and leaves them in the table, and it gives up once the
+// value is found.
 struct pruned_search::worker {
   uint64_t nodes = 0;
+  unsigned helper = 0;                       // 0: the value's own search
+  int root_size = 0;                         // of the subset whose value is searched
+  const std::atomic<bool>* found = nullptr;  // whether the value is found
+  bool starts_helpers = false;               // the calling thread's worker
 };
+
+namespace {
+
+// A helper's search whose value another search has found.
+struct value_found {};
+
+// The depths from the root at which a helper's order may differ.
+constexpr int helper_depths = 8;
+
+}  // namespace
 
 pruned_search::pruned_search(const pair_list& list, const engine_settings& settings)
     : bounds_(list),
@@ -312,6 +333,13 @@ void pruned_search::count_node(worker& self) {
     stopping_.store(true, std::memory_order_relaxed);
     throw calculation_stopped();
   }
+  if (self.starts_helpers && done >= helpers_after && start_helpers_) {
+    // Once only: the threads started now take part to the end.
+    const std::function<void()> start = std::move(start_helpers_);
+    start_helpers_ = nullptr;
+    start();
+  }
+  if (self.found != nullptr && self.found->load(std::memory_order_relaxed)) throw value_found();
 }
 
 // Invariant: the answer is V(node) exactly, or a bound b >= V(node) with
@@ -342,7 +370,11 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first, an exact value before a
   // bound: the other is then asked only to stay below it.
-  const bool second_first = b.exact != a.exact ? b.exact : b.upper > a.upper;
+  bool second_first = b.exact != a.exact ? b.exact : b.upper > a.upper;
+  if (self.helper != 0) {
+    const int depth = self.root_size - popcount64(node.subset);
+    if (depth < helper_depths && (self.helper >> depth & 1) != 0) second_first = !second_first;
+  }
   const prospect& one = second_first ? b : a;
   const prospect& other = second_first ? a : b;
   const double below = prune_ ? child_threshold(threshold, d) : -HUGE_VAL;
@@ -402,26 +434,64 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
   } ending{settings_.progress};
   report(engine_progress::begin);
 
+  // Each value is searched by the first thread to take it; threads with
+  // none left help those still searched, and the first search to end gives
+  // the value (every search gives the same bits).
   std::atomic<size_t> next{0};
+  std::vector<std::atomic<bool>> found(count);
+  std::vector<unsigned> helpers(count, 0);
+  std::vector<double> lows(count);
+  std::mutex value_lock;
+  for (size_t r = 0; r < count; ++r) {
+    lows[r] = values[r].low;
+    found[r].store(values[r].exact);
+    if (values[r].exact) ++values_done_;
+  }
+  const auto give = [&](size_t r, double value) {
+    const std::lock_guard<std::mutex> hold(value_lock);
+    if (found[r].load()) return;
+    values[r] = value_interval{value, value, true};
+    found[r].store(true);
+    ++values_done_;
+  };
   std::exception_ptr failure;
   std::mutex failure_lock;
-  const auto work = [&]() {
+  const auto work = [&](bool calling_thread) {
     worker self;
+    self.starts_helpers = calling_thread;
     try {
-      for (size_t r = next++; r < count; r = next++) {
-        if (values[r].exact) {
-          ++values_done_;
-          continue;
+      for (;;) {
+        size_t r = next++;
+        self.helper = 0;
+        if (r < count) {
+          if (found[r].load()) continue;
+        } else {
+          // The value still searched with the fewest helpers.
+          const std::lock_guard<std::mutex> hold(value_lock);
+          r = count;
+          for (size_t k = 0; k < count; ++k) {
+            if (!found[k].load() && (r == count || helpers[k] < helpers[r])) r = k;
+          }
+          if (r == count) break;
+          self.helper = ++helpers[r];
         }
         const element_set subset = subsets[r];
-        const prospect root = look(subset, 0);
-        // A path's total is never above V: just below it, the search must
-        // answer exactly; without pruning it always does.
-        const double threshold = prune_ ? std::nextafter(values[r].low, -HUGE_VAL) : -HUGE_VAL;
-        outcome found = search(root, threshold, self);
-        if (!found.exact) found = search(look(subset, 0), -HUGE_VAL, self);
-        values[r] = value_interval{found.value, found.value, true};
-        ++values_done_;
+        self.root_size = popcount64(subset);
+        self.found = &found[r];
+        try {
+          // A path's total is never above V: just below it, the search must
+          // answer exactly; without pruning it always does.
+          const double threshold = prune_ ? std::nextafter(lows[r], -HUGE_VAL) : -HUGE_VAL;
+          outcome result = search(look(subset, 0), threshold, self);
+          if (!result.exact) result = search(look(subset, 0), -HUGE_VAL, self);
+          give(r, result.value);
+        } catch (const value_found&) {
+        }
+        self.found = nullptr;
+        if (self.helper != 0) {
+          const std::lock_guard<std::mutex> hold(value_lock);
+          --helpers[r];
+        }
       }
     } catch (const calculation_stopped&) {
       stopping_.store(true);
@@ -432,10 +502,26 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
     }
     nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
   };
+  // A thread for each value at first; the rest of the threads join in once
+  // the search has expanded enough subsets to be worth their start (a value
+  // the table or its bounds give at once is not).
   const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), count));
   std::vector<std::thread> workers;
-  for (int t = 1; t < threads; ++t) workers.emplace_back(work);
-  work();
+  workers.reserve(static_cast<size_t>(threads_));
+  const auto start = [&](int how_many) {
+    try {
+      for (int t = 0; t < how_many; ++t) workers.emplace_back(work, false);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: those running do the work.
+    }
+  };
+  start(threads - 1);
+  if (threads < threads_) start_helpers_ = [&start, this, threads] { start(threads_ - threads); };
+  struct helpers_end {
+    std::function<void()>& start;
+    ~helpers_end() { start = nullptr; }
+  } no_more_helpers{start_helpers_};
+  work(true);
   for (std::thread& w : workers) w.join();
   if (failure) std::rethrow_exception(failure);
   report(engine_progress::level);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -39,11 +40,16 @@ class pruned_search {
   pruned_search& operator=(const pruned_search&) = delete;
 
   // V of each subset (two or more elements of the set), one search per
-  // subset side by side on the threads over the one table. When the
+  // subset side by side on the threads over the one table; a thread with
+  // no subset of its own left helps a search still running (and, with
+  // fewer subsets than threads, the rest join in after `helpers_after`
+  // subsets expanded). When the
   // deadline passes or the interruption comes, every subset not done keeps
   // its interval from the start (a path's total, the upper bound) and the
   // call returns false; true when all are exact.
   bool evaluate(const element_set* subsets, size_t count, std::vector<value_interval>& values);
+
+  static constexpr uint64_t helpers_after = uint64_t{1} << 14;
 
   const path_bounds& bounds() const { return bounds_; }
   // Subsets expanded so far.
@@ -87,6 +93,9 @@ class pruned_search {
   std::mutex grow_lock_;
   std::atomic<uint64_t> nodes_{0};
   std::atomic<bool> stopping_{false};
+  // While an evaluation runs with threads to spare: starts them (from the
+  // calling thread, which owns them).
+  std::function<void()> start_helpers_;
   std::atomic<size_t> values_done_{0};
   size_t values_total_ = 0;
   std::mutex progress_lock_;

@@ -205,6 +205,14 @@ TEST(pruned_search, matches_the_plain_recursion_bit_for_bit) {
         ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k])))
             << c.name << " threads " << threads << " subset " << k;
       }
+      if (threads < 8) continue;
+      // Fewer subsets than threads: the others join in and help.
+      pruned_search few(list, with_threads(threads));
+      ASSERT_TRUE(few.evaluate(subsets.data(), 3, values)) << c.name;
+      for (size_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k])))
+            << c.name << " helped, subset " << k;
+      }
     }
   }
 }
@@ -224,6 +232,14 @@ TEST(pruned_search, the_same_values_whatever_the_threads) {
     ASSERT_TRUE(one[k].exact && eight[k].exact);
     EXPECT_TRUE(same_bits(one[k].low, eight[k].low)) << k;
   }
+  // One value: the threads beside the calling one start once it is long.
+  const pair_list longer = build_pair_list(noisy_tree_matrix(38, 0.05, random));
+  const element_set whole = elements_of(longer);
+  pruned_search helped(longer, with_threads(8));
+  ASSERT_TRUE(helped.evaluate(&whole, 1, eight));
+  ASSERT_TRUE(pruned_search(longer, with_threads(1)).evaluate(&whole, 1, one));
+  EXPECT_GT(helped.nodes(), pruned_search::helpers_after);
+  EXPECT_TRUE(same_bits(one[0].low, eight[0].low));
   std::atomic<bool> interrupted{false};
   engine_settings stopping = with_threads(8);
   stopping.interrupted = &interrupted;
