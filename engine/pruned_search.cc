@@ -224,7 +224,9 @@ struct pruned_search::worker {
   unsigned helper = 0;                       // 0: the value's own search
   int root_size = 0;                         // of the subset whose value is searched
   const std::atomic<bool>* found = nullptr;  // whether the value is found
-  bool starts_helpers = false;               // the calling thread's worker
+  // On the calling thread, while threads are to spare: starts them (the
+  // calling thread owns them).
+  std::function<void()>* start_helpers = nullptr;
 };
 
 namespace {
@@ -333,10 +335,10 @@ void pruned_search::count_node(worker& self) {
     stopping_.store(true, std::memory_order_relaxed);
     throw calculation_stopped();
   }
-  if (self.starts_helpers && done >= helpers_after && start_helpers_) {
+  if (self.start_helpers != nullptr && done >= helpers_after) {
     // Once only: the threads started now take part to the end.
-    const std::function<void()> start = std::move(start_helpers_);
-    start_helpers_ = nullptr;
+    const std::function<void()> start = std::move(*self.start_helpers);
+    self.start_helpers = nullptr;
     start();
   }
   if (self.found != nullptr && self.found->load(std::memory_order_relaxed)) throw value_found();
@@ -456,9 +458,10 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
   };
   std::exception_ptr failure;
   std::mutex failure_lock;
+  std::function<void()> start_helpers;
   const auto work = [&](bool calling_thread) {
     worker self;
-    self.starts_helpers = calling_thread;
+    if (calling_thread && start_helpers) self.start_helpers = &start_helpers;
     try {
       for (;;) {
         size_t r = next++;
@@ -516,11 +519,7 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
     }
   };
   start(threads - 1);
-  if (threads < threads_) start_helpers_ = [&start, this, threads] { start(threads_ - threads); };
-  struct helpers_end {
-    std::function<void()>& start;
-    ~helpers_end() { start = nullptr; }
-  } no_more_helpers{start_helpers_};
+  if (threads < threads_) start_helpers = [&start, this, threads] { start(threads_ - threads); };
   work(true);
   for (std::thread& w : workers) w.join();
   if (failure) std::rethrow_exception(failure);

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -93,9 +92,6 @@ class pruned_search {
   std::mutex grow_lock_;
   std::atomic<uint64_t> nodes_{0};
   std::atomic<bool> stopping_{false};
-  // While an evaluation runs with threads to spare: starts them (from the
-  // calling thread, which owns them).
-  std::function<void()> start_helpers_;
   std::atomic<size_t> values_done_{0};
   size_t values_total_ = 0;
   std::mutex progress_lock_;

@@ -203,6 +203,16 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 namespace {
 
+// Two different places among `count`, at random, in the order drawn: the
+// clusters a random join takes.
+std::pair<size_t, size_t> random_two(size_t count, std::mt19937_64& random) {
+  std::uniform_int_distribution<size_t> pick(0, count - 1);
+  const size_t x = pick(random);
+  size_t y = pick(random);
+  while (y == x) y = pick(random);
+  return {x, y};
+}
+
 struct join {
   int32_t a;  // an element of each of the two clusters joined
   int32_t b;
@@ -255,10 +265,7 @@ std::vector<join> joins_of(tree_shape shape, int32_t n, std::mt19937_64& random)
       std::uniform_int_distribution<int> rise(0, 2);
       double height = 1.0;
       while (clusters.size() > 1) {
-        std::uniform_int_distribution<size_t> pick(0, clusters.size() - 1);
-        const size_t x = pick(random);
-        size_t y = pick(random);
-        while (y == x) y = pick(random);
+        const auto [x, y] = random_two(clusters.size(), random);
         joins.push_back({clusters[x], clusters[y], height});
         clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(std::max(x, y)));
         height += rise(random);
@@ -370,10 +377,7 @@ distance_matrix noisy_additive_tree_matrix(int32_t n, double noise, std::mt19937
   std::vector<double> to_root(size, 0.0);  // from each element up to its cluster's root
   std::uniform_real_distribution<double> edge(0.5, 1.5);
   while (clusters.size() > 1) {
-    std::uniform_int_distribution<size_t> pick(0, clusters.size() - 1);
-    const size_t x = pick(random);
-    size_t y = pick(random);
-    while (y == x) y = pick(random);
+    const auto [x, y] = random_two(clusters.size(), random);
     const double above_x = edge(random);
     const double above_y = edge(random);
     for (const size_t p : clusters[x]) {
@@ -385,10 +389,10 @@ distance_matrix noisy_additive_tree_matrix(int32_t n, double noise, std::mt19937
     }
     for (const size_t p : clusters[x]) to_root[p] += above_x;
     for (const size_t q : clusters[y]) to_root[q] += above_y;
-    clusters[std::min(x, y)].insert(clusters[std::min(x, y)].end(),
-                                    clusters[std::max(x, y)].begin(),
-                                    clusters[std::max(x, y)].end());
-    clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(std::max(x, y)));
+    const size_t kept = std::min(x, y);
+    const size_t merged = std::max(x, y);
+    clusters[kept].insert(clusters[kept].end(), clusters[merged].begin(), clusters[merged].end());
+    clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(merged));
   }
   add_noise(matrix, noise, random);
   return matrix;
