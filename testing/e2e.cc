@@ -105,6 +105,13 @@ std::vector<std::string> wrapper_words() {
   return words;
 }
 
+bool wrapper_words_name(const char* program) {
+  for (const std::string& word : wrapper_words()) {
+    if (word.find(program) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // The output of a quick computation that a loaded machine or a checker
 // such as valgrind slowed past the change of the clock's second `seconds`
 // times, as it reads when quick: each reading of the time up to `seconds`
@@ -251,18 +258,17 @@ program_run run_program(const std::string& binary, const std::vector<std::string
 
 namespace {
 
-program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
-                            const std::string& input, const std::string& directory,
-                            int timeout_seconds, const std::string& stdout_path) {
+program_run run_once(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& directory, int timeout_seconds,
+                     const std::string& stdout_path) {
   // The streams go through files kept outside the run's directory.
-  std::vector<std::string> words = wrapper_words();
-  for (const std::string& word : words) {
-    if (word.find("wine") != std::string::npos && !starts_a_windows_program(binary)) {
-      ADD_FAILURE() << binary << " is no Windows program, and " << word
-                    << " would start it detached: name the preset's program";
-      return program_run{};
-    }
+  if (wrapper_words_name("wine") && !starts_a_windows_program(binary)) {
+    ADD_FAILURE() << binary
+                  << " is no Windows program, and wine would start it detached: name the "
+                     "preset's program";
+    return program_run{};
   }
+  std::vector<std::string> words = wrapper_words();
   temp_dir streams;
   streams.write("in", input);
   words.push_back(binary);
@@ -306,6 +312,23 @@ program_run run_unconverted(const std::string& binary, const std::vector<std::st
   run.out = stdout_path.empty() ? slurp(out_path) : "";
   run.err = slurp(err_path);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+program_run run_unconverted(const std::string& binary, const std::vector<std::string>& args,
+                            const std::string& input, const std::string& directory,
+                            int timeout_seconds, const std::string& stdout_path) {
+  program_run run = run_once(binary, args, input, directory, timeout_seconds, stdout_path);
+  // Wine now and then fails to start a program while others start beside
+  // it: status 1 and nothing written (seen twice in about a dozen runs of
+  // the tests under Wine). Every status 1 of the programs comes with a
+  // message, so such a run, its output taken here, is made again, twice at
+  // most.
+  for (int again = 0; again < 2 && run.status == 1 && run.out.empty() && run.err.empty() &&
+                      stdout_path.empty() && wrapper_words_name("wine");
+       ++again) {
+    run = run_once(binary, args, input, directory, timeout_seconds, stdout_path);
+  }
   return run;
 }
 
