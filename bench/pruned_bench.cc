@@ -137,12 +137,11 @@ int main() {
     const element_set all = bounds.full_set();
     const double low = bounds.path_total(all);
     const double high = bounds.upper(all, bounds.pair_distance(bounds.closest_pair(all)));
-    std::printf(
-        "%s: L/U %.4f, chosen: %s%s\n", c.name.c_str(), low / high,
-        method_name(choose_exact_method(bounds)),
-        choose_exact_method(bounds) == exact_method::memo && pruned_search_after_memo(bounds)
-            ? ", the pruned search past the memo's limit"
-            : "");
+    std::printf("%s: L/U %.4f, chosen: %s%s\n", c.name.c_str(), low / high,
+                method_name(choose_exact_method(bounds)),
+                choose_exact_method(bounds) == exact_method::memo
+                    ? ", the pruned search past the memo's limit"
+                    : "");
     const measured pruned = pruned_run(list, threads, c.seconds);
     print_row("", "pruned search", pruned);
     if (!c.memo_too) continue;

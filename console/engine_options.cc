@@ -40,6 +40,8 @@ std::string approximate_size(uint64_t bytes) {
   return std::to_string(bytes);
 }
 
+}  // namespace
+
 bool error_stream_is_terminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stderr)) != 0;
@@ -47,8 +49,6 @@ bool error_stream_is_terminal() {
   return isatty(fileno(stderr)) != 0;
 #endif
 }
-
-}  // namespace
 
 std::string memory_option_help(uint64_t default_limit) {
 #ifdef _WIN32
@@ -67,7 +67,8 @@ engine_settings default_engine_settings() {
   engine_settings settings;
   settings.memory_limit = default_memory_limit(memory_facts_at_start());
   settings.threads = default_thread_count();
-  if (error_stream_is_terminal()) settings.progress = progress_line_callback();
+  settings.progress =
+      error_stream_is_terminal() ? progress_line_callback() : search_notice_callback();
   return settings;
 }
 
@@ -117,9 +118,12 @@ namespace {
 
 std::atomic<bool> interruption{false};
 
+// The first Ctrl-C or SIGTERM (a cluster's wall-time limit, timeout) stops
+// the calculation; a second one of either ends the program.
 extern "C" void on_interrupt(int) {
   interruption.store(true);
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace
@@ -127,9 +131,13 @@ extern "C" void on_interrupt(int) {
 interruption_guard::interruption_guard() {
   interruption.store(false);
   std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
 }
 
-interruption_guard::~interruption_guard() { std::signal(SIGINT, SIG_DFL); }
+interruption_guard::~interruption_guard() {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
 
 const std::atomic<bool>* interruption_guard::interrupted() { return &interruption; }
 

@@ -15,8 +15,12 @@
 
 // The default memory limit (default_memory_limit of the facts at the
 // start); the machine's hardware threads; a progress line when the error
-// stream is a terminal.
+// stream is a terminal, else the one line that says a run takes the pruned
+// search.
 engine_settings default_engine_settings();
+
+// Whether progress lines are drawn: the error stream is a terminal.
+bool error_stream_is_terminal();
 
 // The help text of --memory, which shows the default of this machine.
 std::string memory_option_help(uint64_t default_limit);
@@ -36,8 +40,8 @@ void add_time_limit_option(program_info& info);
 // Seconds of a duration: a number, with s, m or h (seconds by default).
 std::optional<double> parse_duration(const std::string& text);
 
-// While it lives, Ctrl-C sets `interrupted` for the calculation to stop
-// cleanly instead of ending the program; a second Ctrl-C ends it.
+// While it lives, Ctrl-C or SIGTERM sets `interrupted` for the calculation
+// to stop cleanly instead of ending the program; a second one ends it.
 class interruption_guard {
  public:
   interruption_guard();

@@ -1,11 +1,13 @@
 #include "progress.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine_settings.h"
+#include "size_text.h"
 
 progress_line::progress_line(bool enabled) : enabled_(enabled), start_(clock::now()) {}
 
@@ -79,16 +81,18 @@ void progress_line::show_count(const char* unit, uint64_t done, uint64_t total, 
   draw(text, length);
 }
 
-void progress_line::show_search(size_t done, size_t total, size_t nodes, uint64_t memory,
-                                uint64_t limit) {
+void progress_line::show_search(size_t done, size_t total, size_t nodes, double widest,
+                                uint64_t memory, uint64_t limit) {
   double seconds = 0.0;
   if (!due(seconds)) return;
-  char text[200];
+  char text[240];
+  char left[64] = "";
+  if (done < total) std::snprintf(left, sizeof left, ", widest interval %.3f %%", 100.0 * widest);
   const int length = std::snprintf(
       text, sizeof text,
-      "calculating by pruned search: %zu of %zu values, %s subsets expanded, %.0f of %.0f MiB, "
+      "calculating by pruned search: %zu of %zu values%s, %s subsets expanded, %.0f of %.0f MiB, "
       "%.0f s",
-      done, total, grouped(nodes).c_str(), static_cast<double>(memory) / 1048576.0,
+      done, total, left, grouped(nodes).c_str(), static_cast<double>(memory) / 1048576.0,
       static_cast<double>(limit) / 1048576.0, seconds);
   draw(text, length);
 }
@@ -106,7 +110,8 @@ progress_callback progress_line_callback() {
         if (at.method == nullptr) {
           (*line)->show(at.size, at.subsets, at.memory, at.limit);
         } else if (at.values_total != 0) {
-          (*line)->show_search(at.values_done, at.values_total, at.subsets, at.memory, at.limit);
+          (*line)->show_search(at.values_done, at.values_total, at.subsets, at.widest, at.memory,
+                               at.limit);
         } else {
           (*line)->show_method(at.method, at.size, at.subsets, at.memory, at.limit);
         }
@@ -114,6 +119,54 @@ progress_callback progress_line_callback() {
       case engine_progress::end:
         line->reset();
         break;
+      case engine_progress::chosen:
+        // The line itself names the method.
+        break;
     }
+  };
+}
+
+std::string search_notice(const engine_progress& at) {
+  std::string why;
+  switch (at.reason) {
+    case search_reason::close_bounds:
+      why = "the bounds of the whole set lie close together";
+      break;
+    case search_reason::memo_too_large:
+      why = "the memo would pass the memory limit of " + format_size(at.limit);
+      break;
+    case search_reason::wide_set:
+      why = "the memo takes sets of up to 64 elements";
+      break;
+  }
+  return "Calculating by pruned search: " + why +
+         ". It may take long: --time-limit=DURATION bounds it, and Ctrl-C or SIGTERM stops it; "
+         "either way every value found is given exactly and the others between two bounds.";
+}
+
+progress_callback search_notice_callback() {
+  // A search chosen for close bounds says so once it has run a second: most
+  // end sooner, and their runs print what they always printed.
+  struct pending {
+    std::string text;
+    std::chrono::steady_clock::time_point since;
+  };
+  auto deferred = std::make_shared<std::optional<pending>>();
+  return [deferred](const engine_progress& at) {
+    const auto now = std::chrono::steady_clock::now();
+    if (at.stage == engine_progress::chosen) {
+      if (at.reason == search_reason::close_bounds) {
+        deferred->emplace(pending{search_notice(at), now});
+        return;
+      }
+      deferred->reset();
+      std::fprintf(stderr, "%s\n", search_notice(at).c_str());
+      std::fflush(stderr);
+      return;
+    }
+    if (!*deferred || now - (*deferred)->since < std::chrono::seconds(1)) return;
+    std::fprintf(stderr, "%s\n", (*deferred)->text.c_str());
+    std::fflush(stderr);
+    deferred->reset();
   };
 }

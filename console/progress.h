@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine_settings.h"
 
@@ -21,9 +22,11 @@ class progress_line {
   void show(int level, size_t subsets, uint64_t memory, uint64_t limit);
   // The same, naming the method: "calculating by memo: subsets of ...".
   void show_method(const char* method, int level, size_t subsets, uint64_t memory, uint64_t limit);
-  // The pruned search: "calculating by pruned search: 3 of 65 values, 1,024
-  // subsets expanded, ...".
-  void show_search(size_t done, size_t total, size_t nodes, uint64_t memory, uint64_t limit);
+  // The pruned search: "calculating by pruned search: 3 of 65 values, widest
+  // interval 0.120 %, 1,024 subsets expanded, ..." (`widest` in parts of the
+  // largest bound).
+  void show_search(size_t done, size_t total, size_t nodes, double widest, uint64_t memory,
+                   uint64_t limit);
   // The same for a calculation counted in units of its own: "sample 412 of
   // 10,000", without the memory when `limit` is 0.
   void show_count(const char* unit, uint64_t done, uint64_t total, uint64_t memory, uint64_t limit);
@@ -43,3 +46,10 @@ class progress_line {
 // The engine's progress drawn as a progress_line: one line for each
 // calculation, from its begin to its end.
 progress_callback progress_line_callback();
+
+// Off a terminal, the one line that says a run takes the pruned search, why,
+// and how it is bounded and stopped: at once where the memo gave way or the
+// set is too wide for it, after a second of searching where the bounds chose
+// the search.
+std::string search_notice(const engine_progress& at);
+progress_callback search_notice_callback();

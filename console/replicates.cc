@@ -99,12 +99,15 @@ void for_each_replicate(size_t count, const engine_settings& settings,
   engine_settings share;
   share.memory_limit = settings.memory_limit / workers;
   share.threads = 1;
+  // A replicate that does not fit its share runs again alone with the whole
+  // limit, where the memo may give way.
+  share.memo_gives_way = false;
   std::atomic<size_t> next{0};
   std::mutex guard;  // of what follows
   size_t done = 0;
   std::vector<size_t> again;
   std::exception_ptr failure;
-  progress_line line(static_cast<bool>(settings.progress));
+  progress_line line(static_cast<bool>(settings.progress) && error_stream_is_terminal());
   const auto finished = [&] {
     ++done;
     line.show_count("replicate", done, count, 0, 0);

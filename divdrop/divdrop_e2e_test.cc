@@ -713,36 +713,41 @@ TEST(divdrop, a_run_stopped_by_its_time_limit_gives_intervals) {
   }
 }
 
-// Ctrl-C during the pruned search stops it as the time limit does: every
-// value between its two ends, the report written, status 2. A run through a
-// wrapper gets the signal in the wrapper.
-TEST(divdrop, ctrl_c_stops_the_pruned_search_with_intervals) {
+// A set whose memo passes its limit goes on in the pruned search, says so
+// on the error stream, and ends with every value or interval: at its time
+// limit, at Ctrl-C and at SIGTERM (sent once that line has been read),
+// status 2, never the memory error. A run through a wrapper gets the signal
+// in the wrapper.
+TEST(divdrop, a_set_the_memo_cannot_hold_always_ends_with_an_answer) {
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
   std::mt19937_64 random(31);
-  temp_dir dir;
-  // Past what the memo holds in 64M, out of reach of the search for minutes.
-  dir.write("m.txt", matrix_text(noisy_tree_matrix(56, 0.05, random)));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(dir.path().c_str()) != 0 || std::freopen("out.txt", "w", stdout) == nullptr) {
-      _exit(127);
-    }
-    execl(binary.c_str(), binary.c_str(), "--exact", "--threads=2", "--memory=64M", "m.txt",
-          static_cast<char*>(nullptr));
-    _exit(127);
+  // Past what the memo holds in 64M, out of reach of the search for hours.
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 36, random));
+  const std::string notice = "Calculating by pruned search: the memo would pass the memory limit";
+  struct stop_case {
+    const char* name;
+    int signal_number;  // 0: the time limit
+  };
+  const stop_case cases[] = {{"time limit", 0}, {"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}};
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    dir.write("m.txt", matrix);
+    const program_run run =
+        c.signal_number == 0
+            ? run_program(binary,
+                          {"--exact", "--threads=2", "--memory=64M", "--time-limit=2", "m.txt"}, "",
+                          dir.path())
+            : run_signalled_after_line(binary, {"--exact", "--threads=2", "--memory=64M", "m.txt"},
+                                       dir.path(), notice, c.signal_number);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(notice, 0), 0u) << run.err;
+    EXPECT_EQ(run.out.rfind("\nDiversity of set: ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" between "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The calculation stopped before its end"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+    EXPECT_NE(dir.read("m_output.txt").value_or("").find(".."), std::string::npos);
   }
-  // Long enough for the memo to give way and the search to begin.
-  usleep(1500 * 1000);
-  kill(child, SIGINT);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::string out = dir.read("out.txt").value_or("");
-  EXPECT_EQ(out.rfind("\nDiversity of set: between ", 0), 0u) << out;
-  EXPECT_NE(out.find("The calculation stopped before its end"), std::string::npos) << out;
-  EXPECT_NE(dir.read("m_output.txt").value_or("").find(".."), std::string::npos);
 }
 
 }  // namespace
@@ -750,9 +755,10 @@ TEST(divdrop, ctrl_c_stops_the_pruned_search_with_intervals) {
 namespace {
 
 // The limit bounds the whole run, not only the bytes the engine counts: the
-// peak resident memory of a run stopped by its limit stays within the limit
-// and the few MiB the program holds before it begins (3 MiB here). A
-// wrapper or a sanitizer holds memory of its own.
+// peak resident memory of a run whose memo passed its limit and gave way to
+// the pruned search, stopped by the time limit, stays within the limit and
+// the few MiB the program holds before it begins (3 MiB here). A wrapper or
+// a sanitizer holds memory of its own.
 TEST(divdrop, a_run_stays_within_its_memory_limit) {
 #ifdef DIV_SANITIZED
   GTEST_SKIP() << "the sanitizer's memory counts";
@@ -770,10 +776,13 @@ TEST(divdrop, a_run_stays_within_its_memory_limit) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const program_run run =
-          run_program(binary, {"--exact", "--memory=256M", threads, "m.txt"}, "", dir.path());
+      const program_run run = run_program(
+          binary, {"--exact", "--memory=256M", "--time-limit=3", threads, "m.txt"}, "", dir.path());
       rusage children{};
-      long figures[2] = {run.out == memory_message("256M", "512M") && run.status == 1, -1};
+      long figures[2] = {
+          run.out.find("The calculation stopped before its end") != std::string::npos &&
+              run.status == 2,
+          -1};
       if (getrusage(RUSAGE_CHILDREN, &children) == 0) figures[1] = children.ru_maxrss;
       _exit(write(channel[1], figures, sizeof figures) == sizeof figures ? 0 : 1);
     }
@@ -783,7 +792,7 @@ TEST(divdrop, a_run_stays_within_its_memory_limit) {
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_EQ(figures[0], 1) << "the run did not stop with the limit's message";
+    EXPECT_EQ(figures[0], 1) << "the run did not stop at its time limit with intervals";
     EXPECT_GE(figures[1], 0);
     EXPECT_LE(figures[1], (256 + 6) * 1024L) << "KiB at the peak of the run";
   }

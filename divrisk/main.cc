@@ -103,7 +103,7 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   method.memory_limit = run.settings.memory_limit;
   // The engine draws no line of its own: the sums count their scenarios or
   // samples.
-  const bool shown = static_cast<bool>(run.settings.progress);
+  const bool shown = static_cast<bool>(run.settings.progress) && error_stream_is_terminal();
   engine_settings engine = run.settings;
   engine.progress = nullptr;
   scenario_values values(run.list, engine);

@@ -10,11 +10,19 @@
 #include <functional>
 #include <stdexcept>
 
+// Why an exact calculation runs the pruned search.
+enum class search_reason {
+  close_bounds,    // the bounds of the whole set lie close: the search is the faster
+  memo_too_large,  // the memo would pass its memory limit
+  wide_set,        // more elements than the memo takes
+};
+
 // Where a calculation stands: `begin` once as it starts, `level` after each
 // subset size it has expanded or filled, `end` once as it ends, whichever
-// way it ends.
+// way it ends; `chosen` once as an exact calculation takes the pruned
+// search, with its reason.
 struct engine_progress {
-  enum stage_kind { begin, level, end } stage = begin;
+  enum stage_kind { begin, level, end, chosen } stage = begin;
   int size = 0;         // the subset size just done
   size_t subsets = 0;   // distinct subsets held so far
   uint64_t memory = 0;  // bytes charged
@@ -24,6 +32,10 @@ struct engine_progress {
   const char* method = nullptr;
   size_t values_done = 0;
   size_t values_total = 0;
+  // The widest interval of a value not found yet, in parts of the largest
+  // upper bound asked (0 when all are found or none is asked).
+  double widest = 0.0;
+  search_reason reason = search_reason::close_bounds;
 };
 
 using progress_callback = std::function<void(const engine_progress&)>;
@@ -41,6 +53,13 @@ struct engine_settings {
   // passes or `interrupted` is set (it only reads it), with calculation_stopped.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   const std::atomic<bool>* interrupted = nullptr;
+  // Whether the pruned search takes over where the memo would pass its
+  // limit; without, the limit ends the calculation (a caller that retries
+  // with more memory).
+  bool memo_gives_way = true;
+  // For tests: the pruned search stops as at its deadline once about this
+  // many subsets are expanded (0: never), a point that no clock decides.
+  uint64_t stop_after_subsets = 0;
 };
 
 // Whether the deadline has passed or the interruption has come.

@@ -30,10 +30,6 @@ exact_method choose_exact_method(const path_bounds& bounds) {
                                                     : exact_method::memo;
 }
 
-bool pruned_search_after_memo(const path_bounds& bounds) {
-  return bound_ratio(bounds) >= fallback_ratio;
-}
-
 const char* method_name(exact_method method) {
   return method == exact_method::memo ? "memo" : "pruned search";
 }
@@ -72,10 +68,23 @@ exact_values::exact_values(const pair_list& list, const engine_settings& setting
     settings_.deadline = std::min(settings_.deadline, std::chrono::steady_clock::now() + limit);
   }
   if (method_ == exact_method::memo) {
-    fallback_ = !method && pruned_search_after_memo(bounds_);
+    fallback_ = !method && settings_.memo_gives_way;
     memo_ = std::make_unique<diversity_memo>(list, memo_settings(settings_));
   } else {
-    search_ = std::make_unique<pruned_search>(list, settings_);
+    start_search(search_reason::close_bounds);
+  }
+}
+
+void exact_values::start_search(search_reason reason) {
+  search_ = std::make_unique<pruned_search>(list_, settings_);
+  method_ = exact_method::pruned_search;
+  if (settings_.progress) {
+    engine_progress at;
+    at.stage = engine_progress::chosen;
+    at.method = method_name(method_);
+    at.reason = reason;
+    at.limit = settings_.memory_limit;
+    settings_.progress(at);
   }
 }
 
@@ -102,8 +111,7 @@ void exact_values::give_way() {
   // come on top of them.
   malloc_trim(0);
 #endif
-  search_ = std::make_unique<pruned_search>(list_, settings_);
-  method_ = exact_method::pruned_search;
+  start_search(search_reason::memo_too_large);
 }
 
 bool exact_values::memo_values(const std::vector<element_set>& subsets,

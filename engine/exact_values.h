@@ -7,12 +7,11 @@
 // bound U. Where L/U is 0.96 or more (trees, clusters, trees with 5 %
 // noise) the pruned search takes the set at once: on random trees with
 // noise of 30 to 42 elements it took 0.2 to 1.3 times the memo's time, and
-// beyond them the memo passes its limit. Between 0.93 and 0.96 (trees with
-// more noise) the memo goes first and the pruned search takes over when the
-// memo would pass its limit: there the search still finds most values in
-// minutes where the memo finds none. Below (trees with 15 % noise, random
-// and plane distances) the memo is the faster and goes alone; its limit
-// then ends the run as before. A distance of -0.0 always takes the memo.
+// beyond them the memo passes its limit. Below, the memo goes first, and
+// the pruned search takes over wherever the memo would pass its limit:
+// the memo then has nothing to give, the search gives every value it
+// proves and bounds for the others whenever it is stopped. A distance of
+// -0.0 always takes the memo.
 #pragma once
 
 #include <memory>
@@ -29,13 +28,8 @@ enum class exact_method { memo, pruned_search };
 
 // L/U at or above this takes the pruned search at once.
 constexpr double pruned_search_ratio = 0.96;
-// L/U at or above this takes the pruned search when the memo would pass
-// its memory limit.
-constexpr double fallback_ratio = 0.93;
 
 exact_method choose_exact_method(const path_bounds& bounds);
-// Whether a set the memo cannot hold goes on in the pruned search.
-bool pruned_search_after_memo(const path_bounds& bounds);
 
 const char* method_name(exact_method method);
 
@@ -55,7 +49,8 @@ class exact_values {
   // V of each subset (two or more elements of the set). Once the deadline
   // has passed or the interruption has come, the subsets not done get their
   // intervals and the call returns false. Throws memory_limit_exceeded as
-  // the memo does, unless the set goes on in the pruned search. REQUIRES:
+  // the memo does when the memo may not give way, or when the limit leaves
+  // no room for the search's first table. REQUIRES:
   // the list outlives this object.
   bool evaluate(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
   // One subset's value or interval.
@@ -82,6 +77,7 @@ class exact_values {
   bool memo_values(const std::vector<element_set>& subsets, std::vector<value_interval>& values);
   // The pruned search in the memo's place, once the memo passed its limit.
   void give_way();
+  void start_search(search_reason reason);
 
   const pair_list& list_;
   engine_settings settings_;

@@ -294,6 +294,7 @@ void pruned_search::report(engine_progress::stage_kind stage) {
   at.method = "pruned search";
   at.values_done = values_done_.load(std::memory_order_relaxed);
   at.values_total = values_total_;
+  at.widest = widest_.load(std::memory_order_relaxed);
   settings_.progress(at);
 }
 
@@ -331,7 +332,8 @@ void pruned_search::count_node(worker& self) {
   const uint64_t done = nodes_.fetch_add(check_every, std::memory_order_relaxed) + check_every;
   if (done >= grow_after && !grown_.load(std::memory_order_relaxed)) grow();
   report(engine_progress::level);
-  if (stopping_.load(std::memory_order_relaxed) || stop_requested(settings_)) {
+  if (stopping_.load(std::memory_order_relaxed) || stop_requested(settings_) ||
+      (settings_.stop_after_subsets != 0 && done >= settings_.stop_after_subsets)) {
     stopping_.store(true, std::memory_order_relaxed);
     throw calculation_stopped();
   }
@@ -449,12 +451,24 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
     found[r].store(values[r].exact);
     if (values[r].exact) ++values_done_;
   }
+  // The widest interval left, for the progress line; under value_lock.
+  double scale = 0.0;
+  for (const value_interval& v : values) scale = std::max(scale, std::fabs(v.high));
+  const auto measure_widest = [&] {
+    double widest = 0.0;
+    for (size_t r = 0; r < count; ++r) {
+      if (!found[r].load()) widest = std::max(widest, values[r].high - values[r].low);
+    }
+    widest_.store(scale > 0.0 ? widest / scale : 0.0, std::memory_order_relaxed);
+  };
+  measure_widest();
   const auto give = [&](size_t r, double value) {
     const std::lock_guard<std::mutex> hold(value_lock);
     if (found[r].load()) return;
     values[r] = value_interval{value, value, true};
     found[r].store(true);
     ++values_done_;
+    measure_widest();
   };
   std::exception_ptr failure;
   std::mutex failure_lock;

@@ -93,6 +93,7 @@ class pruned_search {
   std::atomic<uint64_t> nodes_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<size_t> values_done_{0};
+  std::atomic<double> widest_{0.0};
   size_t values_total_ = 0;
   std::mutex progress_lock_;
 };

@@ -352,18 +352,16 @@ TEST(exact_values, a_stopped_run_gives_intervals_that_hold_the_values) {
   }
 }
 
-// A tree with more noise, one whose bounds take the memo first, goes on in
-// the pruned search where the memo would pass its limit, with the same
-// bits; random distances end with the limit.
-TEST(exact_values, the_pruned_search_takes_over_a_tree_the_memo_cannot_hold) {
+// Where the memo would pass its limit the pruned search takes over, whatever
+// the set: a tree with more noise ends with the same bits, random distances
+// stopped after a fixed number of subsets with intervals that hold the
+// values. Told not to give way, the memo ends with its limit.
+TEST(exact_values, the_pruned_search_takes_over_wherever_the_memo_cannot_fit) {
   std::mt19937_64 random(19);
   distance_matrix noisy;
   for (int draw = 0; draw < 100; ++draw) {
     noisy = noisy_tree_matrix(32, 0.08, random);
-    const path_bounds bounds(build_pair_list(noisy));
-    if (choose_exact_method(bounds) == exact_method::memo && pruned_search_after_memo(bounds)) {
-      break;
-    }
+    if (choose_exact_method(path_bounds(build_pair_list(noisy))) == exact_method::memo) break;
   }
   const pair_list tree = build_pair_list(noisy);
   const pair_list random_set =
@@ -380,7 +378,23 @@ TEST(exact_values, the_pruned_search_takes_over_a_tree_the_memo_cannot_hold) {
   for (size_t k = 0; k < subsets.size(); ++k) {
     ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << k;
   }
-  exact_values memo_only(random_set, tight);
+
+  engine_settings stopped = tight;
+  stopped.stop_after_subsets = uint64_t{1} << 16;
+  exact_values taken_over(random_set, stopped);
+  const std::vector<element_set> random_subsets = whole_and_each_without(elements_of(random_set));
+  EXPECT_FALSE(taken_over.evaluate(random_subsets, values));
+  EXPECT_EQ(taken_over.method(), exact_method::pruned_search);
+  reference::hashed_diversity random_plain(random_set);
+  for (size_t k = 0; k < random_subsets.size(); ++k) {
+    const double v = random_plain.value(random_subsets[k]);
+    EXPECT_LE(values[k].low, v) << k;
+    EXPECT_GE(values[k].high, v) << k;
+  }
+
+  engine_settings kept = tight;
+  kept.memo_gives_way = false;
+  exact_values memo_only(random_set, kept);
   EXPECT_THROW(memo_only.evaluate({elements_of(random_set)}, values), memory_limit_exceeded);
 }
 
@@ -389,29 +403,27 @@ TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
     const char* name;
     distance_matrix matrix;
     exact_method expected;
-    bool after_memo;  // whether the pruned search takes over from the memo
   };
   std::mt19937_64 random(17);
   distance_matrix zeros = random_matrix(matrix_kind::with_zeros, 20, random);
   zeros.values[1] = -0.0;
   zeros.values[20] = -0.0;
   const choice_case cases[] = {
-      {"comb", ultrametric_matrix(tree_shape::comb, 64, random).matrix, exact_method::pruned_search,
-       true},
+      {"comb", ultrametric_matrix(tree_shape::comb, 64, random).matrix,
+       exact_method::pruned_search},
       {"clusters of 4", ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix,
-       exact_method::pruned_search, true},
-      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search, true},
-      {"tree and much noise", noisy_tree_matrix(40, 0.15, random), exact_method::memo, false},
-      {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo, false},
-      {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo, false},
-      {"negative zeros", zeros, exact_method::memo, false},
-      // L/U 0.949: the memo first, then the search.
-      {"tree and more noise", noisy_tree_matrix(56, 0.08, random), exact_method::memo, true},
+       exact_method::pruned_search},
+      {"tree and noise", noisy_tree_matrix(64, 0.05, random), exact_method::pruned_search},
+      {"tree and much noise", noisy_tree_matrix(40, 0.15, random), exact_method::memo},
+      {"random", random_matrix(matrix_kind::random_doubles, 40, random), exact_method::memo},
+      {"plane", random_matrix(matrix_kind::plane_points, 40, random), exact_method::memo},
+      {"negative zeros", zeros, exact_method::memo},
+      // L/U 0.949: the memo first.
+      {"tree and more noise", noisy_tree_matrix(56, 0.08, random), exact_method::memo},
   };
   for (const choice_case& c : cases) {
     const path_bounds bounds(build_pair_list(c.matrix));
     EXPECT_EQ(choose_exact_method(bounds), c.expected) << c.name;
-    EXPECT_EQ(pruned_search_after_memo(bounds), c.after_memo) << c.name;
   }
 }
 

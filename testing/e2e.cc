@@ -256,6 +256,63 @@ program_run run_program(const std::string& binary, const std::vector<std::string
   return run;
 }
 
+program_run run_signalled_after_line(const std::string& binary,
+                                     const std::vector<std::string>& args,
+                                     const std::string& directory, const std::string& line_start,
+                                     int signal_number) {
+  temp_dir streams;
+  const std::string out_path = streams.file("out");
+  int channel[2];
+  program_run run;
+  if (pipe(channel) != 0) return run;
+  std::vector<std::string> words = {binary};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(channel[1], 2) < 0 ||
+        chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    close(channel[0]);
+    close(channel[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(channel[1]);
+  if (child < 0) {
+    close(channel[0]);
+    return run;
+  }
+  // The line, read as it comes; the rest of the stream once it is sent.
+  bool sent = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(channel[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    run.err.append(buffer, static_cast<size_t>(got));
+    if (!sent) {
+      const size_t at = run.err.find(line_start);
+      if (at != std::string::npos && (at == 0 || run.err[at - 1] == '\n') &&
+          run.err.find('\n', at) != std::string::npos) {
+        kill(child, signal_number);
+        sent = true;
+      }
+    }
+  }
+  close(channel[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.out = slurp(out_path);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
 namespace {
 
 program_run run_once(const std::string& binary, const std::vector<std::string>& args,

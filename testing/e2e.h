@@ -73,6 +73,16 @@ program_run run_program(const std::string& binary, const std::vector<std::string
                         const std::string& input, const std::string& directory,
                         int timeout_seconds = 300, const std::string& stdout_path = "");
 
+// Starts `binary` with `args` in `directory` (no wrapper), reads its error
+// stream until a line starting with `line_start` has come, then sends it
+// `signal_number` and waits for its end. Standard output is captured; `err`
+// holds everything the error stream got. Without the line (the program ended
+// before it) no signal is sent.
+program_run run_signalled_after_line(const std::string& binary,
+                                     const std::vector<std::string>& args,
+                                     const std::string& directory, const std::string& line_start,
+                                     int signal_number);
+
 struct e2e_case {
   std::string name;
   std::vector<std::string> args;
