@@ -84,11 +84,13 @@ void add_engine_options(program_info& info) {
                       });
 }
 
-void add_time_limit_option(program_info& info) {
+void add_time_limit_option(program_info& info, const char* help) {
   info.options.push_back(
       {"time-limit", option_value::required, "DURATION",
-       "with --exact, stop after DURATION (s, m or h) with every value\n"
-       "                         found exactly and the others between two bounds"});
+       help != nullptr
+           ? help
+           : "with --exact, stop after DURATION (s, m or h) with every value\n"
+             "                         found exactly and the others between two bounds"});
 }
 
 std::optional<double> parse_duration(const std::string& text) {

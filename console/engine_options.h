@@ -34,8 +34,9 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
                              engine_settings& settings);
 
 // Adds --time-limit, for the programs whose --exact runs can stop with
-// partial results.
-void add_time_limit_option(program_info& info);
+// partial results; `help` says what a stopped run gives, when it is not
+// every value found exactly and the others between two bounds.
+void add_time_limit_option(program_info& info, const char* help = nullptr);
 
 // Seconds of a duration: a number, with s, m or h (seconds by default).
 std::optional<double> parse_duration(const std::string& text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -56,16 +57,21 @@ constexpr double largest_bounded = DBL_MAX / 8;
 // Integers up to here add without rounding.
 constexpr double exact_below = 4503599627370496.0;  // 2^52
 
-// V of the sets the search reaches: the memo's, or those of exact_values,
-// exact since divtree sets no time limit.
-double value_of(diversity_memo& memo, element_set set) { return memo.value(set); }
-double value_of(exact_values& values, element_set set) { return values.value(set).low; }
+// V of the sets the search reaches: the memo's, always exact, or those of
+// exact_values, intervals once the calculation was stopped.
+value_interval value_of(diversity_memo& memo, element_set set) {
+  const double v = memo.value(set);
+  return value_interval{v, v, true};
+}
+value_interval value_of(exact_values& values, element_set set) { return values.value(set); }
 
 template <class Source>
 class path_search {
  public:
-  path_search(const pair_list& list, Source& memo, path_table& best, path_table& current)
-      : memo_(memo), best_(best), current_(current) {
+  // `stop` (its deadline, its interruption), when given, ends the search.
+  path_search(const pair_list& list, Source& memo, path_table& best, path_table& current,
+              const engine_settings* stop = nullptr)
+      : memo_(memo), best_(best), current_(current), stop_(stop) {
     double largest = 0.0;
     bool integers = true;
     for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
@@ -77,17 +83,20 @@ class path_search {
     integer_distances_ = integers;
     margin_unit_ = std::ldexp(n + 2.0, -50);
     // One call knows V of every set the search can reach; later calls are
-    // lookups.
-    value_of(memo_, memo_.full_set());
+    // lookups. Stopped during it, the search does not begin; stopped later,
+    // it still takes its first path, which asks for no value.
+    whole_ = value_of(memo_, memo_.full_set());
+    stopped_ = !whole_.exact;
   }
 
   ~path_search() { memo_.budget().release(charged_); }
   path_search(const path_search&) = delete;
   path_search& operator=(const path_search&) = delete;
 
-  void run(int32_t level) {
+  path_search_end run(int32_t level) {
     const element_set all = memo_.full_set();
-    step(all, popcount64(all), 0, level);
+    if (!stopped_) step(all, popcount64(all), 0, level);
+    return path_search_end{stopped_, found_, whole_};
   }
 
  private:
@@ -106,9 +115,17 @@ class path_search {
   // 2^52 are exact, so there the margin is 0 and ties are cut too. Nothing
   // overflows: every partial sum stays below (|prior| + n max|d|) (1 +
   // gamma_n), far below the largest double.
+  //
+  // A value that is not exact means the calculation was stopped: the
+  // search then ends, and cuts nothing on it.
   bool cannot_beat(element_set set, double prior) {
     if (!(std::fabs(prior) <= largest_bounded) || !(magnitude_ <= largest_bounded)) return false;
-    const double v = value_of(memo_, set);
+    const value_interval known = value_of(memo_, set);
+    if (!known.exact) {
+      stopped_ = true;
+      return true;
+    }
+    const double v = known.high;
     const bool exact = integer_distances_ && prior == std::floor(prior) &&
                        std::fabs(prior) + magnitude_ < exact_below;
     const double margin =
@@ -129,6 +146,7 @@ class path_search {
   // The search on the remaining `set` of `size` elements, whose closest
   // pair is at or after list entry `start`; row `level` is next.
   void step(element_set set, int size, size_t start, int32_t level) {
+    if (stopped_) return;
     const bool has_prior = level > 0;
     const double prior = has_prior ? current_.cumulated[static_cast<size_t>(level - 1)] : 0.0;
     // Nothing is cut before the first path is in `best`. A state completed
@@ -138,6 +156,10 @@ class path_search {
     // Sets of three are cheaper to search again than to remember.
     const bool remember = size > 3;
     if (found_ && size > 2) {
+      if (stop_asked()) {
+        stopped_ = true;
+        return;
+      }
       if (cannot_beat(set, prior)) return;
       if (remember && completed_.count(state) != 0) return;
     }
@@ -163,8 +185,13 @@ class path_search {
     step(set & ~element_bit(i), size - 1, p + 1, level + 1);
     write_row(level, i, j, d, total);
     step(set & ~element_bit(j), size - 1, p + 1, level + 1);
-    if (remember) remember_completed(state);
+    // A state left by the stop is not complete.
+    if (remember && !stopped_) remember_completed(state);
   }
+
+  // Values found before the stop may still come exact from the engine's
+  // tables, so the search asks the clock and the interruption itself.
+  bool stop_asked() const { return stop_ != nullptr && stop_requested(*stop_); }
 
   // The states remembered count against the calculation's memory limit.
   void remember_completed(const search_state& state) {
@@ -178,6 +205,9 @@ class path_search {
   Source& memo_;
   path_table& best_;
   path_table& current_;
+  const engine_settings* stop_;
+  value_interval whole_;
+  bool stopped_ = false;
   double magnitude_ = 0.0;    // n times the largest |distance|
   double margin_unit_ = 0.0;  // 8 u (n + 2)
   bool integer_distances_ = false;
@@ -194,10 +224,82 @@ void search_best_path(const pair_list& list, diversity_memo& memo, path_table& b
   search.run(level);
 }
 
-void search_best_path(const pair_list& list, exact_values& values, path_table& best,
-                      path_table& current, int32_t level) {
-  path_search<exact_values> search(list, values, best, current);
-  search.run(level);
+path_search_end search_best_path(const pair_list& list, exact_values& values, path_table& best,
+                                 path_table& current, int32_t level, const engine_settings& stop) {
+  path_search<exact_values> search(list, values, best, current, &stop);
+  return search.run(level);
+}
+
+namespace {
+
+// The distance from `element` to the nearest of `others`: their first pair
+// in the list's order from `from` on, every pair before it being outside
+// the set.
+double nearest_distance(const exact_values& values, int32_t element, element_set others,
+                        size_t from) {
+  const element_set set = others | element_bit(element);
+  for (size_t p = values.closest_pair(set, from);; p = values.closest_pair(set, p + 1)) {
+    if (values.pair_first(p) == element || values.pair_second(p) == element) {
+      return values.pair_distance(p);
+    }
+  }
+}
+
+}  // namespace
+
+void pairs_only_path(const exact_values& values, path_table& path) {
+  element_set set = values.full_set();
+  size_t from = 0;
+  for (size_t row = 0;; ++row) {
+    const size_t p = values.closest_pair(set, from);
+    const int32_t i = values.pair_first(p);
+    const int32_t j = values.pair_second(p);
+    const double d = values.pair_distance(p);
+    path.distance[row] = d;
+    path.cumulated[row] = row == 0 ? d : d + path.cumulated[row - 1];
+    if (popcount64(set) == 2) {
+      path.representative[row] = i;
+      path.link[row] = j;
+      return;
+    }
+    const element_set rest = set & ~(element_bit(i) | element_bit(j));
+    const bool drop_i =
+        nearest_distance(values, i, rest, p + 1) <= nearest_distance(values, j, rest, p + 1);
+    path.representative[row] = drop_i ? j : i;
+    path.link[row] = drop_i ? i : j;
+    set &= ~element_bit(path.link[row]);
+    from = p + 1;
+  }
+}
+
+double recursion_total(const path_table& path) {
+  auto row = static_cast<size_t>(path.count - 1);
+  double total = path.distance[row];
+  while (row-- > 0) total = path.distance[row] + total;
+  return total;
+}
+
+exact_path best_exact_path(const pair_list& list, const engine_settings& settings, path_table& best,
+                           path_table& current) {
+  // One deadline for the engine and the search.
+  engine_settings timed = settings;
+  if (settings.time_limit > 0.0) {
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(settings.time_limit));
+    timed.deadline = std::min(timed.deadline, std::chrono::steady_clock::now() + limit);
+  }
+  exact_values values(list, timed);
+  const path_search_end end = search_best_path(list, values, best, current, 0, timed);
+  exact_path answer;
+  answer.stopped = end.stopped;
+  answer.whole = end.whole;
+  if (!end.stopped) return answer;
+  path_table pairs_only;
+  alloc_path_table(pairs_only, list);
+  pairs_only_path(values, pairs_only);
+  if (!end.found || pairs_only.cumulated.back() > best.cumulated.back()) best = pairs_only;
+  answer.proven = end.whole.exact && recursion_total(best) == end.whole.low;
+  return answer;
 }
 
 void search_best_path(const pair_list& list, path_table& best, path_table& current, int32_t level) {

@@ -25,6 +25,48 @@ void search_best_path(const pair_list& list, path_table& best, path_table& curre
 void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
                       path_table& current, int32_t level);
 
-// The same on the values of --exact, from the method the engine chose.
-void search_best_path(const pair_list& list, exact_values& values, path_table& best,
-                      path_table& current, int32_t level);
+// How a search on the values of --exact ended.
+struct path_search_end {
+  // The deadline or the interruption of `stop` came, or a value came as an
+  // interval: the search ended there, `best` holding the best path met.
+  bool stopped = false;
+  bool found = false;  // a complete path is in `best`
+  // V of the list's whole set as the search got it first: exact, or, from a
+  // calculation stopped during it, between a path's total and a bound.
+  value_interval whole;
+};
+
+// The same on the values of --exact, from the method the engine chose. The
+// search ends at once when `stop` asks it to (stop_requested) or a value
+// it asks is not exact; nothing is cut on a value that is not exact.
+path_search_end search_best_path(const pair_list& list, exact_values& values, path_table& best,
+                                 path_table& current, int32_t level,
+                                 const engine_settings& stop = engine_settings{});
+
+// One elimination path of the values' whole set from its pairs alone, into
+// `path` (sized by alloc_path_table): of each closest pair it keeps the
+// element farther from the rest (the nearer one dropped, the first on a
+// tie), with running totals as every path has. The path a stopped search
+// falls back on; a better one may take its place.
+void pairs_only_path(const exact_values& values, path_table& path);
+
+// The path's distances added from its last step up, as the recursion adds
+// them: never above V(S).
+double recursion_total(const path_table& path);
+
+// The best path of --exact and what a stopped run can say of it.
+struct exact_path {
+  // The time limit or an interruption ended the search before its end.
+  bool stopped = false;
+  // V(S) as the run got it.
+  value_interval whole;
+  // The path in `best` gives V(S) exactly (recursion_total): no path
+  // totals more. Always so when the run was not stopped.
+  bool proven = true;
+};
+
+// The best path of the list's set on the values of --exact, `settings`'
+// time limit counted from now. Stopped, the search leaves the best path it
+// met, or the pairs_only_path where that totals more or none was met.
+exact_path best_exact_path(const pair_list& list, const engine_settings& settings, path_table& best,
+                           path_table& current);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <random>
 #include <sstream>
@@ -218,6 +219,184 @@ TEST(search_best_path, continues_a_path_from_a_given_level) {
     bool found = false;
     reference::exhaustive_search(rest, slow, slow_current, 1, true, found);
     EXPECT_EQ(difference(fast, slow), "") << "n " << n;
+  }
+}
+
+// The first fault of `path` as an elimination path of the list's set: each
+// row's pair is the closest pair of what remains (in the list's order), its
+// link leaves, the last row is the last pair, and the running totals are
+// the search's. Empty when there is none.
+std::string path_fault(const pair_list& list, const path_table& path) {
+  const auto n = static_cast<size_t>(element_count(list.count));
+  if (path.count != static_cast<int32_t>(n - 1)) return "row count";
+  std::vector<bool> left(n, true);
+  for (size_t row = 0; row + 1 < n; ++row) {
+    size_t p = 0;
+    while (!left[static_cast<size_t>(list.first[p])] || !left[static_cast<size_t>(list.second[p])])
+      ++p;
+    const int32_t a = path.representative[row];
+    const int32_t b = path.link[row];
+    if (!((a == list.first[p] && b == list.second[p]) ||
+          (a == list.second[p] && b == list.first[p]))) {
+      return "row " + std::to_string(row) + ": not the closest pair";
+    }
+    const double total = row == 0 ? list.distance[p] : list.distance[p] + path.cumulated[row - 1];
+    if (!same_bits(path.distance[row], list.distance[p]) ||
+        !same_bits(path.cumulated[row], total)) {
+      return "row " + std::to_string(row) + ": distance or running total";
+    }
+    left[static_cast<size_t>(b)] = false;
+  }
+  return "";
+}
+
+// The search's first path: each step drops the first element of the pair.
+path_table first_path(const pair_list& list) {
+  path_table path;
+  alloc_path_table(path, list);
+  pair_list rest = list;
+  for (size_t row = 0; row < static_cast<size_t>(path.count); ++row) {
+    const bool last = rest.count == 1;
+    path.representative[row] = last ? rest.first[0] : rest.second[0];
+    path.link[row] = last ? rest.second[0] : rest.first[0];
+    path.distance[row] = rest.distance[0];
+    path.cumulated[row] = row == 0 ? rest.distance[0] : rest.distance[0] + path.cumulated[row - 1];
+    if (!last) rest = drop_element(rest, rest.first[0]);
+  }
+  return path;
+}
+
+path_table pairs_only(const pair_list& list) {
+  path_table path;
+  alloc_path_table(path, list);
+  exact_values values(list, engine_settings{});
+  pairs_only_path(values, path);
+  return path;
+}
+
+TEST(pairs_only_path, keeps_the_element_farther_from_the_rest) {
+  struct example {
+    const char* name;
+    int32_t n;
+    std::vector<double> upper;
+    std::vector<row> path;
+  };
+  const example examples[] = {
+      {"two elements", 2, {2.5}, {{0, 1, 2.5, 2.5}}},
+      // 0 is 2 from 2, 1 is 3 from it: 0 is dropped.
+      {"the first nearer", 3, {1, 2, 3}, {{1, 0, 1, 1}, {1, 2, 3, 4}}},
+      {"the second nearer", 3, {1, 3, 2}, {{0, 1, 1, 1}, {0, 2, 3, 4}}},
+      {"a tie drops the first", 3, {1, 2, 2}, {{1, 0, 1, 1}, {1, 2, 2, 3}}},
+      // 0 is 3 from the rest, 1 is 5; then 2 is 5 from 1, 3 is 6.
+      {"four elements", 4, {1, 3, 4, 5, 6, 2}, {{1, 0, 1, 1}, {3, 2, 2, 3}, {1, 3, 6, 9}}},
+  };
+  for (const example& e : examples) {
+    EXPECT_EQ(difference(pairs_only(list_of(e.n, e.upper)), table_of(e.path)), "") << e.name;
+  }
+  std::mt19937_64 random(5);
+  for (int kind = 0; kind < matrix_kind_count; ++kind) {
+    const pair_list list =
+        build_pair_list(random_matrix(static_cast<matrix_kind>(kind), 20, random));
+    EXPECT_EQ(path_fault(list, pairs_only(list)), "") << kind_name(static_cast<matrix_kind>(kind));
+  }
+}
+
+TEST(recursion_total, adds_from_the_last_step_up) {
+  // From the top, 1 + 1 + 1e16 keeps both ones; from the last step up each
+  // one is lost to 1e16 in turn.
+  const path_table path = table_of({{0, 1, 1.0, 1.0}, {0, 2, 1.0, 2.0}, {0, 3, 1e16, 1e16 + 2}});
+  EXPECT_EQ(recursion_total(path), 1e16);
+}
+
+// An interruption that comes as the engine ends its `stop_after`-th
+// calculation (before any at 0, never at -1) ends the search at once: no
+// calculation begins after it. The path left is a path of the set, never
+// above the whole search's: the best one the search met, or the pairs-only
+// path where that totals more or the search met none.
+TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
+  // Which path is left: the pairs-only path, the search's first one, one it
+  // met later (above both), or, not stopped, the whole search's.
+  enum class kept { pairs_only, first_path, search_best, whole_search };
+  struct stop_case {
+    const char* name;
+    distance_matrix matrix;
+    exact_method method;
+    int stop_after;
+    bool whole_exact;  // V(S) known before the stop
+    kept path;
+    bool proven;
+  };
+  const auto random_set = [](matrix_kind kind, int32_t n, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    return random_matrix(kind, n, random);
+  };
+  const auto noisy_tree = [](int32_t n, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    return noisy_tree_matrix(n, 0.05, random);
+  };
+  const stop_case cases[] = {
+      {"before V(S): the pairs-only path", random_set(matrix_kind::random_doubles, 16, 12),
+       exact_method::memo, 0, false, kept::pairs_only, false},
+      {"once the memo knows V(S): the first path met is worse",
+       random_set(matrix_kind::random_doubles, 16, 1), exact_method::memo, 1, true,
+       kept::pairs_only, false},
+      {"the pruned search at its 400th value: its own best", noisy_tree(30, 1),
+       exact_method::pruned_search, 400, true, kept::search_best, false},
+      // Every path totals V, which the bounds give at once.
+      {"before V(S), every path totalling V: proven", random_set(matrix_kind::all_equal, 12, 1),
+       exact_method::pruned_search, 0, true, kept::first_path, true},
+      {"never: the whole search's rows", noisy_tree(30, 2), exact_method::pruned_search, -1, true,
+       kept::whole_search, true},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pair_list list = build_pair_list(c.matrix);
+    engine_settings settings;
+    settings.threads = 1;
+    settings.memory_limit = uint64_t{256} << 20;
+    ASSERT_EQ(exact_values(list, settings).method(), c.method);
+    std::atomic<bool> interrupted{c.stop_after == 0};
+    int ended = 0;
+    int begun_after = 0;
+    settings.interrupted = &interrupted;
+    settings.progress = [&](const engine_progress& at) {
+      if (at.stage == engine_progress::begin && interrupted && c.stop_after > 0) ++begun_after;
+      if (at.stage == engine_progress::end && ++ended == c.stop_after) interrupted = true;
+    };
+    path_table best;
+    path_table current;
+    alloc_path_table(best, list);
+    alloc_path_table(current, list);
+    const exact_path answer = best_exact_path(list, settings, best, current);
+
+    EXPECT_EQ(path_fault(list, best), "");
+    EXPECT_EQ(begun_after, 0);
+    EXPECT_EQ(answer.stopped, c.stop_after >= 0);
+    EXPECT_EQ(answer.whole.exact, c.whole_exact);
+    EXPECT_EQ(answer.proven, c.proven);
+    diversity_memo memo(list);
+    const double v = memo.value(memo.full_set());
+    EXPECT_LE(answer.whole.low, v);
+    EXPECT_GE(answer.whole.high, v);
+    const path_table whole_search = fast_best(list);
+    const path_table fallback = pairs_only(list);
+    switch (c.path) {
+      case kept::pairs_only:
+        EXPECT_EQ(difference(best, fallback), "");
+        EXPECT_GT(fallback.cumulated.back(), first_path(list).cumulated.back());
+        break;
+      case kept::first_path:
+        EXPECT_EQ(difference(best, first_path(list)), "");
+        break;
+      case kept::search_best:
+        EXPECT_GT(best.cumulated.back(), fallback.cumulated.back());
+        EXPECT_GT(best.cumulated.back(), first_path(list).cumulated.back());
+        break;
+      case kept::whole_search:
+        EXPECT_EQ(difference(best, whole_search), "");
+        break;
+    }
+    EXPECT_LE(best.cumulated.back(), whole_search.cumulated.back());
   }
 }
 

@@ -1,5 +1,6 @@
 // divtree: the best elimination path of a set, its diversity and the order
 // of the leaves of its tree.
+#include <atomic>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ const program_info divtree_info = [] {
        {"svg", option_value::optional, "FILE",
         "draw the tree as a dendrogram in SVG (default divtree_output.svg)"}}};
   add_engine_options(info);
+  add_time_limit_option(info,
+                        "with --exact, stop after DURATION (s, m or h) with the best path\n"
+                        "                         found and a bound that no path exceeds");
   add_replicate_options(info);
   return info;
 }();
@@ -41,46 +45,53 @@ struct divtree_files {
 };
 
 // The best path of the list's set into `best`, `current` its working table;
-// with --exact on the values of the engine exact_values chooses.
-void find_best_path(const pair_list& list, bool exact, const engine_settings& settings,
-                    path_table& best, path_table& current) {
-  if (exact) {
-    exact_values values(list, settings);
-    search_best_path(list, values, best, current, 0);
-  } else {
-    diversity_memo memo(list, settings);
-    search_best_path(list, memo, best, current, 0);
-  }
+// with --exact on the values of the engine exact_values chooses, and
+// stopped by the time limit or an interruption.
+exact_path find_best_path(const pair_list& list, bool exact, const engine_settings& settings,
+                          path_table& best, path_table& current) {
+  if (exact) return best_exact_path(list, settings, best, current);
+  diversity_memo memo(list, settings);
+  search_best_path(list, memo, best, current, 0);
+  return exact_path{};
 }
 
-// The support of the best path's clusters: the join labels of its tree (none
-// for a leaf), after its report has been written. Empty after a message.
-std::optional<std::vector<std::string>> support_labels(const program_run& run,
-                                                       const path_table& best,
-                                                       const std::vector<int32_t>& leaves) {
+// The support of the best path's clusters into `labels`: the join labels of
+// its tree (none for a leaf), after its report has been written. Returns 1
+// after a message, partial_results_status after that of a replicate stopped
+// before its end.
+int32_t support_labels(const program_run& run, const path_table& best,
+                       const std::vector<int32_t>& leaves, std::vector<std::string>& labels) {
   const size_t count = run.replicates.size();
   std::vector<std::vector<element_set>> clusters(count);
+  std::atomic<bool> stopped{false};
   for_each_replicate(count, run.settings, [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(run.replicates[r]);
     path_table path;
     path_table working;
     alloc_path_table(path, list);
     alloc_path_table(working, list);
-    find_best_path(list, run.options->has("exact"), share, path, working);
+    if (find_best_path(list, run.options->has("exact"), share, path, working).stopped) {
+      stopped = true;
+    }
     clusters[r] = path_clusters(path);
   });
+  // The support of paths a whole search might not choose would pass for
+  // the replicates' own.
+  if (stopped) return report_replicates_stopped();
   const std::vector<size_t> counts = cluster_counts(path_clusters(best), clusters);
-  if (write_support_report(best, counts, count, leaves, run.names) != 0) return std::nullopt;
-  std::vector<std::string> labels(leaves.size());
+  if (write_support_report(best, counts, count, leaves, run.names) != 0) return 1;
+  labels.assign(leaves.size(), "");
   for (const size_t held : counts) labels.push_back(support_label(held, count));
-  return labels;
+  return 0;
 }
 
-// The console's lines of a search that took `seconds`.
-void print_results(const path_table& best, double total, const std::vector<int32_t>& leaves,
-                   double seconds) {
+// The console's lines of a search that took `seconds`; a stopped one's
+// bound after the diversity where the path is not proven best.
+void print_results(const path_table& best, double total, const exact_path& answer,
+                   const std::vector<int32_t>& leaves, double seconds) {
   print_path_table(best);
   std::printf("diversity: %lf\n", total);
+  if (!answer.proven) std::printf("no elimination path exceeds %f\n", answer.whole.high);
   std::printf("location of the leaves in the tree:\n");
   for (const int32_t leaf : leaves) std::printf("%d ", leaf + 1);
   std::printf("\ncalculation time (in seconds): %.0lf\n", seconds);
@@ -127,7 +138,8 @@ int run(program_run& run, const divtree_files& outputs) {
   alloc_path_table(current, list);
   // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
-  find_best_path(list, run.options->has("exact"), run.settings, best, current);
+  const exact_path answer =
+      find_best_path(list, run.options->has("exact"), run.settings, best, current);
   const std::time_t end = std::time(nullptr);
   write_distance_table(report, list, names);
   free_pair_list(list);
@@ -136,26 +148,41 @@ int run(program_run& run, const divtree_files& outputs) {
   std::vector<int32_t> leaves;
   build_leaf_order(best, root, leaves);
   const double total = best.cumulated[static_cast<size_t>(best.count - 1)];
-  print_results(best, total, leaves, std::difftime(end, start));
+  print_results(best, total, answer, leaves, std::difftime(end, start));
 
-  write_path_report(report, best, total, leaves, names);
+  write_path_report(report, best, total, leaves, names,
+                    answer.proven ? std::nullopt : std::optional<double>(answer.whole.high));
   if (save_tree_report(report) != 0) return end_run(interactive, 1);
   std::vector<std::string> join_labels;
   std::string note;
-  if (!run.replicates.empty()) {
-    const std::optional<std::vector<std::string>> labels = support_labels(run, best, leaves);
-    if (!labels) return end_run(interactive, 1);
-    join_labels = *labels;
+  if (!run.replicates.empty() && answer.stopped) {
+    report_replicates_stopped();
+  } else if (!run.replicates.empty()) {
+    const int32_t status = support_labels(run, best, leaves, join_labels);
+    if (status != 0) return end_run(interactive, status);
     note = "beside each join: its support in percent of " + std::to_string(run.replicates.size()) +
            " replicates";
   }
+  // A stopped run's path is a path of the set all the same: its tree is
+  // drawn as any other.
   if (write_tree_files(outputs, best, total, leaves, names, join_labels, note) != 0) {
     return end_run(interactive, 1);
   }
   free_result_table(best);
   free_result_table(current);
   free_pair_tree(root);
-  return end_run(interactive, 0);
+  if (!answer.stopped) return end_run(interactive, 0);
+  // Of paths of one total a whole search may show another, so even a path
+  // proven best is a partial result.
+  if (answer.proven) {
+    std::printf(
+        "The calculation stopped before its end: the path reaches V(S), but a whole search may "
+        "show another of the same total.\n");
+  } else {
+    std::printf("The calculation stopped before its end: the path is the best one found.\n");
+  }
+  flush_console();
+  return end_run(interactive, partial_results_status);
 }
 
 }  // namespace

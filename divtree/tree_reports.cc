@@ -40,7 +40,8 @@ void write_distance_table(report_file& report, const pair_list& list, const elem
 }
 
 void write_path_report(report_file& report, const path_table& best, double total,
-                       const std::vector<int32_t>& leaves, const element_names& names) {
+                       const std::vector<int32_t>& leaves, const element_names& names,
+                       std::optional<double> bound) {
   report.print("Table of representatives and links:\n\n");
   report.print("Repr.\tLink    \tDistance\tCumulated\n\n");
   for (size_t k = 0; k < static_cast<size_t>(best.count); ++k) {
@@ -58,6 +59,9 @@ void write_path_report(report_file& report, const path_table& best, double total
     report.print("%s ", names.name(leaves[p]));
     if ((p + 1) % leaves_per_line == 0) report.print("\n");
   }
+  if (!bound) return;
+  if (n % leaves_per_line != 0) report.print("\n");
+  report.print("no elimination path exceeds %f\n", *bound);
 }
 
 int32_t save_tree_report(report_file& report) {

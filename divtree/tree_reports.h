@@ -2,6 +2,7 @@
 // file "divtree_output.txt".
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "matrix_file.h"
@@ -22,9 +23,12 @@ int32_t open_tree_report(report_file& report);
 // Section 1: every pair by increasing distance.
 void write_distance_table(report_file& report, const pair_list& list, const element_names& names);
 
-// Section 2: the path, the total and the leaf order.
+// Section 2: the path, the total and the leaf order; then, for a stopped
+// search whose path is not proven best, the `bound` that no path exceeds as
+// the last line.
 void write_path_report(report_file& report, const path_table& best, double total,
-                       const std::vector<int32_t>& leaves, const element_names& names);
+                       const std::vector<int32_t>& leaves, const element_names& names,
+                       std::optional<double> bound = std::nullopt);
 
 // Puts the whole report in place of an earlier one, then confirms it on the
 // console. Returns 1 after reporting a write error (no confirmation then).
