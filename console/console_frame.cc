@@ -98,10 +98,10 @@ int end_run(bool interactive, int status) {
   return status;
 }
 
-bool refuse_beyond_engine(int32_t dimension) {
-  if (dimension <= max_engine_elements) return false;
-  std::printf("Error: --exact computes sets of up to %d elements; this matrix has %d!\n",
-              max_engine_elements, dimension);
+bool refuse_beyond_exact(int32_t dimension, int32_t limit) {
+  if (dimension <= limit) return false;
+  std::printf("Error: --exact computes sets of up to %d elements; this matrix has %d!\n", limit,
+              dimension);
   return true;
 }
 

@@ -43,8 +43,8 @@ constexpr int32_t max_dimension = 30;
 // `dimension` elements is larger than `limit`.
 bool refuse_oversized_set(int32_t dimension, int32_t limit);
 
-// With more elements than the engine's masks hold: a message, and true.
-bool refuse_beyond_engine(int32_t dimension);
+// With more elements than --exact takes (`limit`): a message, and true.
+bool refuse_beyond_exact(int32_t dimension, int32_t limit);
 
 // Runs a program's driver; a failed allocation or a broken precondition of
 // the engine (a std::logic_error) ends it with a message and status 1

@@ -16,15 +16,16 @@ bool has_option(const program_info& info, const char* name) {
 
 // True after the message when the program does not take a set this large;
 // `status` is then the run's status.
-bool refuse_set_size(set_size_rule rule, bool exact, int32_t dimension, int& status) {
+bool refuse_set_size(set_size_rule rule, int32_t exact_limit, bool exact, int32_t dimension,
+                     int& status) {
   status = 1;
   switch (rule) {
     case set_size_rule::by_exact:
-      if (exact) return refuse_beyond_engine(dimension);
+      if (exact) return refuse_beyond_exact(dimension, exact_limit);
       status = 0;
       return refuse_oversized_set(dimension, max_dimension);
     case set_size_rule::exact_only:
-      return exact && refuse_beyond_engine(dimension);
+      return exact && refuse_beyond_exact(dimension, exact_limit);
     case set_size_rule::engine:
       return refuse_oversized_set(dimension, max_engine_elements);
   }
@@ -57,7 +58,8 @@ int start(const program_info& info, const program_steps& steps, program_run& run
     return end_run(run.interactive, 1);
   }
   int status = 0;
-  if (refuse_set_size(steps.size, options.has("exact"), matrix.dimension, status)) {
+  if (refuse_set_size(steps.size, steps.exact_limit, options.has("exact"), matrix.dimension,
+                      status)) {
     return end_run(run.interactive, status);
   }
   if (replicates_file && read_replicates(*replicates_file, run.names, limit, steps.refuse_matrix,

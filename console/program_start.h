@@ -13,6 +13,7 @@
 #include "console_frame.h"
 #include "engine_options.h"
 #include "engine_settings.h"
+#include "exact_values.h"  // max_exact_elements
 #include "matrix_file.h"
 #include "options.h"
 #include "pair_list.h"
@@ -21,8 +22,8 @@
 
 // How large a set a program takes.
 enum class set_size_rule {
-  by_exact,    // divtree, divdrop: 30, or 64 with --exact; beyond 30 a run ends with 0
-  exact_only,  // divpool: 64 with --exact, any without
+  by_exact,    // divtree, divdrop: 30, or `exact_limit` with --exact; beyond 30 a run ends with 0
+  exact_only,  // divpool: `exact_limit` with --exact, any without
   engine       // divrisk: 64
 };
 
@@ -45,6 +46,9 @@ struct program_run {
 struct program_steps {
   name_rule name = name_rule::only_argument;
   set_size_rule size = set_size_rule::by_exact;
+  // The most elements --exact takes: the memo's, or up to max_exact_elements
+  // for a program that names its subsets as element_subset.
+  int32_t exact_limit = max_engine_elements;
   // Beside read_matrix's own: true after the message when the distances are
   // too large for the program's sums (refuse_large_distances); the message
   // starts with the prefix given ("replicate 3: ", or none).

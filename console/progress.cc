@@ -1,6 +1,5 @@
 #include "progress.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -145,28 +144,29 @@ std::string search_notice(const engine_progress& at) {
 }
 
 progress_callback search_notice_callback() {
-  // A search chosen for close bounds says so once it has run a second: most
-  // end sooner, and their runs print what they always printed.
-  struct pending {
-    std::string text;
-    std::chrono::steady_clock::time_point since;
-  };
-  auto deferred = std::make_shared<std::optional<pending>>();
+  // A search chosen at once says so once it has expanded about a million
+  // subsets (a second or so): most end sooner, and their runs print what
+  // they always printed, whatever the machine's speed. One that takes over
+  // from the memo says so at once: the memo's time is spent already.
+  constexpr size_t notice_after_subsets = size_t{1} << 20;
+  auto deferred = std::make_shared<std::string>();
   return [deferred](const engine_progress& at) {
-    const auto now = std::chrono::steady_clock::now();
     if (at.stage == engine_progress::chosen) {
-      if (at.reason == search_reason::close_bounds) {
-        deferred->emplace(pending{search_notice(at), now});
+      if (at.reason != search_reason::memo_too_large) {
+        *deferred = search_notice(at);
         return;
       }
-      deferred->reset();
+      deferred->clear();
       std::fprintf(stderr, "%s\n", search_notice(at).c_str());
       std::fflush(stderr);
       return;
     }
-    if (!*deferred || now - (*deferred)->since < std::chrono::seconds(1)) return;
-    std::fprintf(stderr, "%s\n", (*deferred)->text.c_str());
+    if (deferred->empty() || at.stage != engine_progress::level ||
+        at.subsets < notice_after_subsets) {
+      return;
+    }
+    std::fprintf(stderr, "%s\n", deferred->c_str());
     std::fflush(stderr);
-    deferred->reset();
+    deferred->clear();
   };
 }

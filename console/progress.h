@@ -48,8 +48,7 @@ class progress_line {
 progress_callback progress_line_callback();
 
 // Off a terminal, the one line that says a run takes the pruned search, why,
-// and how it is bounded and stopped: at once where the memo gave way or the
-// set is too wide for it, after a second of searching where the bounds chose
-// the search.
+// and how it is bounded and stopped: at once where the memo gave way, after
+// about a million subsets expanded where the search was chosen at once.
 std::string search_notice(const engine_progress& at);
 progress_callback search_notice_callback();

@@ -313,13 +313,17 @@ TEST(divdrop, options) {
       {"64 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", uniform(64, "0.5")}},
        uniform_out(64, "31.500000", "0.500000", "1.59") + saved, "", 0,
        {{"m_output.txt", uniform_report(64, "31.500000", "31.000000", "0.500000", "1.59")}}},
-      {"65 elements with --exact", {"--exact", "m.txt"}, "",
-       {{"m.txt", uniform(65, "1")}, {"m_output.txt", earlier}},
-       "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n", "", 1,
+      {"65 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", uniform(65, "1")}},
+       uniform_out(65, "64.000000", "1.000000", "1.56") + saved, "", 0,
+       {{"m_output.txt", uniform_report(65, "64.000000", "63.000000", "1.000000", "1.56")}}},
+      {"1025 elements with --exact", {"--exact", "m.txt"}, "",
+       {{"m.txt", uniform(1025, "1")}, {"m_output.txt", earlier}},
+       "Error: --exact computes sets of up to 1024 elements; this matrix has 1025!\n", "", 1,
        {{"m_output.txt", earlier}}},
-      {"65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
-       {{"m.txt", uniform(65, "1")}},
-       prompt + "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n" + quit,
+      {"1025 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+       {{"m.txt", uniform(1025, "1")}},
+       prompt + "Error: --exact computes sets of up to 1024 elements; this matrix has 1025!\n" +
+           quit,
        "", 1, {{"m_output.txt", std::nullopt}}},
       {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
        {{"m.txt", uniform(64, "1")}, {"m_output.txt", earlier}}, memory_message("1M", "32M"), "",
@@ -665,6 +669,34 @@ TEST(divdrop, ultrametric_sets_beyond_any_literal_model) {
         run_divdrop(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
     EXPECT_EQ(run.out, without_times(out + saved));
     EXPECT_EQ(run.report, report);
+  }
+}
+
+// The same theorem past 64 elements, up to 1,024, where the pruned search
+// runs over wide sets: every value exact.
+TEST(divdrop, ultrametric_sets_wider_than_a_word) {
+  bool slow = std::getenv("DIV_TEST_WRAPPER") != nullptr;
+#ifdef DIV_SANITIZED
+  slow = true;
+#endif
+  for (const wide_ultrametric_set& set : wide_ultrametric_sets) {
+    const int32_t n = slow ? set.checked_n : set.n;
+    SCOPED_TRACE(std::string(shape_name(set.shape)) + " n = " + std::to_string(n));
+    std::mt19937_64 random(set.seed);
+    const ultrametric u = ultrametric_matrix(set.shape, n, random);
+    const double v = u.join_heights;
+    char line[200];
+    std::snprintf(line, sizeof line, "V(S)  \t%lf\n", v);
+    std::string report = std::string("Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n") + line;
+    for (int32_t i = 0; i < n; ++i) {
+      const double dv = u.nearest[static_cast<size_t>(i)];
+      std::snprintf(line, sizeof line, "e%d\t%lf\t%lf\t%.2lf\n", i + 1, v - dv, dv, dv / v * 100.0);
+      report += line;
+    }
+    const finished_run run =
+        run_divdrop(matrix_text(u.matrix), {"--exact", "--memory=2G", "m.txt"});
+    EXPECT_EQ(run.report, report);
+    EXPECT_EQ(run.out.find("between"), std::string::npos);
   }
 }
 

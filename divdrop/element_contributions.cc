@@ -98,17 +98,14 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
   if (too_small(list)) return std::nullopt;
   const std::time_t t0 = std::time(nullptr);
   exact_values engine(list, settings);
-  const element_set whole = engine.full_set();
-  std::vector<element_set> without(static_cast<size_t>(table.count));
-  for (int32_t i = 0; i < table.count; ++i)
-    without[static_cast<size_t>(i)] = whole & ~element_bit(i);
+  const element_subset whole = engine.whole();
   // V(S) and every V(S-i) in one calculation: the memo keeps their values
   // alone, the pruned search runs them side by side over one table.
-  std::vector<element_set> all = {whole};
-  all.insert(all.end(), without.begin(), without.end());
+  std::vector<element_subset> all = {whole};
+  for (int32_t i = 0; i < table.count; ++i) all.push_back(without(whole, i));
   engine.keep_only_values_of(all);
   std::vector<value_interval> values;
-  engine.evaluate(all, values);
+  engine.evaluate_subsets(all, values);
   const value_interval v = values.front();
   values.erase(values.begin());
   const std::time_t t1 = std::time(nullptr);

@@ -13,7 +13,7 @@ const program_info divdrop_info = [] {
       "divdrop",
       "[MATRIX_FILE]",
       "Every element's marginal diversity: V(S), V(S-i) and the loss dV(i).",
-      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"},
+      {{"exact", option_value::none, "", "compute sets of up to 1024 elements (30 without it)"},
        {"svg", option_value::optional, "FILE",
         "draw every element's loss as a bar chart in SVG (default m_output.svg)"}}};
   add_engine_options(info);
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
   bool replicated = false;
   program_steps steps;
+  steps.exact_limit = max_exact_elements;
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
     return read_file_option(divdrop_info, options, "svg", "m_output.svg", svg_file);

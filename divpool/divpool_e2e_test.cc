@@ -308,7 +308,7 @@ TEST(divpool, options) {
   const std::string m45 = equal_matrix(45);
   const std::string m64 = equal_matrix(64);
   const std::string refused =
-      "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n";
+      "Error: --exact computes sets of up to 1024 elements; this matrix has 1025!\n";
   // clang-format off
   const std::vector<e2e_case> cases = {
       row("--exact: the same bytes", {"--exact", "m.txt"}, "",
@@ -345,11 +345,14 @@ TEST(divpool, options) {
       row("64 elements with --exact", {"--exact", "m.txt"}, "",
           {{"m.txt", m64}, {"groups.txt", g_equal}}, exact_equal_out(64), "", 0,
           {{"g_output.txt", exact_equal_report(64)}}),
-      row("65 elements with --exact", {"--exact", "m.txt", "100"}, "",
-          {{"m.txt", equal_matrix(65)}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},
+      row("65 elements with --exact", {"--exact", "m.txt"}, "",
+          {{"m.txt", equal_matrix(65)}, {"groups.txt", g_equal}}, exact_equal_out(65), "", 0,
+          {{"g_output.txt", exact_equal_report(65)}}),
+      row("1025 elements with --exact", {"--exact", "m.txt", "100"}, "",
+          {{"m.txt", equal_matrix(1025)}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},
           refused, "", 1, {{"g_output.txt", earlier}}),
-      row("65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
-          {{"m.txt", equal_matrix(65)}, {"groups.txt", g_equal}},
+      row("1025 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+          {{"m.txt", equal_matrix(1025)}, {"groups.txt", g_equal}},
           enter_name + refused + press_enter, "", 1, {{"g_output.txt", std::nullopt}}),
       row("a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
           {{"m.txt", m64}, {"groups.txt", g_equal}, {"g_output.txt", earlier}},

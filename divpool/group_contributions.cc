@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "bar_chart.h"
@@ -23,6 +23,16 @@ pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members,
 
 namespace {
 
+// The elements of a list, any width.
+element_subset subset_of(const pair_list& list) {
+  element_subset set;
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    insert(set, list.first[k]);
+    insert(set, list.second[k]);
+  }
+  return set;
+}
+
 // Values of the whole set and of its reduced lists, one way per run: random
 // paths, the memo, or with --exact the engine exact_values chooses.
 class value_source {
@@ -40,17 +50,18 @@ class value_source {
 
   // With the pruned search, the values of all `subsets` side by side on the
   // threads; the memo takes them one by one as before.
-  void prepare(const std::vector<element_set>& subsets) {
+  void prepare(const std::vector<element_subset>& subsets) {
     if (!exact_ || exact_->method() != exact_method::pruned_search) return;
     std::vector<value_interval> found;
-    exact_->evaluate(subsets, found);
+    exact_->evaluate_subsets(subsets, found);
     for (size_t k = 0; k < subsets.size(); ++k) known_[subsets[k]] = found[k];
   }
 
   value_interval value_of(const pair_list& list) {
     if (exact_) {
-      const auto known = known_.find(elements_of(list));
-      return known != known_.end() ? known->second : exact_->value(elements_of(list));
+      const element_subset subset = subset_of(list);
+      const auto known = known_.find(subset);
+      return known != known_.end() ? known->second : exact_->subset_value(subset);
     }
     const double v = estimated_ ? best_of_random_paths(list, simulation_count_, coin_)
                                 : memo_->value(elements_of(list));
@@ -63,7 +74,7 @@ class value_source {
   const coin_source& coin_;
   std::optional<diversity_memo> memo_;
   std::optional<exact_values> exact_;
-  std::map<element_set, value_interval> known_;
+  std::unordered_map<element_subset, value_interval, set_hasher> known_;
 };
 
 std::optional<value_interval> contributions(const pair_list& list, const group_list& groups,
@@ -145,15 +156,16 @@ std::optional<value_interval> exact_group_contributions(const pair_list& list,
                                                         const engine_settings& settings,
                                                         bool& partial, console_lines lines) {
   value_source values(list, false, true, 0, coin_flip, settings);
-  std::vector<element_set> subsets = {elements_of(list)};
+  const element_subset whole = subset_of(list);
+  std::vector<element_subset> subsets = {whole};
   for (int32_t g = 0; g < groups.count; ++g) {
     const auto row = static_cast<size_t>(g);
-    element_set without = elements_of(list);
+    element_subset rest = whole;
     for (int32_t k = 0; k < groups.sizes[row]; ++k) {
-      without &= ~element_bit(groups.members[row][static_cast<size_t>(k)]);
+      erase(rest, groups.members[row][static_cast<size_t>(k)]);
     }
     // A set left with fewer than two elements gets its message in order.
-    if (popcount64(without) >= 2) subsets.push_back(without);
+    if (set_size(rest) >= 2) subsets.push_back(rest);
   }
   values.prepare(subsets);
   return contributions(list, groups, table, false, values, partial, lines == console_lines::shown);

@@ -19,7 +19,7 @@ const program_info divpool_info = [] {
                     "[MATRIX_FILE [RANDOM_PATHS]]",
                     "Every group's marginal diversity, the groups read from groups.txt.",
                     {{"exact", option_value::none, "",
-                      "compute every value exactly, for sets of up to 64 elements; no random "
+                      "compute every value exactly, for sets of up to 1024 elements; no random "
                       "paths"},
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
@@ -48,7 +48,7 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
 int run(program_run& run, const std::optional<std::string>& svg_file) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
-      run.options->has("exact") ? max_engine_elements + 1 : smallest_estimated_set;
+      run.options->has("exact") ? max_exact_elements + 1 : smallest_estimated_set;
   const bool estimated = run.dimension >= threshold;
   int32_t simulation_count = 0;  // looked at only when the values are estimated
   if (estimated && read_simulation_count(run.argc, run.argv, simulation_count) != 0) {
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
   bool replicated = false;
   program_steps steps;
+  steps.exact_limit = max_exact_elements;
   steps.name = name_rule::first_of_arguments;
   steps.size = set_size_rule::exact_only;
   steps.read_options = [&](const parsed_options& options) {

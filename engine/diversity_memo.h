@@ -38,14 +38,12 @@
 #include <utility>
 #include <vector>
 
+#include "bit_set.h"  // element_set
 #include "engine_settings.h"
 #include "pair_list.h"
 
 struct pair_list;
 class worker_pool;
-
-// Subsets of a set's elements, as bit masks.
-using element_set = uint64_t;
 
 // The largest set the engine holds: one bit of a mask per element.
 constexpr int32_t max_engine_elements = 64;

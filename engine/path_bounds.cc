@@ -13,18 +13,6 @@
 
 namespace {
 
-constexpr size_t side = 64;
-
-// Sets its bits one by one, lowest first.
-template <class Visit>
-void for_each_element(element_set set, const Visit& visit) {
-  while (set != 0) {
-    const int e = lowest_bit(set);
-    visit(static_cast<int32_t>(e));
-    set &= set - 1;
-  }
-}
-
 // Of each byte, how many of its bits lie below each of its eight places.
 struct byte_ranks {
   uint8_t below[256][8] = {};
@@ -38,21 +26,46 @@ struct byte_ranks {
 };
 constexpr byte_ranks ranks_in_byte;
 
+// The elements of a list, as a set of the width asked.
+template <class Set>
+Set elements_in(const pair_list& list) {
+  Set set{};
+  for (int64_t k = 0; k < list.count; ++k) {
+    const auto at = static_cast<size_t>(k);
+    for (const int32_t e : {list.first[at], list.second[at]}) {
+      if (e < 0 || e >= set_capacity<Set>) {
+        throw std::invalid_argument("element index beyond the width of the set");
+      }
+      insert(set, e);
+    }
+  }
+  return set;
+}
+
 }  // namespace
 
-path_bounds::path_bounds(const pair_list& list)
-    : full_set_(elements_of(list)), matrix_(side * side, 0.0) {
+template <class Set>
+basic_path_bounds<Set>::basic_path_bounds(const pair_list& list)
+    : full_set_(elements_in<Set>(list)), matrix_(side * side, 0.0) {
   const auto count = static_cast<size_t>(list.count);
-  if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
-  pair_mask_.resize(count);
+  if (count > side * (side - 1) / 2) {
+    throw std::invalid_argument("more pairs than the set's width has");
+  }
+  if constexpr (masked) pair_mask_.resize(count);
   pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
   pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
   pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
   for (size_t k = 0; k < count; ++k) {
     const int32_t a = list.first[k];
     const int32_t b = list.second[k];
-    const double d = list.distance[k];
-    pair_mask_[k] = element_bit(a) | element_bit(b);
+    double d = list.distance[k];
+    if constexpr (!masked) {
+      // The search always prunes a wide set: -0.0 is taken as the 0 it equals.
+      if (d == 0.0) d = 0.0;
+      pair_distance_[k] = d;
+    } else {
+      pair_mask_[k] = single<Set>(a) | single<Set>(b);
+    }
     matrix_[static_cast<size_t>(a) * side + static_cast<size_t>(b)] = d;
     matrix_[static_cast<size_t>(b) * side + static_cast<size_t>(a)] = d;
     if (d == 0.0 && std::signbit(d)) negative_zero_ = true;
@@ -66,12 +79,14 @@ path_bounds::path_bounds(const pair_list& list)
   // as the hierarchy is near the order in which the recursion takes the
   // elements: about three times fewer subsets expanded on random trees
   // with noise at 40 to 44 elements, the diameter sequence no worse.
-  std::vector<element_set> cluster;
-  for_each_element(full_set_, [&](int32_t e) { cluster.push_back(element_bit(e)); });
+  std::vector<Set> cluster;
+  for_each_element(full_set_, [&](int32_t e) { cluster.push_back(single<Set>(e)); });
   const size_t m = cluster.size();
   std::vector<double> linkage(m * m, 0.0);
   std::vector<int32_t> first(m);
-  for (size_t a = 0; a < m; ++a) first[a] = lowest_bit(cluster[a]);
+  std::vector<double> size(m, 1.0);
+  std::vector<int32_t> node_of(m, -1);  // each cluster's node, -1 for one element
+  for (size_t a = 0; a < m; ++a) first[a] = lowest_element(cluster[a]);
   for (size_t a = 0; a < m; ++a) {
     for (size_t b = 0; b < m; ++b) linkage[a * m + b] = distance(first[a], first[b]);
   }
@@ -92,21 +107,36 @@ path_bounds::path_bounds(const pair_list& list)
     }
     left_.push_back(cluster[best_a]);
     right_.push_back(cluster[best_b]);
-    across_start_.push_back(across_mask_.size());
-    std::vector<std::pair<double, element_set>> across;
+    left_node_.push_back(node_of[best_a]);
+    right_node_.push_back(node_of[best_b]);
+    node_of[best_a] = static_cast<int32_t>(left_.size() - 1);
+    across_start_.push_back(across_distance_.size());
+    struct across_pair {
+      double distance;
+      int32_t x;
+      int32_t y;
+    };
+    std::vector<across_pair> across;
     for_each_element(cluster[best_a], [&](int32_t x) {
       for_each_element(cluster[best_b], [&](int32_t y) {
-        across.emplace_back(distance(x, y), element_bit(x) | element_bit(y));
+        across.push_back({distance(x, y), x, y});
       });
     });
-    std::stable_sort(across.begin(), across.end(),
-                     [](const auto& p, const auto& q) { return p.first > q.first; });
-    for (const auto& pair : across) {
-      across_distance_.push_back(pair.first);
-      across_mask_.push_back(pair.second);
+    std::stable_sort(across.begin(), across.end(), [](const across_pair& p, const across_pair& q) {
+      return p.distance > q.distance;
+    });
+    for (const across_pair& pair : across) {
+      across_distance_.push_back(pair.distance);
+      if constexpr (masked) {
+        across_mask_.push_back(single<Set>(pair.x) | single<Set>(pair.y));
+      } else {
+        across_first_.push_back(pair.x);
+        across_second_.push_back(pair.y);
+      }
     }
-    const double size_a = popcount64(cluster[best_a]);
-    const double size_b = popcount64(cluster[best_b]);
+    const double size_a = size[best_a];
+    const double size_b = size[best_b];
+    size[best_a] = size_a + size_b;
     cluster[best_a] |= cluster[best_b];
     alive[best_b] = false;
     for (size_t k = 0; k < m; ++k) {
@@ -116,62 +146,62 @@ path_bounds::path_bounds(const pair_list& list)
       linkage[k * m + best_a] = joined;
     }
   }
-  across_start_.push_back(across_mask_.size());
+  across_start_.push_back(across_distance_.size());
   find_apart_clusters();
   order_leaves();
 }
 
 // Each node's left side, then its right, from the root down: a node's
 // elements take the places after those of the nodes before it.
-void path_bounds::order_leaves() {
+template <class Set>
+void basic_path_bounds<Set>::order_leaves() {
   place_.assign(side, 0);
   node_start_.assign(left_.size(), 0);
   node_split_.assign(left_.size(), 0);
   node_end_.assign(left_.size(), 0);
   if (left_.empty()) return;
-  const auto node_of = [&](element_set cluster) {
-    size_t v = 0;
-    while ((left_[v] | right_[v]) != cluster) ++v;
-    return v;
+  // From the root, the last node, down.
+  std::vector<std::pair<size_t, int32_t>> pending = {{left_.size() - 1, 0}};
+  const auto place_side = [&](const Set& part, int32_t node, int32_t start) {
+    if (node < 0) {
+      place_[static_cast<size_t>(lowest_element(part))] = start;
+    } else {
+      pending.emplace_back(static_cast<size_t>(node), start);
+    }
   };
-  std::vector<std::pair<element_set, int32_t>> pending = {{full_set_, 0}};
   while (!pending.empty()) {
-    const element_set cluster = pending.back().first;
+    const size_t v = pending.back().first;
     const int32_t start = pending.back().second;
     pending.pop_back();
-    if (popcount64(cluster) == 1) {
-      place_[static_cast<size_t>(lowest_bit(cluster))] = start;
-      continue;
-    }
-    const size_t v = node_of(cluster);
     node_start_[v] = start;
-    node_split_[v] = start + popcount64(left_[v]);
-    node_end_[v] = start + popcount64(cluster);
-    pending.emplace_back(left_[v], start);
-    pending.emplace_back(right_[v], node_split_[v]);
+    node_split_[v] = start + set_size(left_[v]);
+    node_end_[v] = node_split_[v] + set_size(right_[v]);
+    place_side(left_[v], left_node_[v], start);
+    place_side(right_[v], right_node_[v], node_split_[v]);
   }
 }
 
 // The highest clusters of at most `apart_largest` elements that stand
 // apart: every distance within below every distance from them to the rest.
 // Each gets the value of every subset ending in each of its elements.
-void path_bounds::find_apart_clusters() {
+template <class Set>
+void basic_path_bounds<Set>::find_apart_clusters() {
   inside_apart_.assign(left_.size(), 0);
   apart_.assign(left_.size(), -1);
-  element_set covered = 0;
+  Set covered{};
   for (size_t node = left_.size(); node-- > 0;) {
-    const element_set cluster = left_[node] | right_[node];
-    if ((cluster & covered) != 0) {
+    const Set cluster = left_[node] | right_[node];
+    if (!is_empty(cluster & covered)) {
       inside_apart_[node] = 1;
       continue;
     }
-    const int size = popcount64(cluster);
+    const int size = set_size(cluster);
     if (size > apart_largest || cluster == full_set_) continue;
     double within = -HUGE_VAL;
     double across = HUGE_VAL;
     for_each_element(cluster, [&](int32_t x) {
-      for_each_element(full_set_ & ~element_bit(x), [&](int32_t y) {
-        if ((cluster & element_bit(y)) != 0) {
+      for_each_element(without(full_set_, x), [&](int32_t y) {
+        if (contains(cluster, y)) {
           within = std::max(within, distance(x, y));
         } else {
           across = std::min(across, distance(x, y));
@@ -196,9 +226,9 @@ void path_bounds::find_apart_clusters() {
         continue;
       }
       // The recursion's own closest pair, ties broken as it breaks them.
-      element_set subset = 0;
+      Set subset{};
       for (size_t e = 0; e < k; ++e) {
-        if ((index >> e & 1) != 0) subset |= element_bit(member[e]);
+        if ((index >> e & 1) != 0) insert(subset, member[e]);
       }
       const size_t pair = closest_pair(subset);
       const double closest = pair_distance_[pair];
@@ -218,10 +248,12 @@ void path_bounds::find_apart_clusters() {
   }
 }
 
-size_t path_bounds::closest_pair(element_set subset, size_t from) const {
+template <class Set>
+size_t basic_path_bounds<Set>::closest_pair(const Set& subset, size_t from) const {
   size_t p = from;
-  while (p < pair_mask_.size() && (pair_mask_[p] & subset) != pair_mask_[p]) ++p;
-  if (p == pair_mask_.size()) throw std::invalid_argument("pair list is not complete");
+  const size_t count = pair_distance_.size();
+  while (p < count && !pair_within(p, subset)) ++p;
+  if (p == count) throw std::invalid_argument("pair list is not complete");
   return p;
 }
 
@@ -236,15 +268,16 @@ size_t path_bounds::closest_pair(element_set subset, size_t from) const {
 // B_j = fl(B_(j-1) + D_(k-j+1)), and the last step adds exactly T's closest
 // distance: the sum in the recursion's own order, no margin needed. On an
 // ultrametric w is each join's height and B_k is V, bit for bit.
-double path_bounds::diameter_bound(element_set subset, double closest) const {
+template <class Set>
+double basic_path_bounds<Set>::diameter_bound(const Set& subset, double closest) const {
   double sequence[side];
   size_t k = 0;
   for (size_t node = 0; node < left_.size(); ++node) {
-    if ((left_[node] & subset) == 0 || (right_[node] & subset) == 0) continue;
+    if (is_empty(left_[node] & subset) || is_empty(right_[node] & subset)) continue;
     // The farthest pair across within T: one is there, both sides meet T.
     size_t p = across_start_[node];
-    while ((across_mask_[p] & subset) != across_mask_[p]) ++p;
-    // Sorted as they come: at most 63 values.
+    while (!across_within(p, subset)) ++p;
+    // Sorted as they come: at most one less than the elements.
     const double w = across_distance_[p];
     size_t at = k++;
     while (at > 0 && sequence[at - 1] > w) {
@@ -285,19 +318,22 @@ double path_bounds::diameter_bound(element_set subset, double closest) const {
 // for X's closest pair i, j (W(X - i, i) = -inf). So f(C, r) = W(C and T, r)
 // keeps the bound, and is exact where the rest is; W is a sum of some of the
 // same terms, within the same margin.
-double path_bounds::representative_bound(element_set subset) const {
+template <class Set>
+double basic_path_bounds<Set>::representative_bound(const Set& subset) const {
   // The subset's elements in the order of the leaves, so that each node's
   // sides within it are two runs (`before[p]` of them lie before place p),
   // and each pair across a node is read once for both of its ends.
-  element_set placed = 0;
-  for_each_element(subset, [&](int32_t e) { placed |= element_bit(place_[e]); });
+  Set placed{};
+  for_each_element(subset, [&](int32_t e) { insert(placed, place_[static_cast<size_t>(e)]); });
   // A byte of places at a time: a chain of 8 sums, not of 64.
   int32_t before[side + 1];
   int32_t count = 0;
   for (size_t byte = 0; byte < side / 8; ++byte) {
-    const uint8_t* below = ranks_in_byte.below[placed >> (8 * byte) & 0xFF];
+    const uint64_t word = set_word(placed, static_cast<int32_t>(byte / 8));
+    const unsigned shift = 8 * (byte % 8);
+    const uint8_t* below = ranks_in_byte.below[word >> shift & 0xFF];
     for (size_t p = 0; p < 8; ++p) before[8 * byte + p] = count + below[p];
-    count += below[7] + static_cast<int32_t>(placed >> (8 * byte + 7) & 1);
+    count += below[7] + static_cast<int32_t>(word >> (shift + 7) & 1);
   }
   before[side] = count;
   int32_t element_at[side];
@@ -404,19 +440,18 @@ double path_bounds::representative_bound(element_set subset) const {
     if (inside_apart_[node]) continue;
     if (apart_[node] >= 0) {
       const auto at = static_cast<size_t>(apart_[node]);
-      const element_set cluster = apart_sets_[at];
-      const element_set within = cluster & subset;
-      if ((within & (within - 1)) == 0) continue;  // fewer than two
+      const Set& cluster = apart_sets_[at];
+      if (at_most_one(cluster & subset)) continue;  // fewer than two
       size_t index = 0;
       size_t place = 0;
       for_each_element(cluster, [&](int32_t e) {
-        if ((subset & element_bit(e)) != 0) index |= size_t{1} << place;
+        if (contains(subset, e)) index |= size_t{1} << place;
         ++place;
       });
       const double* own = &apart_values_[at][index * place];
       place = 0;
       for_each_element(cluster, [&](int32_t e) {
-        if ((subset & element_bit(e)) != 0) best[before[place_[e]]] = own[place];
+        if (contains(subset, e)) best[before[place_[static_cast<size_t>(e)]]] = own[place];
         ++place;
       });
       continue;
@@ -437,7 +472,7 @@ double path_bounds::representative_bound(element_set subset) const {
   }
   // A subset within a cluster apart: its rows are that cluster's own.
   for (int32_t c = 0; c < count && !summed; ++c) sum = std::max(sum, best[c]);
-  const double terms = static_cast<double>(popcount64(subset) - 1);
+  const double terms = static_cast<double>(set_size(subset) - 1);
   const double u = std::ldexp(1.0, -53);
   const double g = terms * u / (1.0 - terms * u);
   const double margin =
@@ -445,32 +480,34 @@ double path_bounds::representative_bound(element_set subset) const {
   return std::nextafter(margin, HUGE_VAL);
 }
 
-double path_bounds::upper(element_set subset, double closest) const {
-  if (popcount64(subset) <= 2) return closest;
+template <class Set>
+double basic_path_bounds<Set>::upper(const Set& subset, double closest) const {
+  if (set_size(subset) <= 2) return closest;
   return std::min(diameter_bound(subset, closest), representative_bound(subset));
 }
 
 // A path that keeps, of each closest pair, the element farther from the
 // rest: on tree-like sets nearly the best path. Summed from its end, as the
 // recursion sums, so by monotone rounding it never exceeds V.
-double path_bounds::path_total(element_set subset) const {
+template <class Set>
+double basic_path_bounds<Set>::path_total(Set subset) const {
   double steps[side];
   size_t count = 0;
   size_t from = 0;
   for (;;) {
     const size_t p = closest_pair(subset, from);
     steps[count++] = pair_distance_[p];
-    if (popcount64(subset) <= 2) break;
+    if (set_size(subset) <= 2) break;
     const int32_t x = pair_first_[p];
     const int32_t y = pair_second_[p];
-    const element_set rest = subset & ~(element_bit(x) | element_bit(y));
+    const Set rest = without(without(subset, x), y);
     double near_x = HUGE_VAL;
     double near_y = HUGE_VAL;
     for_each_element(rest, [&](int32_t z) {
       near_x = std::min(near_x, distance(x, z));
       near_y = std::min(near_y, distance(y, z));
     });
-    subset &= ~element_bit(near_x <= near_y ? x : y);
+    erase(subset, near_x <= near_y ? x : y);
     from = p + 1;
   }
   double total = steps[count - 1];
@@ -478,9 +515,10 @@ double path_bounds::path_total(element_set subset) const {
   return total;
 }
 
-value_interval path_bounds::interval(element_set subset) const {
+template <class Set>
+value_interval basic_path_bounds<Set>::interval(const Set& subset) const {
   const double closest = pair_distance(closest_pair(subset));
-  const bool pair = popcount64(subset) == 2;
+  const bool pair = set_size(subset) == 2;
   value_interval v;
   v.low = path_total(subset);
   v.high = pair ? closest : upper(subset, closest);
@@ -490,3 +528,9 @@ value_interval path_bounds::interval(element_set subset) const {
   v.exact = pair || (v.low == v.high && !negative_zero_);
   return v;
 }
+
+template class basic_path_bounds<element_set>;
+template class basic_path_bounds<wide_set<2>>;
+template class basic_path_bounds<wide_set<4>>;
+template class basic_path_bounds<wide_set<8>>;
+template class basic_path_bounds<wide_set<16>>;

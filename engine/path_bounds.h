@@ -2,32 +2,36 @@
 // (negative distances included) and for V as the recursion computes it in
 // floating point: a path's total below, two upper bounds above. The pruned
 // search lives on them; the choice of method and the partial results of a
-// stopped run read them too.
+// stopped run read them too. One class for every width of set: element_set
+// up to 64 elements, wide_set<W> beyond.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "diversity_memo.h"  // element_set, element_bit
+#include "bit_set.h"
 #include "pair_list.h"
 #include "result_tables.h"  // value_interval
 
-class path_bounds {
+template <class Set>
+class basic_path_bounds {
  public:
-  // REQUIRES: every element index of `list` is below 64 and every pair of
-  // its set is in it.
-  explicit path_bounds(const pair_list& list);
+  using set_type = Set;
+  // REQUIRES: every element index of `list` is below the width of Set and
+  // every pair of its set is in it. Beyond 64 elements a distance of -0.0
+  // is taken as 0.
+  explicit basic_path_bounds(const pair_list& list);
 
-  element_set full_set() const { return full_set_; }
-  size_t pair_count() const { return pair_mask_.size(); }
+  Set full_set() const { return full_set_; }
+  size_t pair_count() const { return pair_distance_.size(); }
   int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
   int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
   double pair_distance(size_t pair) const { return pair_distance_[pair]; }
   // The first pair at or after `from` with both elements in `subset`.
   // REQUIRES: no entry before `from` has both, and `subset` has two
   // elements of the set.
-  size_t closest_pair(element_set subset, size_t from = 0) const;
+  size_t closest_pair(const Set& subset, size_t from = 0) const;
   // Whether a distance is -0.0: equal values may then differ in the sign of
   // zero, and only the unpruned recursion keeps every bit.
   bool has_negative_zero() const { return negative_zero_; }
@@ -35,37 +39,59 @@ class path_bounds {
   // An upper bound of V(subset), two or more elements, whose closest
   // distance is `closest`: the smaller of the diameter sequence and the
   // representative bound.
-  double upper(element_set subset, double closest) const;
-  double diameter_bound(element_set subset, double closest) const;
-  double representative_bound(element_set subset) const;
+  double upper(const Set& subset, double closest) const;
+  double diameter_bound(const Set& subset, double closest) const;
+  double representative_bound(const Set& subset) const;
   // V along one elimination path of `subset`, summed in the recursion's
   // order: never above V(subset).
-  double path_total(element_set subset) const;
+  double path_total(Set subset) const;
   // What the bounds alone tell of V(subset): [path total, upper bound],
   // exact where the two meet.
-  value_interval interval(element_set subset) const;
+  value_interval interval(const Set& subset) const;
 
  private:
+  // Pairs hold their masks where a mask is a word; wide sets test the two
+  // elements instead, which takes far less memory at a thousand elements.
+  static constexpr bool masked = set_width<Set>::words == 1;
+  static constexpr size_t side = static_cast<size_t>(set_capacity<Set>);
   double distance(int32_t a, int32_t b) const {
-    return matrix_[static_cast<size_t>(a) * 64 + static_cast<size_t>(b)];
+    return matrix_[static_cast<size_t>(a) * side + static_cast<size_t>(b)];
+  }
+  bool pair_within(size_t pair, const Set& subset) const {
+    if constexpr (masked) {
+      return (pair_mask_[pair] & subset) == pair_mask_[pair];
+    } else {
+      return contains(subset, pair_first_[pair]) && contains(subset, pair_second_[pair]);
+    }
+  }
+  bool across_within(size_t pair, const Set& subset) const {
+    if constexpr (masked) {
+      return (across_mask_[pair] & subset) == across_mask_[pair];
+    } else {
+      return contains(subset, across_first_[pair]) && contains(subset, across_second_[pair]);
+    }
   }
 
-  element_set full_set_ = 0;
+  Set full_set_{};
   bool negative_zero_ = false;
   bool negative_ = false;
   double largest_magnitude_ = 0.0;
-  std::vector<element_set> pair_mask_;
+  std::vector<Set> pair_mask_;  // only where `masked`
   std::vector<double> pair_distance_;
   std::vector<int32_t> pair_first_;
   std::vector<int32_t> pair_second_;
-  std::vector<double> matrix_;  // 64 x 64, both halves
+  std::vector<double> matrix_;  // side x side, both halves
   // The average-linkage hierarchy of the set, children before parents.
-  std::vector<element_set> left_;
-  std::vector<element_set> right_;
+  std::vector<Set> left_;
+  std::vector<Set> right_;
+  std::vector<int32_t> left_node_;  // the node of each side, -1 for one element
+  std::vector<int32_t> right_node_;
   // The pairs across each node, farthest first: node v's from
   // across_start_[v] to across_start_[v + 1].
   std::vector<size_t> across_start_;
-  std::vector<element_set> across_mask_;
+  std::vector<Set> across_mask_;  // only where `masked`
+  std::vector<int32_t> across_first_;
+  std::vector<int32_t> across_second_;
   std::vector<double> across_distance_;
   // Clusters that stand apart (every distance within below every distance
   // out), and for each the value of each of its subsets ending in each of
@@ -82,6 +108,14 @@ class path_bounds {
   std::vector<int32_t> node_end_;
   std::vector<uint8_t> inside_apart_;  // a node below one of them (bytes: read on every bound)
   std::vector<int32_t> apart_;         // a node's cluster among them, or -1
-  std::vector<element_set> apart_sets_;
+  std::vector<Set> apart_sets_;
   std::vector<std::vector<double>> apart_values_;
 };
+
+using path_bounds = basic_path_bounds<element_set>;
+
+extern template class basic_path_bounds<element_set>;
+extern template class basic_path_bounds<wide_set<2>>;
+extern template class basic_path_bounds<wide_set<4>>;
+extern template class basic_path_bounds<wide_set<8>>;
+extern template class basic_path_bounds<wide_set<16>>;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "diversity_memo.h"  // larger_of
 #include "portable.h"
 
 namespace {
@@ -33,13 +34,6 @@ double from_ordered_key(int64_t key) {
   return x;
 }
 
-uint64_t mixed(element_set mask) {
-  uint64_t z = mask + 0x9E3779B97F4A7C15ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // What a table stays below: 2^23 buckets, 33 M entries in 576 MiB, the
 // most in a power of two of buckets. A table that holds every subset
 // expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
@@ -47,6 +41,8 @@ uint64_t mixed(element_set mask) {
 // where huge pages are offered) is zeroed by the system when first
 // touched: a short run touches few of them, a long one all, once.
 constexpr uint64_t largest_table = uint64_t{1} << 30;
+// The same number of entries for wider keys: the cap grows with the bucket.
+constexpr uint64_t largest_table_entries_bytes = largest_table;
 // Steps below a value not found that a stopped run looks through for a
 // narrower interval: 2^8 subsets at most, a few milliseconds each value.
 constexpr int stop_depth = 8;
@@ -68,13 +64,25 @@ constexpr uint64_t grow_after = uint64_t{1} << 16;
 // took a tenth of the time for a prune in 600 tries. The sample takes about
 // 2 ms on 64 elements with noise (a search there takes seconds), and stops
 // as soon as the answer is yes.
-bool diameter_pays(const path_bounds& bounds) {
+template <class Set>
+Set random_subset(std::mt19937_64& random, const Set& full) {
+  if constexpr (set_width<Set>::words == 1) {
+    return random() & full;
+  } else {
+    Set subset = full;
+    for (uint64_t& word : subset.word) word &= random();
+    return subset;
+  }
+}
+
+template <class Set>
+bool diameter_pays(const basic_path_bounds<Set>& bounds) {
   constexpr int samples = 512;
   std::mt19937_64 random(1);
   int below = 0;
   for (int t = 0; t < samples; ++t) {
-    const element_set subset = random() & bounds.full_set();
-    if (popcount64(subset) < 3) continue;
+    const Set subset = random_subset(random, bounds.full_set());
+    if (set_size(subset) < 3) continue;
     const double closest = bounds.pair_distance(bounds.closest_pair(subset));
     if (bounds.diameter_bound(subset, closest) < bounds.representative_bound(subset)) ++below;
     if (below * 64 >= samples) return true;
@@ -111,7 +119,8 @@ double child_threshold(double c, double d) {
 // Buckets of four entries, each a subset, its value or upper bound, and a
 // byte: 0 empty, else its size, with 128 added for an exact value. A bucket
 // is held by a spin lock only while it is read or written.
-class pruned_search::table {
+template <class Set>
+class basic_pruned_search<Set>::table {
  public:
   explicit table(uint64_t buckets)
       : memory_(allocate_block(buckets * sizeof(bucket), true, false),
@@ -128,10 +137,10 @@ class pruned_search::table {
   static uint64_t bytes_per_bucket() { return sizeof(bucket); }
 
   // The bucket of `subset` on its way into the cache, to be written.
-  void prepare(element_set subset) const { prefetch_for_write(&bucket_of(subset)); }
+  void prepare(const Set& subset) const { prefetch_for_write(&bucket_of(subset)); }
 
   // Whether `subset` is known; its value, and whether it is exact.
-  bool find(element_set subset, double& value, bool& exact) const {
+  bool find(const Set& subset, double& value, bool& exact) const {
     bucket& b = bucket_of(subset);
     const hold lock(b);
     for (int w = 0; w < ways; ++w) {
@@ -144,8 +153,10 @@ class pruned_search::table {
     return false;
   }
 
-  void store(element_set subset, double value, bool exact) {
-    const auto kind = static_cast<uint8_t>(popcount64(subset) | (exact ? exact_flag : 0));
+  void store(const Set& subset, double value, bool exact) {
+    // Sizes past 127 count as 127: among sets that large, any is worth as much.
+    const auto kind =
+        static_cast<uint8_t>(std::min(set_size(subset), 127) | (exact ? exact_flag : 0));
     bucket& b = bucket_of(subset);
     const hold lock(b);
     int victim = 0;
@@ -170,13 +181,13 @@ class pruned_search::table {
   struct bucket {
     std::atomic<uint32_t> lock;
     uint8_t kind[ways];
-    element_set mask[ways];
+    Set mask[ways];
     double value[ways];
   };
   // Exact values first, larger sets first: they took the most to find.
   static int worth(uint8_t kind) {
     if (kind == 0) return -1;
-    return (kind & exact_flag) != 0 ? 65 + (kind & 127) : kind;
+    return (kind & exact_flag) != 0 ? 128 + (kind & 127) : kind;
   }
   struct hold {
     explicit hold(bucket& held) : b(held) {
@@ -188,7 +199,7 @@ class pruned_search::table {
     ~hold() { b.lock.store(0, std::memory_order_release); }
     bucket& b;
   };
-  bucket& bucket_of(element_set subset) const { return buckets_[mixed(subset) & mask_]; }
+  bucket& bucket_of(const Set& subset) const { return buckets_[set_hash(subset) & mask_]; }
 
   struct block_release {
     size_t bytes;
@@ -200,8 +211,9 @@ class pruned_search::table {
 };
 
 // A subset about to be searched: its closest pair, and what is known of it.
-struct pruned_search::prospect {
-  element_set subset;
+template <class Set>
+struct basic_pruned_search<Set>::prospect {
+  Set subset;
   size_t pair;
   double upper;  // the exact value when `exact`
   bool exact;
@@ -209,7 +221,8 @@ struct pruned_search::prospect {
   bool represented;  // whether it holds the representative bound
 };
 
-struct pruned_search::outcome {
+template <class Set>
+struct basic_pruned_search<Set>::outcome {
   double value;  // exact, or an upper bound at most the threshold asked
   bool exact;
 };
@@ -219,7 +232,8 @@ struct pruned_search::outcome {
 // where its number (from 1) has a bit, so that it proves other parts of the
 // same tree first and leaves them in the table, and it gives up once the
 // value is found.
-struct pruned_search::worker {
+template <class Set>
+struct basic_pruned_search<Set>::worker {
   uint64_t nodes = 0;
   unsigned helper = 0;                       // 0: the value's own search
   int root_size = 0;                         // of the subset whose value is searched
@@ -239,7 +253,9 @@ constexpr int helper_depths = 8;
 
 }  // namespace
 
-pruned_search::pruned_search(const pair_list& list, const engine_settings& settings)
+template <class Set>
+basic_pruned_search<Set>::basic_pruned_search(const pair_list& list,
+                                              const engine_settings& settings)
     : bounds_(list),
       prune_(!bounds_.has_negative_zero()),
       diameter_(prune_ && diameter_pays(bounds_)),
@@ -248,7 +264,9 @@ pruned_search::pruned_search(const pair_list& list, const engine_settings& setti
       budget_(settings.memory_limit, (uint64_t{16} << 20) + settings.memory_limit / 16) {
   // Half of what the limit leaves: divtree's path search remembers states
   // beside it.
-  const uint64_t room = std::min(budget_.usable() / 2, largest_table);
+  const uint64_t room = std::min(budget_.usable() / 2,
+                                 largest_table_entries_bytes * table::bytes_per_bucket() /
+                                     basic_pruned_search<element_set>::table::bytes_per_bucket());
   uint64_t buckets = 64;
   if (room < buckets * table::bytes_per_bucket()) throw memory_limit_exceeded(budget_.limit());
   while (buckets * 2 * table::bytes_per_bucket() <= room) buckets *= 2;
@@ -262,7 +280,8 @@ pruned_search::pruned_search(const pair_list& list, const engine_settings& setti
 
 // Once: the full table, which entries go to from now on. Where the system
 // refuses it, the first table stays.
-void pruned_search::grow() {
+template <class Set>
+void basic_pruned_search<Set>::grow() {
   const std::lock_guard<std::mutex> hold(grow_lock_);
   if (grown_.load()) return;
   grown_.store(true);
@@ -274,15 +293,18 @@ void pruned_search::grow() {
   table_.store(full_table_.get(), std::memory_order_release);
 }
 
-bool pruned_search::find(element_set subset, double& value, bool& exact) const {
+template <class Set>
+bool basic_pruned_search<Set>::find(const Set& subset, double& value, bool& exact) const {
   const table& now = cache();
   if (now.find(subset, value, exact)) return true;
   return &now != first_table_.get() && first_table_->find(subset, value, exact);
 }
 
-pruned_search::~pruned_search() = default;
+template <class Set>
+basic_pruned_search<Set>::~basic_pruned_search() = default;
 
-void pruned_search::report(engine_progress::stage_kind stage) {
+template <class Set>
+void basic_pruned_search<Set>::report(engine_progress::stage_kind stage) {
   if (!settings_.progress) return;
   const std::unique_lock<std::mutex> hold(progress_lock_, std::try_to_lock);
   if (!hold.owns_lock()) return;
@@ -298,18 +320,21 @@ void pruned_search::report(engine_progress::stage_kind stage) {
   settings_.progress(at);
 }
 
-pruned_search::prospect pruned_search::look(element_set subset, size_t from) const {
+template <class Set>
+typename basic_pruned_search<Set>::prospect basic_pruned_search<Set>::look(const Set& subset,
+                                                                           size_t from) const {
   const size_t p = bounds_.closest_pair(subset, from);
   const double d = bounds_.pair_distance(p);
-  if (popcount64(subset) == 2) return prospect{subset, p, d, true, true, true};
+  const int size = set_size(subset);
+  if (size == 2) return prospect{subset, p, d, true, true, true};
   // The buckets of its children, in case it is expanded, fetched side by
   // side: about half the subsets looked at are, and their bounds take long
   // enough to hide the fetch. Every subset searched was looked at first, and
   // the children of three elements are pairs, never looked for.
-  if (popcount64(subset) > 3) {
+  if (size > 3) {
     table& t = cache();
-    t.prepare(subset & ~element_bit(bounds_.pair_first(p)));
-    t.prepare(subset & ~element_bit(bounds_.pair_second(p)));
+    t.prepare(without(subset, bounds_.pair_first(p)));
+    t.prepare(without(subset, bounds_.pair_second(p)));
   }
   double known = HUGE_VAL;
   bool exact = false;
@@ -327,7 +352,8 @@ pruned_search::prospect pruned_search::look(element_set subset, size_t from) con
   return prospect{subset, p, bounds_.representative_bound(subset), false, false, true};
 }
 
-void pruned_search::count_node(worker& self) {
+template <class Set>
+void basic_pruned_search<Set>::count_node(worker& self) {
   if (++self.nodes % check_every != 0) return;
   const uint64_t done = nodes_.fetch_add(check_every, std::memory_order_relaxed) + check_every;
   if (done >= grow_after && !grown_.load(std::memory_order_relaxed)) grow();
@@ -348,8 +374,10 @@ void pruned_search::count_node(worker& self) {
 
 // Invariant: the answer is V(node) exactly, or a bound b >= V(node) with
 // b <= threshold. Each branch below says why.
-pruned_search::outcome pruned_search::search(const prospect& asked, double threshold,
-                                             worker& self) {
+template <class Set>
+typename basic_pruned_search<Set>::outcome basic_pruned_search<Set>::search(const prospect& asked,
+                                                                            double threshold,
+                                                                            worker& self) {
   if (asked.exact) return outcome{asked.upper, true};
   if (asked.upper <= threshold) return outcome{asked.upper, false};
   prospect node = asked;
@@ -368,15 +396,15 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   const size_t p = node.pair;
   const double d = bounds_.pair_distance(p);
   const int32_t x = bounds_.pair_first(p);
-  const element_set without_first = node.subset & ~element_bit(x);
-  const element_set without_second = node.subset & ~element_bit(bounds_.pair_second(p));
+  const Set without_first = without(node.subset, x);
+  const Set without_second = without(node.subset, bounds_.pair_second(p));
   const prospect a = look(without_first, p + 1);
   const prospect b = look(without_second, p + 1);
   // The child that may well be the larger first, an exact value before a
   // bound: the other is then asked only to stay below it.
   bool second_first = b.exact != a.exact ? b.exact : b.upper > a.upper;
   if (self.helper != 0) {
-    const int depth = self.root_size - popcount64(node.subset);
+    const int depth = self.root_size - set_size(node.subset);
     if (depth < helper_depths && (self.helper >> depth & 1) != 0) second_first = !second_first;
   }
   const prospect& one = second_first ? b : a;
@@ -414,11 +442,12 @@ pruned_search::outcome pruned_search::search(const prospect& asked, double thres
   return result;
 }
 
-bool pruned_search::evaluate(const element_set* subsets, size_t count,
-                             std::vector<value_interval>& values) {
+template <class Set>
+bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
+                                        std::vector<value_interval>& values) {
   values.assign(count, value_interval{});
   for (size_t r = 0; r < count; ++r) {
-    if (popcount64(subsets[r]) < 2 || (subsets[r] & ~bounds_.full_set()) != 0) {
+    if (set_size(subsets[r]) < 2 || !includes(bounds_.full_set(), subsets[r])) {
       throw std::invalid_argument("diversity of a subset that is not a set of two or more");
     }
     values[r] = bounds_.interval(subsets[r]);
@@ -492,8 +521,8 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
           if (r == count) break;
           self.helper = ++helpers[r];
         }
-        const element_set subset = subsets[r];
-        self.root_size = popcount64(subset);
+        const Set& subset = subsets[r];
+        self.root_size = set_size(subset);
         self.found = &found[r];
         try {
           // A path's total is never above V: just below it, the search must
@@ -538,7 +567,7 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
   for (std::thread& w : workers) w.join();
   if (failure) std::rethrow_exception(failure);
   report(engine_progress::level);
-  std::unordered_map<element_set, value_interval> seen;
+  std::unordered_map<Set, value_interval, set_hasher> seen;
   bool all_exact = true;
   for (size_t r = 0; r < count; ++r) {
     if (values[r].exact) continue;
@@ -555,11 +584,12 @@ bool pruned_search::evaluate(const element_set* subsets, size_t count,
 // end of the interval passes through the recursion's own operation, which
 // keeps its side (rounding is monotone), and two exact children give the
 // exact value.
-value_interval pruned_search::narrowed(
-    element_set subset, int depth, std::unordered_map<element_set, value_interval>& seen) const {
+template <class Set>
+value_interval basic_pruned_search<Set>::narrowed(
+    const Set& subset, int depth, std::unordered_map<Set, value_interval, set_hasher>& seen) const {
   const size_t p = bounds_.closest_pair(subset);
   const double d = bounds_.pair_distance(p);
-  if (popcount64(subset) == 2) return value_interval{d, d, true};
+  if (set_size(subset) == 2) return value_interval{d, d, true};
   const auto at = seen.find(subset);
   if (at != seen.end()) return at->second;
   double known = HUGE_VAL;
@@ -571,10 +601,8 @@ value_interval pruned_search::narrowed(
     v.low = bounds_.path_total(subset);
     v.high = std::min(known, bounds_.upper(subset, d));
     if (depth > 0) {
-      const value_interval a =
-          narrowed(subset & ~element_bit(bounds_.pair_first(p)), depth - 1, seen);
-      const value_interval b =
-          narrowed(subset & ~element_bit(bounds_.pair_second(p)), depth - 1, seen);
+      const value_interval a = narrowed(without(subset, bounds_.pair_first(p)), depth - 1, seen);
+      const value_interval b = narrowed(without(subset, bounds_.pair_second(p)), depth - 1, seen);
       if (a.exact && b.exact) {
         const double value = larger_of(a.low, b.low) + d;
         v = value_interval{value, value, true};
@@ -587,3 +615,9 @@ value_interval pruned_search::narrowed(
   seen.emplace(subset, v);
   return v;
 }
+
+template class basic_pruned_search<element_set>;
+template class basic_pruned_search<wide_set<2>>;
+template class basic_pruned_search<wide_set<4>>;
+template class basic_pruned_search<wide_set<8>>;
+template class basic_pruned_search<wide_set<16>>;

@@ -24,19 +24,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "diversity_memo.h"
+#include "bit_set.h"
 #include "engine_settings.h"
 #include "pair_list.h"
 #include "path_bounds.h"
 #include "result_tables.h"  // value_interval
 
-class pruned_search {
+template <class Set>
+class basic_pruned_search {
  public:
   // Throws memory_limit_exceeded when the limit leaves no room for a table.
-  pruned_search(const pair_list& list, const engine_settings& settings);
-  ~pruned_search();
-  pruned_search(const pruned_search&) = delete;
-  pruned_search& operator=(const pruned_search&) = delete;
+  basic_pruned_search(const pair_list& list, const engine_settings& settings);
+  ~basic_pruned_search();
+  basic_pruned_search(const basic_pruned_search&) = delete;
+  basic_pruned_search& operator=(const basic_pruned_search&) = delete;
 
   // V of each subset (two or more elements of the set), one search per
   // subset side by side on the threads over the one table; a thread with
@@ -46,11 +47,11 @@ class pruned_search {
   // deadline passes or the interruption comes, every subset not done keeps
   // its interval from the start (a path's total, the upper bound) and the
   // call returns false; true when all are exact.
-  bool evaluate(const element_set* subsets, size_t count, std::vector<value_interval>& values);
+  bool evaluate(const Set* subsets, size_t count, std::vector<value_interval>& values);
 
   static constexpr uint64_t helpers_after = uint64_t{1} << 14;
 
-  const path_bounds& bounds() const { return bounds_; }
+  const basic_path_bounds<Set>& bounds() const { return bounds_; }
   // Subsets expanded so far.
   uint64_t nodes() const { return nodes_.load(std::memory_order_relaxed); }
   uint64_t memory_used() const { return budget_.used(); }
@@ -58,24 +59,27 @@ class pruned_search {
   memory_budget& budget() { return budget_; }
 
  private:
+  // Wider keys size their table from the entries of the narrowest.
+  template <class>
+  friend class basic_pruned_search;
   class table;
   struct prospect;
   struct outcome;
   struct worker;
 
-  prospect look(element_set subset, size_t from) const;
+  prospect look(const Set& subset, size_t from) const;
   outcome search(const prospect& node, double threshold, worker& self);
   void count_node(worker& self);
   // The table entries go to now; a subset is looked for there, then in the
   // first table if that was outgrown.
   table& cache() const { return *table_.load(std::memory_order_acquire); }
-  bool find(element_set subset, double& value, bool& exact) const;
+  bool find(const Set& subset, double& value, bool& exact) const;
   void grow();
-  value_interval narrowed(element_set subset, int depth,
-                          std::unordered_map<element_set, value_interval>& seen) const;
+  value_interval narrowed(const Set& subset, int depth,
+                          std::unordered_map<Set, value_interval, set_hasher>& seen) const;
   void report(engine_progress::stage_kind stage);
 
-  path_bounds bounds_;
+  basic_path_bounds<Set> bounds_;
   bool prune_;
   bool diameter_;  // whether the diameter sequence is worth trying
   int threads_;
@@ -97,6 +101,18 @@ class pruned_search {
   size_t values_total_ = 0;
   std::mutex progress_lock_;
 };
+
+// Sets of up to 64 elements.
+class pruned_search : public basic_pruned_search<element_set> {
+ public:
+  using basic_pruned_search<element_set>::basic_pruned_search;
+};
+
+extern template class basic_pruned_search<element_set>;
+extern template class basic_pruned_search<wide_set<2>>;
+extern template class basic_pruned_search<wide_set<4>>;
+extern template class basic_pruned_search<wide_set<8>>;
+extern template class basic_pruned_search<wide_set<16>>;
 
 // The largest x such that fl(x + d) <= c (c itself when infinite): a child
 // at most x keeps its parent, whose closest distance is d, at most c.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "exact_values.h"
@@ -424,6 +426,137 @@ TEST(exact_values, chooses_the_pruned_search_for_tree_like_sets) {
   for (const choice_case& c : cases) {
     const path_bounds bounds(build_pair_list(c.matrix));
     EXPECT_EQ(choose_exact_method(bounds), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The plain recursion over a set of any width, remembered.
+template <class Set>
+class wide_reference {
+ public:
+  explicit wide_reference(const pair_list& list) : list_(list) {}
+  double value(const Set& subset) {
+    const auto known = known_.find(subset);
+    if (known != known_.end()) return known->second;
+    size_t p = 0;
+    while (!contains(subset, list_.first[p]) || !contains(subset, list_.second[p])) ++p;
+    const double d = list_.distance[p];
+    const double v = set_size(subset) == 2 ? d
+                                           : larger_of(value(without(subset, list_.first[p])),
+                                                       value(without(subset, list_.second[p]))) +
+                                                 d;
+    known_.emplace(subset, v);
+    return v;
+  }
+
+ private:
+  const pair_list& list_;
+  std::unordered_map<Set, double, set_hasher> known_;
+};
+
+// The same list with element e numbered place[e], in the same order, so
+// that ties fall as before.
+pair_list renumbered(const pair_list& list, const std::vector<int32_t>& place) {
+  pair_list wide = list;
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    wide.first[k] = place[static_cast<size_t>(list.first[k])];
+    wide.second[k] = place[static_cast<size_t>(list.second[k])];
+  }
+  return wide;
+}
+
+// n places among the first `span`, spread over every word, in a random order.
+std::vector<int32_t> spread_places(int32_t n, int32_t span, std::mt19937_64& random) {
+  std::vector<int32_t> all(static_cast<size_t>(span));
+  for (int32_t e = 0; e < span; ++e) all[static_cast<size_t>(e)] = e;
+  std::shuffle(all.begin(), all.end(), random);
+  all.resize(static_cast<size_t>(n));
+  return all;
+}
+
+template <class Set>
+std::vector<Set> whole_and_each_without_wide(const pair_list& list) {
+  Set all;
+  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
+    insert(all, list.first[k]);
+    insert(all, list.second[k]);
+  }
+  std::vector<Set> subsets = {all};
+  for_each_element(all, [&](int32_t e) { subsets.push_back(without(all, e)); });
+  return subsets;
+}
+
+// The bounds hold V of random subsets between them on wide sets too, every
+// kind, the elements spread over all the words.
+TEST(path_bounds, hold_the_computed_value_between_them_on_wide_sets) {
+  using wide = wide_set<16>;
+  std::mt19937_64 random(71);
+  for (int round = 0; round < 120; ++round) {
+    const int32_t n = 4 + round % 11;
+    const pair_list narrow = build_pair_list(bound_case(round, n, random));
+    const pair_list list = renumbered(narrow, spread_places(n, 1024, random));
+    const basic_path_bounds<wide> bounds(list);
+    wide_reference<wide> plain(list);
+    for (int draw = 0; draw < 8; ++draw) {
+      wide subset = bounds.full_set();
+      for (uint64_t& word : subset.word) word &= random();
+      if (set_size(subset) < 3) subset = bounds.full_set();
+      const double v = plain.value(subset);
+      const double closest = bounds.pair_distance(bounds.closest_pair(subset));
+      const std::string where = "round " + std::to_string(round);
+      EXPECT_LE(v, bounds.diameter_bound(subset, closest)) << where;
+      EXPECT_LE(v, bounds.representative_bound(subset)) << where;
+      EXPECT_GE(v, bounds.path_total(subset)) << where;
+    }
+  }
+}
+
+// The search over wide sets gives the 64-bit search's bits, on sets of 40 to
+// 64 renumbered over the words of each width, through exact_values (which
+// takes the narrowest width that holds the numbers) on 1 and 3 threads.
+TEST(exact_values, wide_sets_give_the_bits_of_the_narrow_search) {
+  struct wide_case {
+    const char* name;
+    distance_matrix matrix;
+    int32_t span;  // the element numbers lie below it
+    int threads;
+  };
+  std::mt19937_64 random(73);
+  const wide_case cases[] = {
+      {"tree with noise, 40, two words", noisy_tree_matrix(40, 0.05, random), 128, 3},
+      {"own distances with noise, 40, four words", noisy_additive_tree_matrix(40, 0.05, random),
+       256, 3},
+      {"random joins, 64, eight words",
+       ultrametric_matrix(tree_shape::random_joins, 64, random).matrix, 512, 3},
+      {"clusters of 4, 64, sixteen words",
+       ultrametric_matrix(tree_shape::four_bundle, 64, random).matrix, 1024, 3},
+  };
+  for (const wide_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pair_list narrow = build_pair_list(c.matrix);
+    std::vector<int32_t> place = spread_places(c.matrix.dimension, c.span, random);
+    // The highest number in use decides the width.
+    place[0] = c.span - 1;
+    const pair_list list = renumbered(narrow, place);
+    exact_values expected(narrow, with_threads(c.threads), exact_method::pruned_search);
+    std::vector<value_interval> narrow_values;
+    ASSERT_TRUE(expected.evaluate(whole_and_each_without(elements_of(narrow)), narrow_values));
+    exact_values engine(list, with_threads(c.threads));
+    ASSERT_TRUE(engine.wide());
+    std::vector<element_subset> subsets = {engine.whole()};
+    for (int32_t e = 0; e < c.matrix.dimension; ++e) {
+      subsets.push_back(without(engine.whole(), place[static_cast<size_t>(e)]));
+    }
+    std::vector<value_interval> values;
+    ASSERT_TRUE(engine.evaluate_subsets(subsets, values));
+    ASSERT_EQ(values.size(), narrow_values.size());
+    for (size_t k = 0; k < values.size(); ++k) {
+      EXPECT_TRUE(values[k].exact) << k;
+      EXPECT_TRUE(same_bits(values[k].low, narrow_values[k].low)) << k;
+    }
   }
 }
 

@@ -119,6 +119,21 @@ inline constexpr ultrametric_set large_ultrametric_sets[] = {
     {tree_shape::random_joins, 64, 7},
 };
 
+// Beyond 64 elements, where only the pruned search goes: the theorem at
+// 1,024, or at `checked_n` under a wrapper or a sanitizer, whose runs are
+// tens of times slower.
+struct wide_ultrametric_set {
+  tree_shape shape;
+  int32_t n;
+  int32_t checked_n;
+  uint64_t seed;
+};
+inline constexpr wide_ultrametric_set wide_ultrametric_sets[] = {
+    {tree_shape::random_joins, 1024, 96, 3},
+    {tree_shape::four_bundle, 1024, 130, 1},
+    {tree_shape::comb, 300, 70, 1},
+};
+
 // Settings for a test whose subject is not the memory limit: a limit no
 // test reaches, and two threads so that the shared paths run.
 engine_settings roomy_settings();
