@@ -347,6 +347,11 @@ TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
        exact_method::pruned_search, 0, true, kept::first_path, true},
       {"never: the whole search's rows", noisy_tree(30, 2), exact_method::pruned_search, -1, true,
        kept::whole_search, true},
+      // The pairs-only path totals as much by other rows: the first path met
+      // of the largest total stays.
+      {"never, the pairs-only path tying: the whole search's rows",
+       random_set(matrix_kind::with_zeros, 10, 15), exact_method::memo, -1, true,
+       kept::whole_search, true},
   };
   for (const stop_case& c : cases) {
     SCOPED_TRACE(c.name);

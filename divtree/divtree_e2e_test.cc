@@ -1,11 +1,15 @@
 // divtree as a user runs it: console, error stream, status and report file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "console_frame.h"
 #include "diversity_memo.h"
@@ -258,6 +262,14 @@ TEST(divtree, options) {
        {{"tri.txt", three}}, three_out, "", 0, {{report, three_report}}},
       {"-- ends the options", {"--", "--tri.txt"}, "", {{"--tri.txt", three}}, three_out, "", 0,
        {{report, three_report}}},
+      {"--time-limit on a set done in time: the same bytes", {"--exact", "--time-limit=1h",
+       "m.txt"}, "", {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
+      {"--time-limit without --exact: the same bytes", {"--time-limit=0.000001", "tri.txt"}, "",
+       {{"tri.txt", three}}, three_out, "", 0, {{report, three_report}}},
+      {"a bad duration", {"--exact", "--time-limit=0", "tri.txt"}, "",
+       {{"tri.txt", three}, {report, earlier}}, "",
+       bad_option("invalid duration '0' for --time-limit (a number of seconds, or with s, m or h)"),
+       1, {{report, earlier}}},
       {"--exact alone: prompt and final wait", {"--exact"}, "tri.txt\n\n", {{"tri.txt", three}},
        prompt + three_out + final_prompt, "", 0, {{report, three_report}}},
       {"an unknown option, before anything is read", {"--bogus", "tri.txt"}, "",
@@ -634,6 +646,230 @@ TEST(divtree, a_limit_met_by_the_path_search_ends_the_run_in_time) {
             std::string::npos);
   EXPECT_EQ(dir.read(report), earlier);
   EXPECT_TRUE(free_report.has_value());
+}
+
+const std::string stopped_line =
+    "The calculation stopped before its end: the path is the best one found.\n";
+
+// The path a stopped run left, as its report gives it: rows of element
+// indices and the report's text of each figure.
+struct reported_path {
+  std::vector<std::pair<int32_t, int32_t>> rows;  // representative, link
+  std::vector<std::string> distances;
+  std::vector<std::string> cumulated;
+  std::string total;
+  std::vector<int32_t> leaves;
+  std::string bound;  // the report's last line: "no elimination path exceeds U\n"
+};
+
+// Reads the path section of a report on elements named e1, e2, ...; a test
+// failure where it does not read.
+reported_path read_reported_path(const std::string& text) {
+  reported_path path;
+  std::istringstream lines(text.substr(text.find("Cumulated\n\n") + 11));
+  std::string line;
+  const auto index = [](const std::string& name) { return std::stoi(name.substr(1)) - 1; };
+  while (std::getline(lines, line) && !line.empty()) {
+    char a[16];
+    char b[16];
+    char d[64];
+    char c[64];
+    EXPECT_EQ(std::sscanf(line.c_str(), "%15[^\t]\t[%15[^]]]\t%63[^\t]\t%63[^\t]\t", a, b, d, c), 4)
+        << line;
+    path.rows.emplace_back(index(a), index(b));
+    path.distances.emplace_back(d);
+    path.cumulated.emplace_back(c);
+  }
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("Total diversity: ", 0), 0u) << line;
+  path.total = line.substr(std::min(line.size(), std::string("Total diversity: ").size()));
+  std::getline(lines, line);
+  EXPECT_EQ(line, "Location of the leaves in the tree:");
+  std::string leaves_text;
+  while (std::getline(lines, line)) {
+    if (line.rfind("no elimination path exceeds ", 0) == 0) {
+      path.bound = line + "\n";
+      break;
+    }
+    leaves_text += line;
+  }
+  std::istringstream names(leaves_text);
+  for (std::string name; names >> name;) path.leaves.push_back(index(name));
+  EXPECT_TRUE(std::getline(lines, line).eof()) << "after the bound: " << line;
+  return path;
+}
+
+// The first fault of the rows as an elimination path of the matrix's set:
+// each row's pair is the closest pair of what remains, its link leaves, the
+// last row is the last pair; the figures are the list's distances and
+// their running sums. "" when there is none.
+std::string path_fault(const distance_matrix& matrix, const reported_path& path) {
+  const pair_list list = build_pair_list(matrix);
+  const auto n = static_cast<size_t>(matrix.dimension);
+  if (path.rows.size() != n - 1) return "rows: " + std::to_string(path.rows.size());
+  std::vector<bool> left(n, true);
+  double total = 0.0;
+  for (size_t row = 0; row < path.rows.size(); ++row) {
+    size_t p = 0;
+    while (!left[static_cast<size_t>(list.first[p])] || !left[static_cast<size_t>(list.second[p])])
+      ++p;
+    const auto [a, b] = path.rows[row];
+    if (std::minmax(a, b) != std::minmax(list.first[p], list.second[p])) {
+      return "row " + std::to_string(row + 1) + ": not the closest pair";
+    }
+    total = row == 0 ? list.distance[p] : list.distance[p] + total;
+    char d[64];
+    char c[64];
+    std::snprintf(d, sizeof d, "%lf", list.distance[p]);
+    std::snprintf(c, sizeof c, "%lf", total);
+    if (path.distances[row] != d || path.cumulated[row] != c) {
+      return "row " + std::to_string(row + 1) + ": " + path.distances[row] + " " +
+             path.cumulated[row] + " for " + d + " " + c;
+    }
+    left[static_cast<size_t>(b)] = false;
+  }
+  return "";
+}
+
+// The leaves of a Newick tree of labels e1, e2, ..., left to right; a test
+// failure where it does not parse as a binary tree with lengths.
+std::vector<int32_t> newick_leaves(const std::string& text) {
+  std::vector<int32_t> leaves;
+  size_t at = 0;
+  bool fine = true;
+  const auto length = [&] {
+    if (at >= text.size() || text[at] != ':') return;
+    size_t used = 0;
+    fine = fine && std::stod(text.substr(++at), &used) >= 0.0;
+    at += used;
+  };
+  std::function<void()> node = [&] {
+    if (!fine || at >= text.size()) {
+      fine = false;
+    } else if (text[at] == '(') {
+      ++at;
+      node();
+      fine = fine && at < text.size() && text[at++] == ',';
+      node();
+      fine = fine && at < text.size() && text[at++] == ')';
+    } else {
+      const size_t end = text.find_first_of(":,);", at);
+      fine = fine && end != std::string::npos && text[at] == 'e';
+      if (fine) leaves.push_back(std::stoi(text.substr(at + 1, end - at - 1)) - 1);
+      at = end;
+    }
+    length();
+  };
+  node();
+  EXPECT_TRUE(fine && text.substr(at) == ";\n") << text;
+  return leaves;
+}
+
+// Stopped at its time limit, at Ctrl-C or at SIGTERM (sent once the error
+// stream says the pruned search took over), a run on a set it cannot finish
+// prints and writes a path of the set, its leaf order and its tree, with
+// the bound no path exceeds after the diversity and as the report's last
+// line, and ends with status 2.
+TEST(divtree, a_stopped_run_gives_a_path_of_the_set_and_a_bound) {
+  std::mt19937_64 random(31);
+  // Past what the memo holds in 64M: the pruned search takes over, and the
+  // path search on it takes over a minute on two threads.
+  const distance_matrix matrix = random_matrix(matrix_kind::random_doubles, 40, random);
+  const double v = [&] {
+    diversity_memo memo(build_pair_list(matrix), roomy_settings());
+    memo.keep_only_values_of({memo.full_set()});
+    return memo.value(memo.full_set());
+  }();
+  const std::string notice = "Calculating by pruned search";
+  struct stop_case {
+    const char* name;
+    int signal_number;  // 0: the time limit
+    bool replicated;    // with --replicates, which do not begin
+  };
+  const stop_case cases[] = {{"time limit", 0, false},
+                             {"Ctrl-C", SIGINT, false},
+                             {"SIGTERM", SIGTERM, false},
+                             {"time limit, with replicates", 0, true}};
+  const bool wrapped = std::getenv("DIV_TEST_WRAPPER") != nullptr;
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The wrapper would get the signal.
+    if (wrapped && c.signal_number != 0) continue;
+    temp_dir dir;
+    dir.write("m.txt", matrix_text(matrix));
+    dir.write("r.txt", matrix_text(matrix) + matrix_text(matrix));
+    std::vector<std::string> args = {"--exact",  "--threads=2", "--memory=64M",
+                                     "--newick", "--svg",       "m.txt"};
+    if (c.replicated) args.insert(args.begin(), "--replicates=r.txt");
+    const program_run run = [&] {
+      if (c.signal_number != 0) {
+        return run_signalled_after_line(binary, args, dir.path(), notice, c.signal_number);
+      }
+      args.insert(args.begin(), "--time-limit=1");
+      return run_program(binary, args, "", dir.path());
+    }();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(notice, 0), 0u) << run.err;
+    const std::string text = dir.read(report).value_or("");
+    const reported_path path = read_reported_path(text);
+    EXPECT_EQ(path_fault(matrix, path), "");
+    ASSERT_FALSE(path.cumulated.empty());
+    EXPECT_EQ(path.total, path.cumulated.back());
+    std::vector<int32_t> sorted = path.leaves;
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t e = 0; e < matrix.dimension; ++e) {
+      ASSERT_LT(static_cast<size_t>(e), sorted.size());
+      EXPECT_EQ(sorted[static_cast<size_t>(e)], e);
+    }
+    EXPECT_EQ(newick_leaves(dir.read("divtree_output.nwk").value_or("")), path.leaves);
+    const std::string drawing = dir.read("divtree_output.svg").value_or("");
+    EXPECT_NE(drawing.find("<title>Tree of the best path, V(S) = " + path.total + "</title>"),
+              std::string::npos);
+    double bound = 0.0;
+    ASSERT_EQ(std::sscanf(path.bound.c_str(), "no elimination path exceeds %lf\n", &bound), 1)
+        << text.substr(text.size() - std::min<size_t>(text.size(), 200));
+    EXPECT_GE(bound, v);
+    EXPECT_LE(std::stod(path.total), v + 1e-9);
+    EXPECT_FALSE(dir.read("divtree_replicates.txt").has_value());
+
+    // The console: the report's path by number, then the bound.
+    std::string out;
+    for (size_t row = 0; row < path.rows.size(); ++row) {
+      out += std::to_string(path.rows[row].first + 1) + "\t(" +
+             std::to_string(path.rows[row].second + 1) + ")\t" + path.distances[row] + "\t" +
+             path.cumulated[row] + "\t\n";
+    }
+    out +=
+        "\ndiversity: " + path.total + "\n" + path.bound + "location of the leaves in the tree:\n";
+    for (const int32_t leaf : path.leaves) out += std::to_string(leaf + 1) + " ";
+    out += "\n" + saved;
+    if (c.replicated) {
+      out += "The calculation stopped before the replicates' end: no summary over them was made.\n";
+    }
+    out +=
+        "The tree was saved to the file divtree_output.nwk\n"
+        "The tree was saved to the file divtree_output.svg\n" +
+        stopped_line;
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time"}), out);
+  }
+}
+
+// Where every path totals V and the bounds give V at once, a run stopped at
+// once prints the path a whole run prints, proven: no bound, and the line
+// that says the run stopped; status 2 all the same.
+TEST(divtree, a_stopped_run_whose_path_is_proven) {
+  const equal_run e40 = expected_equal_run(40);
+  e2e_case c{"all equal",
+             {"--exact", "--time-limit=0.000001", "m.txt"},
+             "",
+             {{"m.txt", equal_matrix(40)}},
+             e40.out +
+                 "The calculation stopped before its end: the path reaches V(S), but a whole "
+                 "search may show another of the same total.\n",
+             "",
+             2,
+             {{report, e40.report}}};
+  check_case(binary, c);
 }
 
 #ifdef DIV_EXPECTED

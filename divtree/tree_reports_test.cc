@@ -111,4 +111,44 @@ TEST(tree_report, two_elements) {
   EXPECT_EQ(dir.read("divtree_output.txt"), two_element_report);
 }
 
+// A stopped search's bound is the report's last line, on a line of its own
+// whether or not the last leaf line is full.
+TEST(tree_report, the_bound_of_a_stopped_search_is_the_last_line) {
+  struct example {
+    std::vector<std::string> names;
+    std::string leaves;
+  };
+  const example examples[] = {{{"A", "B"}, "A B \n"},
+                              {{"A", "B", "C", "D", "E", "F", "G"}, "A B C D E F G \n"}};
+  for (const example& e : examples) {
+    element_names names;
+    names.slots = e.names;
+    const auto n = static_cast<int32_t>(e.names.size());
+    path_table path;
+    path.count = n - 1;
+    std::vector<int32_t> leaves;
+    for (int32_t k = 0; k < n; ++k) leaves.push_back(k);
+    for (int32_t k = 0; k + 1 < n; ++k) {
+      path.representative.push_back(n - 1);
+      path.link.push_back(k);
+      path.distance.push_back(1.0);
+      path.cumulated.push_back(k + 1.0);
+    }
+    temp_dir dir;
+    inside(dir, [&] {
+      testing::internal::CaptureStdout();
+      report_file report;
+      ASSERT_EQ(open_tree_report(report), 0);
+      write_path_report(report, path, n - 1.0, leaves, names, 12.3456789);
+      EXPECT_EQ(save_tree_report(report), 0);
+      std::fflush(stdout);
+      testing::internal::GetCapturedStdout();
+    });
+    const std::string text = dir.read("divtree_output.txt").value_or("");
+    const std::string tail = "Location of the leaves in the tree:\n" + e.leaves +
+                             "no elimination path exceeds 12.345679\n";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail);
+  }
+}
+
 }  // namespace
