@@ -809,7 +809,11 @@ TEST(divtree, a_stopped_run_gives_a_path_of_the_set_and_a_bound) {
       return run_program(binary, args, "", dir.path());
     }();
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind(notice, 0), 0u) << run.err;
+    // A wrapper may slow the memo so much that the limit comes before the
+    // memo passes its own.
+    if (!wrapped || !run.err.empty()) {
+      EXPECT_EQ(run.err.rfind(notice, 0), 0u) << run.err;
+    }
     const std::string text = dir.read(report).value_or("");
     const reported_path path = read_reported_path(text);
     EXPECT_EQ(path_fault(matrix, path), "");

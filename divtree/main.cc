@@ -31,9 +31,10 @@ const program_info divtree_info = [] {
        {"svg", option_value::optional, "FILE",
         "draw the tree as a dendrogram in SVG (default divtree_output.svg)"}}};
   add_engine_options(info);
-  add_time_limit_option(info,
-                        "with --exact, stop after DURATION (s, m or h) with the best path\n"
-                        "                         found and a bound that no path exceeds");
+  add_time_limit_option(
+      info,
+      "with --exact, stop after DURATION (s, m or h) with the best path\n"
+      "                         found and a bound that no path exceeds (status 2)");
   add_replicate_options(info);
   return info;
 }();
