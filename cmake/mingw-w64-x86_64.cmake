@@ -14,5 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs start from a plain directory, without the MinGW runtime DLLs
-# beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# beside them. Every thread's stack may grow to 64 MiB (reserved, committed
+# only as used): the exact search recurses once per element, up to 1,024
+# deep, where Windows gives 1 MiB by default.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,67108864")

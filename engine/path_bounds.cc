@@ -529,6 +529,19 @@ value_interval basic_path_bounds<Set>::interval(const Set& subset) const {
   return v;
 }
 
+template <class Set>
+uint64_t basic_path_bounds<Set>::memory_bytes() const {
+  const auto bytes = [](const auto& table) {
+    return static_cast<uint64_t>(table.capacity() * sizeof(table[0]));
+  };
+  uint64_t sum = bytes(pair_mask_) + bytes(pair_distance_) + bytes(pair_first_) +
+                 bytes(pair_second_) + bytes(matrix_) + bytes(left_) + bytes(right_) +
+                 bytes(across_start_) + bytes(across_mask_) + bytes(across_first_) +
+                 bytes(across_second_) + bytes(across_distance_) + bytes(place_);
+  for (const std::vector<double>& values : apart_values_) sum += bytes(values);
+  return sum;
+}
+
 template class basic_path_bounds<element_set>;
 template class basic_path_bounds<wide_set<2>>;
 template class basic_path_bounds<wide_set<4>>;

@@ -48,6 +48,8 @@ class basic_path_bounds {
   // What the bounds alone tell of V(subset): [path total, upper bound],
   // exact where the two meet.
   value_interval interval(const Set& subset) const;
+  // The bytes its tables hold.
+  uint64_t memory_bytes() const;
 
  private:
   // Pairs hold their masks where a mask is a word; wide sets test the two

@@ -46,6 +46,14 @@ constexpr uint64_t largest_table_entries_bytes = largest_table;
 // Steps below a value not found that a stopped run looks through for a
 // narrower interval: 2^8 subsets at most, a few milliseconds each value.
 constexpr int stop_depth = 8;
+// What a stopped run's look spends at most, in distances read, over all the
+// values of a wide set: its bounds cost the square of the elements each, so
+// the look goes fewer steps down there (at 256 elements and 257 values,
+// three), and stays within a fraction of a second past the stop.
+constexpr double stop_look_budget = 268435456.0;  // 2^28
+// The shares of its lower end within which each value is first proved, in
+// turn, before it is searched for.
+constexpr double tightening_shares[] = {1e-2, 1e-3};
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 // The first table, and the subsets expanded before the search moves to the
@@ -262,9 +270,12 @@ basic_pruned_search<Set>::basic_pruned_search(const pair_list& list,
       threads_(std::max(1, settings.threads)),
       settings_(settings),
       budget_(settings.memory_limit, (uint64_t{16} << 20) + settings.memory_limit / 16) {
+  // The bounds of a wide set take megabytes (a matrix of its width squared,
+  // its pairs): they count too. Those of 64 elements take a few dozen KiB.
+  if constexpr (set_width<Set>::words > 1) budget_.charge(bounds_.memory_bytes());
   // Half of what the limit leaves: divtree's path search remembers states
   // beside it.
-  const uint64_t room = std::min(budget_.usable() / 2,
+  const uint64_t room = std::min((budget_.usable() - budget_.used()) / 2,
                                  largest_table_entries_bytes * table::bytes_per_bucket() /
                                      basic_pruned_search<element_set>::table::bytes_per_bucket());
   uint64_t buckets = 64;
@@ -501,6 +512,61 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
   };
   std::exception_ptr failure;
   std::mutex failure_lock;
+  const auto failed = [&] {
+    stopping_.store(true);
+    const std::lock_guard<std::mutex> hold(failure_lock);
+    if (!failure) failure = std::current_exception();
+  };
+  // First every value within a share of its lower end, a pass over all of
+  // them for each share, so that a run stopped early has narrow intervals
+  // everywhere: a proof that V is at most c prunes far more than a search
+  // for V itself, and where V is above c the search gives V.
+  const auto tighten = [&](double share) {
+    std::atomic<size_t> taken{0};
+    const auto pass = [&] {
+      worker self;
+      try {
+        for (size_t r = taken++; r < count; r = taken++) {
+          double target = 0.0;
+          {
+            const std::lock_guard<std::mutex> hold(value_lock);
+            if (found[r].load()) continue;
+            target = lows[r] + share * std::fabs(lows[r]);
+            if (!(target < values[r].high)) continue;
+          }
+          self.root_size = set_size(subsets[r]);
+          const outcome result = search(look(subsets[r], 0), target, self);
+          if (result.exact) {
+            give(r, result.value);
+          } else {
+            const std::lock_guard<std::mutex> hold(value_lock);
+            values[r].high = std::min(values[r].high, result.value);
+            measure_widest();
+          }
+        }
+      } catch (const calculation_stopped&) {
+        stopping_.store(true);
+      } catch (...) {
+        failed();
+      }
+      nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
+    };
+    std::vector<std::thread> helpers_of_pass;
+    const size_t threads = std::min<size_t>(static_cast<size_t>(threads_), count);
+    try {
+      for (size_t t = 1; t < threads; ++t) helpers_of_pass.emplace_back(pass);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: those running do the work.
+    }
+    pass();
+    for (std::thread& t : helpers_of_pass) t.join();
+  };
+  if (prune_) {
+    for (const double share : tightening_shares) {
+      if (stopping_.load()) break;
+      tighten(share);
+    }
+  }
   std::function<void()> start_helpers;
   const auto work = [&](bool calling_thread) {
     worker self;
@@ -542,9 +608,7 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
     } catch (const calculation_stopped&) {
       stopping_.store(true);
     } catch (...) {
-      stopping_.store(true);
-      const std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
+      failed();
     }
     nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
   };
@@ -561,17 +625,25 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
       // Fewer threads than asked: those running do the work.
     }
   };
-  start(threads - 1);
-  if (threads < threads_) start_helpers = [&start, this, threads] { start(threads_ - threads); };
-  work(true);
-  for (std::thread& w : workers) w.join();
+  if (!stopping_.load()) {
+    start(threads - 1);
+    if (threads < threads_) start_helpers = [&start, this, threads] { start(threads_ - threads); };
+    work(true);
+    for (std::thread& w : workers) w.join();
+  }
   if (failure) std::rethrow_exception(failure);
   report(engine_progress::level);
   std::unordered_map<Set, value_interval, set_hasher> seen;
   bool all_exact = true;
+  int depth = stop_depth;
+  if constexpr (set_width<Set>::words > 1) {
+    const double n = set_size(bounds_.full_set());
+    const double per_value = stop_look_budget / (n * n * static_cast<double>(count));
+    depth = per_value < 2.0 ? 0 : std::min(stop_depth, static_cast<int>(std::log2(per_value)));
+  }
   for (size_t r = 0; r < count; ++r) {
     if (values[r].exact) continue;
-    const value_interval v = narrowed(subsets[r], stop_depth, seen);
+    const value_interval v = narrowed(subsets[r], depth, seen);
     values[r].low = std::max(values[r].low, v.low);
     values[r].high = std::min(values[r].high, v.high);
     values[r].exact = v.exact;
