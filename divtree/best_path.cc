@@ -272,6 +272,51 @@ void pairs_only_path(const exact_values& values, path_table& path) {
   }
 }
 
+namespace {
+
+// The row of the step on `set` whose closest pair is `p`, dropping `link`.
+void write_step(const exact_values& values, path_table& path, size_t row, size_t p, int32_t link) {
+  const int32_t i = values.pair_first(p);
+  const int32_t j = values.pair_second(p);
+  const double d = values.pair_distance(p);
+  path.representative[row] = link == i ? j : i;
+  path.link[row] = link;
+  path.distance[row] = d;
+  path.cumulated[row] = row == 0 ? d : d + path.cumulated[row - 1];
+}
+
+// Down the larger lower ends: each is the total of a path the engine has
+// met or proved, and one of the two sets below holds a path of it, less the
+// step's distance, unless it came from the pairs-only path.
+void lower_ends_path(exact_values& values, path_table& path) {
+  element_set set = values.full_set();
+  size_t from = 0;
+  for (size_t row = 0;; ++row) {
+    const size_t p = values.closest_pair(set, from);
+    const int32_t i = values.pair_first(p);
+    const int32_t j = values.pair_second(p);
+    if (popcount64(set) == 2) {
+      write_step(values, path, row, p, j);
+      return;
+    }
+    const bool drop_i =
+        values.value(set & ~element_bit(i)).low >= values.value(set & ~element_bit(j)).low;
+    const int32_t link = drop_i ? i : j;
+    write_step(values, path, row, p, link);
+    set &= ~element_bit(link);
+    from = p + 1;
+  }
+}
+
+}  // namespace
+
+void stopped_search_path(exact_values& values, path_table& path) {
+  pairs_only_path(values, path);
+  path_table lower_ends = path;
+  lower_ends_path(values, lower_ends);
+  if (lower_ends.cumulated.back() > path.cumulated.back()) path = lower_ends;
+}
+
 double recursion_total(const path_table& path) {
   auto row = static_cast<size_t>(path.count - 1);
   double total = path.distance[row];
@@ -294,10 +339,10 @@ exact_path best_exact_path(const pair_list& list, const engine_settings& setting
   answer.stopped = end.stopped;
   answer.whole = end.whole;
   if (!end.stopped) return answer;
-  path_table pairs_only;
-  alloc_path_table(pairs_only, list);
-  pairs_only_path(values, pairs_only);
-  if (!end.found || pairs_only.cumulated.back() > best.cumulated.back()) best = pairs_only;
+  path_table fallback;
+  alloc_path_table(fallback, list);
+  stopped_search_path(values, fallback);
+  if (!end.found || fallback.cumulated.back() > best.cumulated.back()) best = fallback;
   answer.proven = end.whole.exact && recursion_total(best) == end.whole.low;
   return answer;
 }

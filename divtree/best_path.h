@@ -46,9 +46,15 @@ path_search_end search_best_path(const pair_list& list, exact_values& values, pa
 // One elimination path of the values' whole set from its pairs alone, into
 // `path` (sized by alloc_path_table): of each closest pair it keeps the
 // element farther from the rest (the nearer one dropped, the first on a
-// tie), with running totals as every path has. The path a stopped search
-// falls back on; a better one may take its place.
+// tie), with running totals as every path has.
 void pairs_only_path(const exact_values& values, path_table& path);
+
+// The path a stopped search falls back on, into `path`: the better of the
+// pairs-only path and the path that at each step goes down to the set
+// whose value has the larger lower end (a path's total the engine knows;
+// the first on a tie), asking for two values a step, which come at once
+// once the calculation was stopped. A better path may take its place.
+void stopped_search_path(exact_values& values, path_table& path);
 
 // The path's distances added from its last step up, as the recursion adds
 // them: never above V(S).
@@ -67,6 +73,6 @@ struct exact_path {
 
 // The best path of the list's set on the values of --exact, `settings`'
 // time limit counted from now. Stopped, the search leaves the best path it
-// met, or the pairs_only_path where that totals more or none was met.
+// met, or the stopped_search_path where that totals more or none was met.
 exact_path best_exact_path(const pair_list& list, const engine_settings& settings, path_table& best,
                            path_table& current);

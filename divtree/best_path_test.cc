@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -308,15 +309,94 @@ TEST(recursion_total, adds_from_the_last_step_up) {
   EXPECT_EQ(recursion_total(path), 1e16);
 }
 
-// An interruption that comes as the engine ends its `stop_after`-th
-// calculation (before any at 0, never at -1) ends the search at once: no
-// calculation begins after it. The path left is a path of the set, never
-// above the whole search's: the best one the search met, or the pairs-only
-// path where that totals more or the search met none.
-TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
-  // Which path is left: the pairs-only path, the search's first one, one it
-  // met later (above both), or, not stopped, the whole search's.
-  enum class kept { pairs_only, first_path, search_best, whole_search };
+// Settings of one thread that an interruption stops as the engine ends its
+// `stop_after`-th calculation (before any at 0, never at -1), counting the
+// calculations begun after it in `begun_after`.
+engine_settings interrupted_settings(int stop_after, std::atomic<bool>& interrupted,
+                                     int& begun_after) {
+  engine_settings settings;
+  settings.threads = 1;
+  settings.memory_limit = uint64_t{256} << 20;
+  interrupted = stop_after == 0;
+  begun_after = 0;
+  settings.interrupted = &interrupted;
+  auto ended = std::make_shared<int>(0);
+  settings.progress = [&interrupted, &begun_after, stop_after, ended](const engine_progress& at) {
+    if (at.stage == engine_progress::begin && interrupted && stop_after > 0) ++begun_after;
+    if (at.stage == engine_progress::end && ++*ended == stop_after) interrupted = true;
+  };
+  return settings;
+}
+
+// The fallback of a search stopped before it began.
+path_table fallback_of(const pair_list& list) {
+  std::atomic<bool> interrupted;
+  int begun_after = 0;
+  exact_values values(list, interrupted_settings(0, interrupted, begun_after));
+  path_table path;
+  alloc_path_table(path, list);
+  stopped_search_path(values, path);
+  return path;
+}
+
+distance_matrix random_set(matrix_kind kind, int32_t n, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  return random_matrix(kind, n, random);
+}
+
+distance_matrix noisy_tree(int32_t n, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  return noisy_tree_matrix(n, 0.05, random);
+}
+
+// The search ends at the first set it looks at after the interruption: no
+// calculation begins after it. Stopped during V(S), it does not begin.
+TEST(search_best_path, an_interruption_ends_the_search_at_once) {
+  struct stop_case {
+    const char* name;
+    distance_matrix matrix;
+    exact_method method;
+    int stop_after;
+    bool whole_exact;  // V(S) known before the stop, and a path met
+  };
+  const stop_case cases[] = {
+      {"during V(S)", random_set(matrix_kind::random_doubles, 16, 12), exact_method::memo, 0,
+       false},
+      {"once the memo knows V(S): its first path", random_set(matrix_kind::random_doubles, 16, 1),
+       exact_method::memo, 1, true},
+      {"the pruned search at its 400th value", noisy_tree(30, 1), exact_method::pruned_search, 400,
+       true},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pair_list list = build_pair_list(c.matrix);
+    std::atomic<bool> interrupted;
+    int begun_after = 0;
+    const engine_settings settings = interrupted_settings(c.stop_after, interrupted, begun_after);
+    exact_values values(list, settings);
+    ASSERT_EQ(values.method(), c.method);
+    path_table best;
+    path_table current;
+    alloc_path_table(best, list);
+    alloc_path_table(current, list);
+    const path_search_end end = search_best_path(list, values, best, current, 0, settings);
+    EXPECT_TRUE(end.stopped);
+    EXPECT_EQ(begun_after, 0);
+    EXPECT_EQ(end.whole.exact, c.whole_exact);
+    EXPECT_EQ(end.found, c.whole_exact);
+    if (end.found) {
+      EXPECT_EQ(path_fault(list, best), "");
+    }
+  }
+}
+
+// Stopped, the run leaves the best path the search met, or the fallback
+// where that totals more or the search met none; proven where the path
+// gives V(S). Never above the whole search's path; not stopped, that path.
+TEST(best_exact_path, a_stopped_search_leaves_its_best_path_or_a_better_fallback) {
+  // The search's path where it is better (found before the stop, or the
+  // first where the stop came at once), the fallback, or the whole search's.
+  enum class kept { fallback, search_best, first_path, whole_search };
   struct stop_case {
     const char* name;
     distance_matrix matrix;
@@ -326,24 +406,17 @@ TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
     kept path;
     bool proven;
   };
-  const auto random_set = [](matrix_kind kind, int32_t n, uint64_t seed) {
-    std::mt19937_64 random(seed);
-    return random_matrix(kind, n, random);
-  };
-  const auto noisy_tree = [](int32_t n, uint64_t seed) {
-    std::mt19937_64 random(seed);
-    return noisy_tree_matrix(n, 0.05, random);
-  };
   const stop_case cases[] = {
-      {"before V(S): the pairs-only path", random_set(matrix_kind::random_doubles, 16, 12),
-       exact_method::memo, 0, false, kept::pairs_only, false},
-      {"once the memo knows V(S): the first path met is worse",
-       random_set(matrix_kind::random_doubles, 16, 1), exact_method::memo, 1, true,
-       kept::pairs_only, false},
-      {"the pruned search at its 400th value: its own best", noisy_tree(30, 1),
-       exact_method::pruned_search, 400, true, kept::search_best, false},
+      {"during V(S): the fallback", random_set(matrix_kind::random_doubles, 16, 12),
+       exact_method::memo, 0, false, kept::fallback, false},
+      {"after the first path: the fallback, better", random_set(matrix_kind::random_doubles, 16, 1),
+       exact_method::memo, 1, true, kept::fallback, false},
+      // The first paths met reach V, the fallback not.
+      {"after the first paths: the search's, better, proven",
+       random_set(matrix_kind::random_doubles, 14, 23), exact_method::memo, 1, true,
+       kept::search_best, true},
       // Every path totals V, which the bounds give at once.
-      {"before V(S), every path totalling V: proven", random_set(matrix_kind::all_equal, 12, 1),
+      {"during V(S), every path totalling V: proven", random_set(matrix_kind::all_equal, 12, 1),
        exact_method::pruned_search, 0, true, kept::first_path, true},
       {"never: the whole search's rows", noisy_tree(30, 2), exact_method::pruned_search, -1, true,
        kept::whole_search, true},
@@ -356,18 +429,11 @@ TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
   for (const stop_case& c : cases) {
     SCOPED_TRACE(c.name);
     const pair_list list = build_pair_list(c.matrix);
-    engine_settings settings;
-    settings.threads = 1;
-    settings.memory_limit = uint64_t{256} << 20;
-    ASSERT_EQ(exact_values(list, settings).method(), c.method);
-    std::atomic<bool> interrupted{c.stop_after == 0};
-    int ended = 0;
+    std::atomic<bool> interrupted;
     int begun_after = 0;
-    settings.interrupted = &interrupted;
-    settings.progress = [&](const engine_progress& at) {
-      if (at.stage == engine_progress::begin && interrupted && c.stop_after > 0) ++begun_after;
-      if (at.stage == engine_progress::end && ++ended == c.stop_after) interrupted = true;
-    };
+    const engine_settings settings = interrupted_settings(c.stop_after, interrupted, begun_after);
+    ASSERT_EQ(exact_values(list, settings).method(), c.method);
+    interrupted = c.stop_after == 0;
     path_table best;
     path_table current;
     alloc_path_table(best, list);
@@ -375,7 +441,6 @@ TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
     const exact_path answer = best_exact_path(list, settings, best, current);
 
     EXPECT_EQ(path_fault(list, best), "");
-    EXPECT_EQ(begun_after, 0);
     EXPECT_EQ(answer.stopped, c.stop_after >= 0);
     EXPECT_EQ(answer.whole.exact, c.whole_exact);
     EXPECT_EQ(answer.proven, c.proven);
@@ -384,25 +449,43 @@ TEST(best_exact_path, an_interruption_ends_the_search_at_once) {
     EXPECT_LE(answer.whole.low, v);
     EXPECT_GE(answer.whole.high, v);
     const path_table whole_search = fast_best(list);
-    const path_table fallback = pairs_only(list);
+    EXPECT_LE(best.cumulated.back(), whole_search.cumulated.back());
     switch (c.path) {
-      case kept::pairs_only:
-        EXPECT_EQ(difference(best, fallback), "");
-        EXPECT_GT(fallback.cumulated.back(), first_path(list).cumulated.back());
+      case kept::fallback:
+        EXPECT_EQ(difference(best, fallback_of(list)), "");
+        EXPECT_GT(best.cumulated.back(), first_path(list).cumulated.back());
+        break;
+      case kept::search_best:
+        EXPECT_GT(best.cumulated.back(), fallback_of(list).cumulated.back());
         break;
       case kept::first_path:
         EXPECT_EQ(difference(best, first_path(list)), "");
-        break;
-      case kept::search_best:
-        EXPECT_GT(best.cumulated.back(), fallback.cumulated.back());
-        EXPECT_GT(best.cumulated.back(), first_path(list).cumulated.back());
+        EXPECT_GE(best.cumulated.back(), fallback_of(list).cumulated.back());
         break;
       case kept::whole_search:
         EXPECT_EQ(difference(best, whole_search), "");
         break;
     }
-    EXPECT_LE(best.cumulated.back(), whole_search.cumulated.back());
   }
+}
+
+// The fallback is a path of the set, never below the pairs-only path, and
+// on most sets above it: the lower ends lead to better paths.
+TEST(stopped_search_path, the_better_of_the_pairs_only_and_the_lower_ends_paths) {
+  int above = 0;
+  int sets = 0;
+  for (uint64_t seed = 1; seed <= 3; ++seed) {
+    for (int kind = 0; kind < matrix_kind_count; ++kind) {
+      const pair_list list = build_pair_list(random_set(static_cast<matrix_kind>(kind), 14, seed));
+      const path_table fallback = fallback_of(list);
+      SCOPED_TRACE(kind_name(static_cast<matrix_kind>(kind)));
+      EXPECT_EQ(path_fault(list, fallback), "");
+      EXPECT_GE(fallback.cumulated.back(), pairs_only(list).cumulated.back());
+      above += fallback.cumulated.back() > pairs_only(list).cumulated.back() ? 1 : 0;
+      ++sets;
+    }
+  }
+  EXPECT_GT(above, sets / 3);
 }
 
 }  // namespace
