@@ -143,18 +143,23 @@ interruption_guard::~interruption_guard() {
 
 const std::atomic<bool>* interruption_guard::interrupted() { return &interruption; }
 
+int32_t read_duration_option(const program_info& info, const parsed_options& options,
+                             const char* name, double& seconds) {
+  if (!options.has(name)) return 0;
+  const std::string text = options.value(name).value_or("");
+  const std::optional<double> read = parse_duration(text);
+  if (!read) {
+    report_bad_option(info, "invalid duration '" + text + "' for --" + name +
+                                " (a number of seconds, or with s, m or h)");
+    return 1;
+  }
+  seconds = *read;
+  return 0;
+}
+
 int32_t read_engine_settings(const program_info& info, const parsed_options& options,
                              engine_settings& settings) {
-  if (options.has("time-limit")) {
-    const std::string text = options.value("time-limit").value_or("");
-    const std::optional<double> seconds = parse_duration(text);
-    if (!seconds) {
-      report_bad_option(info, "invalid duration '" + text +
-                                  "' for --time-limit (a number of seconds, or with s, m or h)");
-      return 1;
-    }
-    settings.time_limit = *seconds;
-  }
+  if (read_duration_option(info, options, "time-limit", settings.time_limit) != 0) return 1;
   if (options.has("memory")) {
     const std::string text = options.value("memory").value_or("");
     const std::optional<uint64_t> size = parse_size(text);

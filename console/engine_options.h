@@ -41,6 +41,12 @@ void add_time_limit_option(program_info& info, const char* help = nullptr);
 // Seconds of a duration: a number, with s, m or h (seconds by default).
 std::optional<double> parse_duration(const std::string& text);
 
+// Reads the duration of option `name` ("time-limit") into `seconds`, left
+// as it is without the option. Returns 1 after reporting a bad value with
+// the usage line.
+int32_t read_duration_option(const program_info& info, const parsed_options& options,
+                             const char* name, double& seconds);
+
 // While it lives, Ctrl-C or SIGTERM sets `interrupted` for the calculation
 // to stop cleanly instead of ending the program; a second one ends it.
 class interruption_guard {

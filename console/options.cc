@@ -31,7 +31,12 @@ void print_help(const program_info& info) {
   print_usage_line(stdout, info);
   std::printf("%s\n\nOptions:\n", info.summary);
   const auto line = [](const std::string& form, const char* help) {
-    std::printf("  %-22s %s\n", form.c_str(), help);
+    // A form too wide for its column stands on a line of its own.
+    if (form.size() > 22) {
+      std::printf("  %s\n%25s%s\n", form.c_str(), "", help);
+    } else {
+      std::printf("  %-22s %s\n", form.c_str(), help);
+    }
   };
   for (const option_definition& option : info.options) {
     std::string form = std::string("--") + option.name;

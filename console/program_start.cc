@@ -36,7 +36,9 @@ int start(const program_info& info, const program_steps& steps, program_run& run
   const parsed_options& options = *run.options;
   run.settings = default_engine_settings();
   std::optional<std::string> replicates_file;
-  if (read_engine_settings(info, options, run.settings) != 0 ||
+  if (read_engine_settings(info, options, run.settings) != 0) return end_run(false, 1);
+  run.replicate_time_limit = run.settings.time_limit;
+  if (read_duration_option(info, options, "replicate-time-limit", run.replicate_time_limit) != 0 ||
       read_file_option(info, options, "replicates", "", replicates_file) != 0 ||
       (steps.read_options && steps.read_options(options) != 0)) {
     return end_run(false, 1);
@@ -79,6 +81,12 @@ int start(const program_info& info, const program_steps& steps, program_run& run
 }
 
 }  // namespace
+
+engine_settings replicate_settings(const program_run& run) {
+  engine_settings settings = run.settings;
+  settings.time_limit = run.replicate_time_limit;
+  return settings;
+}
 
 int run_program(const program_info& info, const program_steps& steps, int argc, char** argv) {
   parsed_options options;

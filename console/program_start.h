@@ -35,6 +35,9 @@ struct program_run {
   bool interactive = false;
   const parsed_options* options = nullptr;
   engine_settings settings;
+  // Each replicate's time limit (replicate_settings): --replicate-time-limit,
+  // by default --time-limit's; 0: none.
+  double replicate_time_limit = 0.0;
   std::string file_name;
   element_names names;
   int32_t dimension = 0;
@@ -42,6 +45,10 @@ struct program_run {
   // With --replicates: every matrix of its file, in the order of `names`.
   std::vector<distance_matrix> replicates;
 };
+
+// The settings the replicates start from: the run's, with each
+// replicate's time limit.
+engine_settings replicate_settings(const program_run& run);
 
 struct program_steps {
   name_rule name = name_rule::only_argument;

@@ -12,6 +12,10 @@
 #include "engine_options.h"
 #include "progress.h"
 
+void add_replicate_time_limit_option(program_info& info, const char* help) {
+  info.options.push_back({"replicate-time-limit", option_value::required, "DURATION", help});
+}
+
 void add_replicate_options(program_info& info) {
   info.options.insert(info.options.end(),
                       {
@@ -99,6 +103,9 @@ void for_each_replicate(size_t count, const engine_settings& settings,
   engine_settings share;
   share.memory_limit = settings.memory_limit / workers;
   share.threads = 1;
+  share.time_limit = settings.time_limit;
+  share.deadline = settings.deadline;
+  share.interrupted = settings.interrupted;
   // A replicate that does not fit its share runs again alone with the whole
   // limit, where the memo may give way.
   share.memo_gives_way = false;
@@ -145,24 +152,70 @@ void for_each_replicate(size_t count, const engine_settings& settings,
   }
 }
 
+namespace {
+
+// A figure of the summary on the console: its value, or "between L and U"
+// where some replicate left it between two ends.
+std::string console_figure(const char* format, double lower, double upper, bool bounded) {
+  char text[400];  // the widest double in %lf
+  std::snprintf(text, sizeof text, format, lower);
+  if (!bounded) return text;
+  char high[400];
+  std::snprintf(high, sizeof high, format, upper);
+  return std::string("between ") + text + " and " + high;
+}
+
+// Mean and points "M, sd S, L to H", or in percent "M percent, L to H".
+std::string summary_figures(const interval_summary& s, size_t replicates, bool percent) {
+  const bool bounded = s.proven < replicates;
+  const char* format = percent ? "%.2lf" : "%lf";
+  std::string text = console_figure(format, s.lower.mean, s.upper.mean, bounded);
+  if (percent) {
+    text += " percent";
+  } else {
+    char sd[400];
+    std::snprintf(sd, sizeof sd, ", sd %lf", s.lower.sd);
+    text += sd;
+  }
+  return text + ", " + console_figure(format, s.lower.low, s.upper.low, bounded) + " to " +
+         console_figure(format, s.lower.high, s.upper.high, bounded);
+}
+
+// After a line whose figures are partly intervals: how many replicates
+// proved them.
+std::string proven_note(const interval_summary& s, size_t replicates) {
+  if (s.proven == replicates) return "";
+  return "; proven in " + std::to_string(s.proven) + " of " + std::to_string(replicates) +
+         " replicates";
+}
+
+}  // namespace
+
 void print_contribution_summary(const contribution_summary& summary,
                                 const contribution_table& table, const char* set_line,
                                 const std::function<std::string(int32_t index)>& row_line) {
+  const size_t count = summary.replicates;
   std::printf("\nOver %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
-              summary.replicates);
-  const value_summary& v = summary.v_set;
-  std::printf("%s: %lf, sd %lf, %lf to %lf\n", set_line, v.mean, v.sd, v.low, v.high);
+              count);
+  std::printf("%s: %s%s\n", set_line, summary_figures(summary.v_set, count, false).c_str(),
+              proven_note(summary.v_set, count).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
-    const value_summary& loss = summary.loss[k];
-    const value_summary& percent = summary.percent[k];
     const rank_summary& rank = summary.ranks[k];
     std::printf(
-        "%s: %lf, sd %lf, %lf to %lf; %.2lf percent, %.2lf to %.2lf; rank %d (best %d, worst %d, "
-        "%.2lf to %.2lf)\n",
-        row_line(table.index[k]).c_str(), loss.mean, loss.sd, loss.low, loss.high, percent.mean,
-        percent.low, percent.high, summary.rank[k], rank.best, rank.worst, rank.low, rank.high);
+        "%s: %s; %s; rank %d (best %d, worst %d, %.2lf to %.2lf)%s\n",
+        row_line(table.index[k]).c_str(), summary_figures(summary.loss[k], count, false).c_str(),
+        summary_figures(summary.percent[k], count, true).c_str(), summary.rank[k], rank.best,
+        rank.worst, rank.low, rank.high, proven_note(summary.loss[k], count).c_str());
     flush_console();
   }
+  flush_console();
+}
+
+void report_replicates_partial(bool chart_asked) {
+  if (chart_asked) std::printf("No chart was drawn: the results are partial.\n");
+  std::printf(
+      "The calculation stopped before the replicates' end: the figures between two bounds are "
+      "partial.\n");
   flush_console();
 }
 

@@ -46,7 +46,9 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 // each on one thread with an equal share of the memory limit, so that
 // together they never pass it. Once one does not fit its share, it and the
 // replicates not yet begun run afterwards one at a time, each with the
-// whole limit and every thread. What
+// whole limit and every thread. Each gets the settings' time limit, to
+// count from its own start (a replicate run again counts anew), and their
+// interruption. What
 // `compute` stores must depend on r alone, so that the results are the
 // same whatever the threads. On a terminal, a line shows how many are
 // done. Rethrows the first exception of a replicate, memory_limit_exceeded
@@ -54,14 +56,23 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 void for_each_replicate(size_t count, const engine_settings& settings,
                         const std::function<void(size_t, const engine_settings&)>& compute);
 
-// Says that the time limit or Ctrl-C stopped a replicate, so that no summary
-// was made; returns the status of partial results.
+// Adds --replicate-time-limit; `help` says what a stopped replicate gives.
+void add_replicate_time_limit_option(program_info& info, const char* help);
+
+// Says that the calculation stopped before the replicates' end, so that
+// no summary was made; returns the status of partial results.
 int32_t report_replicates_stopped();
+
+// The message of a run whose summary over the replicates is partly
+// intervals; a chart asked for is not drawn, as with partial results.
+void report_replicates_partial(bool chart_asked);
 
 // The summary over the replicates on the console: a heading, V(S) after
 // `set_line` ("Diversity of set"), then per row after `row_line(index)`
 // ("Marginal diversity of Angus") its loss, its loss in percent and its
-// rank, each with the interval.
+// rank, each with the interval. A figure that some replicate left between
+// two ends reads "between L and U", and its line ends with how many
+// replicates proved it.
 void print_contribution_summary(const contribution_summary& summary,
                                 const contribution_table& table, const char* set_line,
                                 const std::function<std::string(int32_t index)>& row_line);

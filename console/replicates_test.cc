@@ -99,9 +99,16 @@ TEST(for_each_replicate, the_same_results_whatever_the_threads_and_shares) {
     engine_settings settings;
     settings.threads = threads;
     settings.memory_limit = 800;
+    // Each replicate, on its share or run again, keeps the time limit and
+    // the interruption.
+    settings.time_limit = 7.5;
+    const std::atomic<bool> interrupted{false};
+    settings.interrupted = &interrupted;
     std::vector<double> out(count, -1.0);
     std::atomic<int> most_threads{0};
     for_each_replicate(count, settings, [&](size_t r, const engine_settings& s) {
+      EXPECT_EQ(s.time_limit, 7.5);
+      EXPECT_EQ(s.interrupted, &interrupted);
       // Every fourth replicate needs more than a share: it runs again alone.
       if (r % 4 == 0 && s.memory_limit < 800 && threads > 1)
         throw memory_limit_exceeded(s.memory_limit);

@@ -233,6 +233,11 @@ std::string bad_option(const std::string& message) {
 
 TEST(divdrop, options) {
   check_help_and_version(binary, "divdrop", usage);
+  // An option too wide for the column has its help on the next line.
+  EXPECT_NE(run_program(binary, {"--help"}, "", ".")
+                .out.find("\n  --replicate-time-limit=DURATION\n"
+                          "                         with --exact and --replicates, stop each"),
+            std::string::npos);
   std::mt19937_64 random(30);
   const std::string random30 = matrix_text(random_matrix(matrix_kind::random_doubles, 30, random));
   const e2e_case thirty = {
@@ -335,6 +340,9 @@ TEST(divdrop, options) {
        "", {{"m.txt", abc}}, abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
       {"a bad duration", {"--exact", "--time-limit=5x", "m.txt"}, "", {{"m.txt", abc}}, "",
        bad_option("invalid duration '5x' for --time-limit (a number of seconds, or with s, m or h)"),
+       1, {{"m_output.txt", std::nullopt}}},
+      {"a bad duration of each replicate", {"--replicate-time-limit=0", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("invalid duration '0' for --replicate-time-limit (a number of seconds, or with s, m or h)"),
        1, {{"m_output.txt", std::nullopt}}},
       {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
        {{"m.txt", random30}}, prompt + memory_message("1M", "32M") + quit, "", 1,
@@ -602,6 +610,96 @@ TEST(divdrop, replicates) {
       "Usage: divdrop [OPTION]... [MATRIX_FILE]\n"
       "Try 'divdrop --help' for more information.\n";
   check_case(binary, empty);
+}
+
+// --exact replicates stopped by their time limit, against the same run
+// without limits: the set's own values all equal, proven at once by the
+// bounds whatever the limit, and so is the replicate like it; the two of
+// random distances leave every value between two ends at the memo's first
+// level.
+TEST(divdrop, replicates_stopped_by_their_time_limit) {
+  std::mt19937_64 random(44);
+  const std::string equal = matrix_text(random_matrix(matrix_kind::all_equal, 26, random));
+  const std::string replicates =
+      matrix_text(random_matrix(matrix_kind::random_doubles, 26, random)) + equal +
+      matrix_text(random_matrix(matrix_kind::random_doubles, 26, random));
+  const auto run_with = [&](std::vector<std::string> args, temp_dir& dir) {
+    dir.write("m.txt", equal);
+    dir.write("r.txt", replicates);
+    args.insert(args.begin(), "--replicates=r.txt");
+    args.push_back("m.txt");
+    return run_program(binary, args, "", dir.path());
+  };
+  // A whole second may pass between two readings of the clock.
+  const auto untimed = [](const std::string& out) {
+    return without_lines_starting(out, {"calculation time:"});
+  };
+  temp_dir whole_dir;
+  const program_run whole = run_with({"--exact"}, whole_dir);
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const std::string whole_report = whole_dir.read("m_replicates.txt").value_or("");
+  ASSERT_EQ(whole_report.rfind("element\tloss\tloss_mean\tloss_sd\tloss_low\tloss_high\t"
+                               "percent_mean\tpercent_low\tpercent_high\trank\trank_best\t"
+                               "rank_worst\nV(S)\t17.500000\t",
+                               0),
+            0u)
+      << whole_report;
+  const std::string summary = "\nOver 3 replicates: ";
+  const std::string set_lines = untimed(whole.out.substr(0, whole.out.find(summary)));
+  const std::string stopped =
+      "The calculation stopped before the replicates' end: the figures between two bounds are "
+      "partial.\n";
+  struct limit_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool partial;
+  };
+  const limit_case cases[] = {
+      {"each replicate stopped at once", {"--exact", "--replicate-time-limit=0.000001"}, true},
+      {"--time-limit bounds each replicate too", {"--exact", "--time-limit=0.000001"}, true},
+      {"a drawing asked for is not drawn",
+       {"--exact", "--replicate-time-limit=0.000001", "--svg"},
+       true},
+      {"a replicate limit not reached: the same bytes",
+       {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
+       false},
+      {"without --exact no limit: the same bytes", {"--replicate-time-limit=0.000001"}, false},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    const program_run run = run_with(c.args, dir);
+    EXPECT_EQ(dir.read("m_output.txt"), whole_dir.read("m_output.txt"));
+    const std::string report = dir.read("m_replicates.txt").value_or("");
+    if (!c.partial) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(untimed(run.out), untimed(whole.out));
+      EXPECT_EQ(report, whole_report);
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    check_partial_replicates(report, whole_report, 1, 3);
+    // The set's lines as ever, then each line of the summary with its
+    // intervals and how many replicates proved it.
+    EXPECT_EQ(untimed(run.out.substr(0, run.out.find(summary))), set_lines);
+    EXPECT_NE(run.out.find(summary + "mean, standard deviation and the 2.5-97.5 % points\n"
+                                     "Diversity of set: between "),
+              std::string::npos)
+        << run.out;
+    size_t notes = 0;
+    for (size_t at = run.out.find("; proven in 1 of 3 replicates\n"); at != std::string::npos;
+         at = run.out.find("; proven in 1 of 3 replicates\n", at + 1)) {
+      ++notes;
+    }
+    EXPECT_EQ(notes, 1u + 26u);
+    const bool drawn = std::find(c.args.begin(), c.args.end(), "--svg") != c.args.end();
+    const std::string end =
+        "The results were saved to the file m_replicates.txt\n\n" +
+        std::string(drawn ? "No chart was drawn: the results are partial.\n" : "") + stopped;
+    ASSERT_GE(run.out.size(), end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
+    EXPECT_FALSE(dir.read("m_output.svg").has_value());
+  }
 }
 
 #ifdef DIV_EXPECTED

@@ -1,6 +1,5 @@
 #include "element_contributions.h"
 
-#include <atomic>
 #include <ctime>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "diversity_memo.h"
+#include "engine_options.h"
 #include "engine_settings.h"
 #include "exact_values.h"
 #include "matrix_file.h"
@@ -175,27 +175,27 @@ int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const element_names& names, bool exact, const engine_settings& settings,
                            contribution_summary& summary) {
   std::vector<contribution_table> tables(replicates.size());
-  std::vector<double> v_sets(replicates.size());
-  std::atomic<bool> stopped{false};
+  std::vector<value_interval> v_sets(replicates.size());
   for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(replicates[r]);
     alloc_contribution_table(tables[r], list);
     if (exact) {
       bool partial = false;
-      v_sets[r] =
-          exact_element_contributions(tables[r], list, names, share, partial, console_lines::quiet)
-              ->low;
-      if (partial) stopped = true;
+      v_sets[r] = *exact_element_contributions(tables[r], list, names, share, partial,
+                                               console_lines::quiet);
     } else {
-      v_sets[r] = *element_contributions(tables[r], list, names, share, remaining_time::not_shown,
-                                         console_lines::quiet);
+      const double v = *element_contributions(tables[r], list, names, share,
+                                              remaining_time::not_shown, console_lines::quiet);
+      v_sets[r] = {v, v, true};
     }
   });
-  if (stopped) return report_replicates_stopped();
   summary = summarize_contributions(table, tables, v_sets);
   print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {
     return std::string("Marginal diversity of ") + names.name(i);
   });
-  return write_contribution_replicates(element_replicates_name, "element", summary, table, v_set,
-                                       [&](int32_t i) { return std::string(names.name(i)); });
+  if (write_contribution_replicates(element_replicates_name, "element", summary, table, v_set,
+                                    [&](int32_t i) { return std::string(names.name(i)); }) != 0) {
+    return 1;
+  }
+  return summary.partial() ? partial_results_status : 0;
 }

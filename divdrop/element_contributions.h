@@ -65,7 +65,8 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
 // Every replicate computed as the matrix file's set is (element_contributions,
 // or exact_element_contributions with --exact), then the summary printed and
 // its report written. Returns 1 after a message, or the status of partial
-// results when the time limit or Ctrl-C stopped a replicate.
+// results when the time limit or Ctrl-C left a value of a replicate between
+// two ends.
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
                            const element_names& names, bool exact, const engine_settings& settings,

@@ -19,6 +19,11 @@ const program_info divdrop_info = [] {
   add_engine_options(info);
   add_time_limit_option(info);
   add_replicate_options(info);
+  add_replicate_time_limit_option(
+      info,
+      "with --exact and --replicates, stop each replicate after DURATION\n"
+      "                         (s, m or h) with its values not found between two\n"
+      "                         bounds; default --time-limit's DURATION");
   return info;
 }();
 
@@ -47,7 +52,8 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   const bool replicated = !run.replicates.empty();
   if (replicated) {
     const int32_t status = element_replicates(run.replicates, table, v_set->low, run.names, exact,
-                                              run.settings, summary);
+                                              replicate_settings(run), summary);
+    if (status == partial_results_status) report_replicates_partial(svg_file.has_value());
     if (status != 0) return end_run(run.interactive, status);
   }
   if (svg_file) {

@@ -365,6 +365,10 @@ TEST(divpool, options) {
           {{"m.txt", m4}, {"groups.txt", g4}}, "",
           bad_option("invalid duration '-3' for --time-limit (a number of seconds, or with s, m or h)"),
           1, {{"g_output.txt", std::nullopt}}),
+      row("a bad duration of each replicate", {"--exact", "--replicate-time-limit=2d", "m.txt"}, "",
+          {{"m.txt", m4}, {"groups.txt", g4}}, "",
+          bad_option("invalid duration '2d' for --replicate-time-limit (a number of seconds, or with s, m or h)"),
+          1, {{"g_output.txt", std::nullopt}}),
       row("an unknown option, before anything is read", {"--bogus", "m.txt"}, "",
           {{"m.txt", m4}, {"groups.txt", g4}, {"g_output.txt", earlier}}, "",
           bad_option("unknown option '--bogus'"), 1, {{"g_output.txt", earlier}}),
@@ -686,6 +690,71 @@ TEST(divpool, replicates) {
   chart.out += "The chart was saved to the file g_output.svg\n";
   chart.holds = {{"g_output.svg", {">whiskers: 2.5-97.5 % of 2 replicates</text>", "<path d=\"M"}}};
   check_case(binary, chart);
+}
+
+// --exact replicates stopped by their time limit, against the same run
+// without limits: the set's own values all equal, proven at once by the
+// bounds whatever the limit, and so is the replicate like it; the two of
+// random distances leave every value between two ends at the memo's first
+// level.
+TEST(divpool, replicates_stopped_by_their_time_limit) {
+  std::mt19937_64 random(45);
+  const std::string equal = matrix_text(random_matrix(matrix_kind::all_equal, 26, random));
+  const std::string replicates =
+      matrix_text(random_matrix(matrix_kind::random_doubles, 26, random)) + equal +
+      matrix_text(random_matrix(matrix_kind::random_doubles, 26, random));
+  const auto run_with = [&](std::vector<std::string> args, temp_dir& dir) {
+    dir.write("m.txt", equal);
+    dir.write("r.txt", replicates);
+    dir.write("groups.txt", "2\n3\t1\ne1\te2\te3\ne4\n");
+    args.insert(args.begin(), "--replicates=r.txt");
+    args.push_back("m.txt");
+    return run_program(binary, args, "", dir.path());
+  };
+  temp_dir whole_dir;
+  const program_run whole = run_with({"--exact"}, whole_dir);
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const std::string whole_report = whole_dir.read("g_replicates.txt").value_or("");
+  ASSERT_EQ(whole_report.find("\tproven"), std::string::npos) << whole_report;
+  struct limit_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool partial;
+  };
+  const limit_case cases[] = {
+      {"each replicate stopped at once",
+       {"--exact", "--replicate-time-limit=0.000001", "--svg"},
+       true},
+      {"a replicate limit not reached: the same bytes",
+       {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
+       false},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    const program_run run = run_with(c.args, dir);
+    EXPECT_EQ(dir.read("g_output.txt"), whole_dir.read("g_output.txt"));
+    const std::string report = dir.read("g_replicates.txt").value_or("");
+    if (!c.partial) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, whole.out);
+      EXPECT_EQ(report, whole_report);
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    check_partial_replicates(report, whole_report, 1, 3);
+    EXPECT_NE(run.out.find("Diversity of ensemble: between "), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("; proven in 1 of 3 replicates\nMarginal diversity of group 1: between "),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("No chart was drawn: the results are partial.\n"
+                           "The calculation stopped before the replicates' end: the figures "
+                           "between two bounds are partial.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(dir.read("g_output.svg").has_value());
+  }
 }
 
 TEST(divpool, chart_file) {

@@ -1,6 +1,5 @@
 #include "group_contributions.h"
 
-#include <atomic>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "diversity_memo.h"
+#include "engine_options.h"
 #include "engine_settings.h"
 #include "exact_values.h"
 #include "pair_list.h"
@@ -196,8 +196,7 @@ int32_t group_replicates(const std::vector<distance_matrix>& replicates, const g
                          int32_t estimate_threshold, bool exact, const engine_settings& settings,
                          contribution_summary& summary) {
   std::vector<contribution_table> tables(replicates.size());
-  std::vector<double> v_sets(replicates.size());
-  std::atomic<bool> stopped{false};
+  std::vector<value_interval> v_sets(replicates.size());
   const bool estimated = replicates.front().dimension >= estimate_threshold;
   engine_settings shared = settings;
   // The coin is one generator: its tosses in one order whatever the threads.
@@ -207,19 +206,20 @@ int32_t group_replicates(const std::vector<distance_matrix>& replicates, const g
     if (exact) {
       bool partial = false;
       v_sets[r] =
-          exact_group_contributions(list, groups, tables[r], share, partial, console_lines::quiet)
-              ->low;
-      if (partial) stopped = true;
+          *exact_group_contributions(list, groups, tables[r], share, partial, console_lines::quiet);
     } else {
-      v_sets[r] = *group_contributions(list, groups, tables[r], simulation_count,
-                                       estimate_threshold, share, console_lines::quiet);
+      const double v = *group_contributions(list, groups, tables[r], simulation_count,
+                                            estimate_threshold, share, console_lines::quiet);
+      v_sets[r] = {v, v, true};
     }
   });
-  if (stopped) return report_replicates_stopped();
   summary = summarize_contributions(table, tables, v_sets);
   print_contribution_summary(summary, table, "Diversity of ensemble", [](int32_t g) {
     return "Marginal diversity of group " + std::to_string(g + 1);
   });
-  return write_contribution_replicates(group_replicates_name, "group", summary, table, v_set,
-                                       [](int32_t g) { return std::to_string(g + 1); });
+  if (write_contribution_replicates(group_replicates_name, "group", summary, table, v_set,
+                                    [](int32_t g) { return std::to_string(g + 1); }) != 0) {
+    return 1;
+  }
+  return summary.partial() ? partial_results_status : 0;
 }

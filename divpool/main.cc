@@ -26,6 +26,11 @@ const program_info divpool_info = [] {
   add_engine_options(info);
   add_time_limit_option(info);
   add_replicate_options(info);
+  add_replicate_time_limit_option(
+      info,
+      "with --exact and --replicates, stop each replicate after DURATION\n"
+      "                         (s, m or h) with its values not found between two\n"
+      "                         bounds; default --time-limit's DURATION");
   info.arguments_read = 2;
   return info;
 }();
@@ -80,7 +85,8 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
   if (replicated) {
     const int32_t status =
         group_replicates(run.replicates, groups, table, v_set->low, simulation_count, threshold,
-                         run.options->has("exact"), run.settings, summary);
+                         run.options->has("exact"), replicate_settings(run), summary);
+    if (status == partial_results_status) report_replicates_partial(svg_file.has_value());
     if (status != 0) return end_run(run.interactive, status);
   }
   if (svg_file) {

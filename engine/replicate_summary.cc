@@ -33,6 +33,27 @@ value_summary summarize(const std::vector<double>& values) {
   return s;
 }
 
+double middle(const value_interval& value) {
+  return value.low == value.high ? value.low : (value.low + value.high) / 2.0;
+}
+
+interval_summary summarize(const std::vector<value_interval>& values) {
+  std::vector<double> lows;
+  std::vector<double> highs;
+  std::vector<double> middles;
+  interval_summary s;
+  for (const value_interval& v : values) {
+    lows.push_back(v.low);
+    highs.push_back(v.high);
+    middles.push_back(middle(v));
+    if (v.exact) ++s.proven;
+  }
+  s.lower = summarize(lows);
+  s.upper = summarize(highs);
+  s.lower.sd = s.upper.sd = summarize(middles).sd;
+  return s;
+}
+
 std::vector<int32_t> ranks_largest_first(const std::vector<double>& values) {
   std::vector<size_t> order(values.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -60,26 +81,50 @@ std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>
   return out;
 }
 
+bool contribution_summary::partial() const {
+  if (v_set.proven < replicates) return true;
+  for (const interval_summary& row : loss) {
+    if (row.proven < replicates) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Row k of a replicate's table: its loss, or its percentage, with both ends.
+value_interval row_value(const contribution_table& table, size_t k, bool percent) {
+  const std::vector<double>& low = percent ? table.dv_percent : table.dv;
+  if (table.bounded.empty() || table.bounded[k] == 0) return {low[k], low[k], true};
+  const std::vector<double>& high = percent ? table.dv_percent_high : table.dv_high;
+  return {low[k], high[k], false};
+}
+
+}  // namespace
+
 contribution_summary summarize_contributions(const contribution_table& main,
                                              const std::vector<contribution_table>& replicates,
-                                             const std::vector<double>& v_sets) {
+                                             const std::vector<value_interval>& v_sets) {
   contribution_summary s;
   s.replicates = replicates.size();
   s.v_set = summarize(v_sets);
   const auto rows = static_cast<size_t>(main.count);
-  std::vector<double> loss(replicates.size());
-  std::vector<double> percent(replicates.size());
+  std::vector<value_interval> loss(replicates.size());
+  std::vector<value_interval> percent(replicates.size());
   for (size_t k = 0; k < rows; ++k) {
     for (size_t r = 0; r < replicates.size(); ++r) {
-      loss[r] = replicates[r].dv[k];
-      percent[r] = replicates[r].dv_percent[k];
+      loss[r] = row_value(replicates[r], k, false);
+      percent[r] = row_value(replicates[r], k, true);
     }
     s.loss.push_back(summarize(loss));
     s.percent.push_back(summarize(percent));
   }
   s.rank = ranks_largest_first(main.dv);
   std::vector<std::vector<int32_t>> ranks;
-  for (const contribution_table& t : replicates) ranks.push_back(ranks_largest_first(t.dv));
+  std::vector<double> middles(rows);
+  for (const contribution_table& t : replicates) {
+    for (size_t k = 0; k < rows; ++k) middles[k] = middle(row_value(t, k, false));
+    ranks.push_back(ranks_largest_first(middles));
+  }
   s.ranks = summarize_ranks(ranks);
   return s;
 }

@@ -3,6 +3,7 @@
 // file and no console: the programs print what they take from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,24 @@ struct value_summary {
 // REQUIRES: at least two values.
 value_summary summarize(const std::vector<double>& values);
 
+// Where the sd and the ranks take a value known only between two ends:
+// (low + high) / 2; an exact value is its own middle.
+double middle(const value_interval& value);
+
+// The figures of a value some replicates know only between two ends: the
+// mean and the points of the lower ends in `lower`, of the upper ends in
+// `upper` (each holds the value over the replicates, being monotone in
+// each of them), the sd of the middles in both. Where every replicate
+// proved it, both are summarize() of the values.
+struct interval_summary {
+  value_summary lower;
+  value_summary upper;
+  size_t proven = 0;  // the replicates that gave it exactly
+};
+
+// REQUIRES: at least two values.
+interval_summary summarize(const std::vector<value_interval>& values);
+
 // Ranks by value, largest first (rank 1): each item's rank is one more
 // than the number of items whose value is strictly larger, so that tied
 // items share the best rank among them (1, 2, 2, 4).
@@ -46,17 +65,22 @@ std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>
 
 // What divdrop and divpool report over the replicates: V(S), and per row
 // of the main matrix's table its loss dV, the loss in percent and its rank
-// by loss (largest first).
+// by loss (largest first). A replicate stopped by its time limit gives its
+// rows between two ends: they enter by both ends, and the ranks by the
+// middles of the losses.
 struct contribution_summary {
   size_t replicates = 0;
-  value_summary v_set;
-  std::vector<value_summary> loss;
-  std::vector<value_summary> percent;
+  interval_summary v_set;
+  std::vector<interval_summary> loss;
+  std::vector<interval_summary> percent;
   std::vector<int32_t> rank;  // in the main matrix's table
   std::vector<rank_summary> ranks;
+  // Whether some replicate left V(S) or a row between two ends.
+  bool partial() const;
 };
 
-// REQUIRES: two or more replicates, each table with the main table's rows.
+// REQUIRES: two or more replicates, each table with the main table's rows
+// (its `bounded` rows with their upper ends).
 contribution_summary summarize_contributions(const contribution_table& main,
                                              const std::vector<contribution_table>& replicates,
-                                             const std::vector<double>& v_sets);
+                                             const std::vector<value_interval>& v_sets);

@@ -132,8 +132,10 @@ bar_chart loss_chart(const contribution_table& table, double v_set, const char* 
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
     chart.bars.push_back({label_of(table.index[k]), table.dv_percent[k]});
     if (replicates != nullptr) {
-      chart.bars.back().low = replicates->percent[k].low;
-      chart.bars.back().high = replicates->percent[k].high;
+      // From the lower ends' point to the upper ends': the same point where
+      // every replicate proved the row.
+      chart.bars.back().low = replicates->percent[k].lower.low;
+      chart.bars.back().high = replicates->percent[k].upper.high;
     }
   }
   if (replicates != nullptr) chart.whisker_note = replicates_whisker_note(replicates->replicates);

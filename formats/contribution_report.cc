@@ -37,30 +37,52 @@ int32_t write_contribution_report(const contribution_report& report,
   return 0;
 }
 
+namespace {
+
+// A figure of the report over the replicates: its number, or "low..high"
+// where some replicate left it between two ends.
+std::string summary_number(double lower, double upper, bool bounded) {
+  if (!bounded) return tsv_number(lower);
+  return tsv_number(lower) + ".." + tsv_number(upper);
+}
+
+// The mean, sd and points: four columns.
+std::string summary_columns(const interval_summary& s, size_t replicates, bool with_sd) {
+  const bool bounded = s.proven < replicates;
+  std::string text = summary_number(s.lower.mean, s.upper.mean, bounded);
+  if (with_sd) text += "\t" + tsv_number(s.lower.sd);
+  return text + "\t" + summary_number(s.lower.low, s.upper.low, bounded) + "\t" +
+         summary_number(s.lower.high, s.upper.high, bounded);
+}
+
+}  // namespace
+
 int32_t write_contribution_replicates(const char* file_name, const char* first_column,
                                       const contribution_summary& summary,
                                       const contribution_table& table, double v_set,
                                       const std::function<std::string(int32_t index)>& label) {
   report_file file;
   if (file.open(file_name) != 0) return 1;
+  // The column of the replicates that proved each row only where some did
+  // not: a run that none stopped keeps its bytes.
+  const bool partial = summary.partial();
+  const size_t count = summary.replicates;
+  const auto proven = [&](const interval_summary& s) {
+    return partial ? "\t" + std::to_string(s.proven) : std::string();
+  };
   file.print(
       "%s\tloss\tloss_mean\tloss_sd\tloss_low\tloss_high\tpercent_mean\tpercent_low\t"
-      "percent_high\trank\trank_best\trank_worst\n",
-      first_column);
-  const value_summary& v = summary.v_set;
-  file.print("V(S)\t%s\t%s\t%s\t%s\t%s\tNA\tNA\tNA\tNA\tNA\tNA\n", tsv_number(v_set).c_str(),
-             tsv_number(v.mean).c_str(), tsv_number(v.sd).c_str(), tsv_number(v.low).c_str(),
-             tsv_number(v.high).c_str());
+      "percent_high\trank\trank_best\trank_worst%s\n",
+      first_column, partial ? "\tproven" : "");
+  file.print("V(S)\t%s\t%s\tNA\tNA\tNA\tNA\tNA\tNA%s\n", tsv_number(v_set).c_str(),
+             summary_columns(summary.v_set, count, true).c_str(), proven(summary.v_set).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
-    const value_summary& loss = summary.loss[k];
-    const value_summary& percent = summary.percent[k];
     const rank_summary& rank = summary.ranks[k];
-    file.print("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d\t%d\n",
-               tsv_field(label(table.index[k])).c_str(), tsv_number(table.dv[k]).c_str(),
-               tsv_number(loss.mean).c_str(), tsv_number(loss.sd).c_str(),
-               tsv_number(loss.low).c_str(), tsv_number(loss.high).c_str(),
-               tsv_number(percent.mean).c_str(), tsv_number(percent.low).c_str(),
-               tsv_number(percent.high).c_str(), summary.rank[k], rank.best, rank.worst);
+    file.print("%s\t%s\t%s\t%s\t%d\t%d\t%d%s\n", tsv_field(label(table.index[k])).c_str(),
+               tsv_number(table.dv[k]).c_str(),
+               summary_columns(summary.loss[k], count, true).c_str(),
+               summary_columns(summary.percent[k], count, false).c_str(), summary.rank[k],
+               rank.best, rank.worst, proven(summary.loss[k]).c_str());
   }
   if (file.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", file_name);

@@ -30,7 +30,10 @@ int32_t write_contribution_report(const contribution_report& report,
 // The tab-separated report over the replicates: a row of V(S) (its value
 // in the loss columns, NA in the others), then one per row of the table,
 // `first_column` naming the first column ("element") and `label` its
-// values. Writes it whole, then "The results were saved to the file ...".
+// values. A figure that some replicate left between two ends is written as
+// "low..high", and a last column `proven` then gives, for every row, the
+// replicates that proved it. Writes it whole, then "The results were saved
+// to the file ...".
 // Returns 1 after a message when it could not be written.
 int32_t write_contribution_replicates(const char* file_name, const char* first_column,
                                       const contribution_summary& summary,

@@ -562,3 +562,63 @@ std::string memory_message(const std::string& limit, const std::string& advised)
          "!\nRaise the limit with --memory=SIZE before the file name (say --memory=" + advised +
          ").\n";
 }
+
+namespace {
+
+std::vector<std::vector<std::string>> tsv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
+      fields.push_back(line.substr(from, tab - from));
+      from = tab + 1;
+    }
+    fields.push_back(line.substr(from));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+}  // namespace
+
+void check_partial_replicates(const std::string& partial, const std::string& whole, size_t proven,
+                              size_t replicates) {
+  const std::vector<std::vector<std::string>> got = tsv_rows(partial);
+  const std::vector<std::vector<std::string>> want = tsv_rows(whole);
+  ASSERT_EQ(got.size(), want.size()) << partial;
+  ASSERT_FALSE(want.empty());
+  std::vector<std::string> header = want.front();
+  header.push_back("proven");
+  ASSERT_EQ(got.front(), header);
+  const std::vector<std::string> figures = {"loss_mean",    "loss_low",    "loss_high",
+                                            "percent_mean", "percent_low", "percent_high"};
+  const std::vector<std::string> of_middles = {"loss_sd", "rank_best", "rank_worst"};
+  const auto named = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (size_t r = 1; r < got.size(); ++r) {
+    const std::vector<std::string>& row = got[r];
+    SCOPED_TRACE(row.front());
+    ASSERT_EQ(row.size(), header.size());
+    EXPECT_EQ(row.back(), std::to_string(proven));
+    for (size_t c = 0; c + 1 < row.size(); ++c) {
+      SCOPED_TRACE(header[c]);
+      const std::string& value = row[c];
+      const std::string& reference = want[r][c];
+      if (proven == replicates || reference == "NA") {
+        EXPECT_EQ(value, reference);
+      } else if (named(figures, header[c])) {
+        const size_t dots = value.find("..");
+        ASSERT_NE(dots, std::string::npos) << value;
+        EXPECT_LE(std::stod(value.substr(0, dots)), std::stod(reference)) << value;
+        EXPECT_GE(std::stod(value.substr(dots + 2)), std::stod(reference)) << value;
+      } else if (named(of_middles, header[c])) {
+        EXPECT_EQ(value.find(".."), std::string::npos) << value;
+      } else {
+        EXPECT_EQ(value, reference);
+      }
+    }
+  }
+}

@@ -151,3 +151,14 @@ void check_same_bytes_whatever_the_threads(const std::string& binary, const std:
 // version line.
 void check_help_and_version(const std::string& binary, const std::string& name,
                             const std::string& usage);
+
+// The report over the replicates (m_replicates.txt, g_replicates.txt) of a
+// run whose replicates were stopped, `partial`, against the same run's
+// without limits, `whole`: the whole run's header and a last column
+// `proven`, which reads `proven` in every row; where that is fewer than the
+// `replicates`, every mean and point ("loss_mean", "percent_low"...) is
+// written "low..high" and holds the whole run's figure, the sd and the
+// ranks of the replicates are single numbers, and the other columns are the
+// whole run's.
+void check_partial_replicates(const std::string& partial, const std::string& whole, size_t proven,
+                              size_t replicates);
