@@ -28,8 +28,9 @@ namespace {
 
 // A remaining set together with the running total that reached it. Every
 // path below it adds the same distances to the same total, bit for bit.
+template <class Set>
 struct search_state {
-  element_set set;
+  Set set;
   uint64_t total_bits;
   bool operator==(const search_state& other) const {
     return set == other.set && total_bits == other.total_bits;
@@ -37,10 +38,14 @@ struct search_state {
 };
 
 struct state_hash {
-  size_t operator()(const search_state& s) const {
+  size_t operator()(const search_state<element_set>& s) const {
     uint64_t h = (s.total_bits ^ (uint64_t{s.set} << 17)) * 0x9E3779B97F4A7C15ull;
     h ^= (h >> 29) ^ s.set;
     return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull);
+  }
+  template <class Set>
+  size_t operator()(const search_state<Set>& s) const {
+    return static_cast<size_t>(set_hash(s.set) ^ (s.total_bits * 0x9E3779B97F4A7C15ull));
   }
 };
 
@@ -64,8 +69,19 @@ value_interval value_of(diversity_memo& memo, element_set set) {
   return value_interval{v, v, true};
 }
 value_interval value_of(exact_values& values, element_set set) { return values.value(set); }
+value_interval value_of(exact_values& values, const element_subset& set) {
+  return values.subset_value(set);
+}
 
-template <class Source>
+// The whole set, in the form the search names its sets.
+element_set whole_of(diversity_memo& memo, const element_set&) { return memo.full_set(); }
+element_set whole_of(const exact_values& values, const element_set&) { return values.full_set(); }
+element_subset whole_of(const exact_values& values, const element_subset&) {
+  return values.whole();
+}
+
+// Sets as element_set up to 64 elements, as element_subset beyond.
+template <class Source, class Set>
 class path_search {
  public:
   // `stop` (its deadline, its interruption), when given, ends the search.
@@ -78,14 +94,14 @@ class path_search {
       largest = std::max(largest, std::fabs(list.distance[k]));
       integers = integers && list.distance[k] == std::floor(list.distance[k]);
     }
-    const auto n = static_cast<double>(popcount64(memo_.full_set()));
+    const auto n = static_cast<double>(set_size(whole_of(memo_, Set{})));
     magnitude_ = n * largest;
     integer_distances_ = integers;
     margin_unit_ = std::ldexp(n + 2.0, -50);
     // One call knows V of every set the search can reach; later calls are
     // lookups. Stopped during it, the search does not begin; stopped later,
     // it still takes its first path, which asks for no value.
-    whole_ = value_of(memo_, memo_.full_set());
+    whole_ = value_of(memo_, whole_of(memo_, Set{}));
     stopped_ = !whole_.exact;
   }
 
@@ -94,8 +110,8 @@ class path_search {
   path_search& operator=(const path_search&) = delete;
 
   path_search_end run(int32_t level) {
-    const element_set all = memo_.full_set();
-    if (!stopped_) step(all, popcount64(all), 0, level);
+    const Set all = whole_of(memo_, Set{});
+    if (!stopped_) step(all, set_size(all), 0, level);
     return path_search_end{stopped_, found_, whole_};
   }
 
@@ -118,7 +134,7 @@ class path_search {
   //
   // A value that is not exact means the calculation was stopped: the
   // search then ends, and cuts nothing on it.
-  bool cannot_beat(element_set set, double prior) {
+  bool cannot_beat(const Set& set, double prior) {
     if (!(std::fabs(prior) <= largest_bounded) || !(magnitude_ <= largest_bounded)) return false;
     const value_interval known = value_of(memo_, set);
     if (!known.exact) {
@@ -145,14 +161,14 @@ class path_search {
 
   // The search on the remaining `set` of `size` elements, whose closest
   // pair is at or after list entry `start`; row `level` is next.
-  void step(element_set set, int size, size_t start, int32_t level) {
+  void step(const Set& set, int size, size_t start, int32_t level) {
     if (stopped_) return;
     const bool has_prior = level > 0;
     const double prior = has_prior ? current_.cumulated[static_cast<size_t>(level - 1)] : 0.0;
     // Nothing is cut before the first path is in `best`. A state completed
     // earlier ended with every path through it at most the best total then,
     // and the best total only grows.
-    const search_state state{set, bits_of(prior)};
+    const search_state<Set> state{set, bits_of(prior)};
     // Sets of three are cheaper to search again than to remember.
     const bool remember = size > 3;
     if (found_ && size > 2) {
@@ -182,9 +198,9 @@ class path_search {
       return;
     }
     write_row(level, j, i, d, total);
-    step(set & ~element_bit(i), size - 1, p + 1, level + 1);
+    step(without(set, i), size - 1, p + 1, level + 1);
     write_row(level, i, j, d, total);
-    step(set & ~element_bit(j), size - 1, p + 1, level + 1);
+    step(without(set, j), size - 1, p + 1, level + 1);
     // A state left by the stop is not complete.
     if (remember && !stopped_) remember_completed(state);
   }
@@ -194,7 +210,7 @@ class path_search {
   bool stop_asked() const { return stop_ != nullptr && stop_requested(*stop_); }
 
   // The states remembered count against the calculation's memory limit.
-  void remember_completed(const search_state& state) {
+  void remember_completed(const search_state<Set>& state) {
     // A node of the set with its key, and its bucket.
     constexpr uint64_t state_bytes = 64;
     memo_.budget().charge(state_bytes);
@@ -212,7 +228,7 @@ class path_search {
   double margin_unit_ = 0.0;  // 8 u (n + 2)
   bool integer_distances_ = false;
   bool found_ = false;  // a complete path is in `best`
-  std::unordered_set<search_state, state_hash> completed_;
+  std::unordered_set<search_state<Set>, state_hash> completed_;
   uint64_t charged_ = 0;
 };
 
@@ -220,13 +236,17 @@ class path_search {
 
 void search_best_path(const pair_list& list, diversity_memo& memo, path_table& best,
                       path_table& current, int32_t level) {
-  path_search<diversity_memo> search(list, memo, best, current);
+  path_search<diversity_memo, element_set> search(list, memo, best, current);
   search.run(level);
 }
 
 path_search_end search_best_path(const pair_list& list, exact_values& values, path_table& best,
                                  path_table& current, int32_t level, const engine_settings& stop) {
-  path_search<exact_values> search(list, values, best, current, &stop);
+  if (values.wide()) {
+    path_search<exact_values, element_subset> search(list, values, best, current, &stop);
+    return search.run(level);
+  }
+  path_search<exact_values, element_set> search(list, values, best, current, &stop);
   return search.run(level);
 }
 
@@ -235,9 +255,9 @@ namespace {
 // The distance from `element` to the nearest of `others`: their first pair
 // in the list's order from `from` on, every pair before it being outside
 // the set.
-double nearest_distance(const exact_values& values, int32_t element, element_set others,
-                        size_t from) {
-  const element_set set = others | element_bit(element);
+template <class Set>
+double nearest_distance(const exact_values& values, int32_t element, Set set, size_t from) {
+  insert(set, element);
   for (size_t p = values.closest_pair(set, from);; p = values.closest_pair(set, p + 1)) {
     if (values.pair_first(p) == element || values.pair_second(p) == element) {
       return values.pair_distance(p);
@@ -245,10 +265,9 @@ double nearest_distance(const exact_values& values, int32_t element, element_set
   }
 }
 
-}  // namespace
-
-void pairs_only_path(const exact_values& values, path_table& path) {
-  element_set set = values.full_set();
+template <class Set>
+void pairs_only_path_of(const exact_values& values, path_table& path) {
+  Set set = whole_of(values, Set{});
   size_t from = 0;
   for (size_t row = 0;; ++row) {
     const size_t p = values.closest_pair(set, from);
@@ -257,18 +276,28 @@ void pairs_only_path(const exact_values& values, path_table& path) {
     const double d = values.pair_distance(p);
     path.distance[row] = d;
     path.cumulated[row] = row == 0 ? d : d + path.cumulated[row - 1];
-    if (popcount64(set) == 2) {
+    if (set_size(set) == 2) {
       path.representative[row] = i;
       path.link[row] = j;
       return;
     }
-    const element_set rest = set & ~(element_bit(i) | element_bit(j));
+    const Set rest = without(without(set, i), j);
     const bool drop_i =
         nearest_distance(values, i, rest, p + 1) <= nearest_distance(values, j, rest, p + 1);
     path.representative[row] = drop_i ? j : i;
     path.link[row] = drop_i ? i : j;
-    set &= ~element_bit(path.link[row]);
+    erase(set, path.link[row]);
     from = p + 1;
+  }
+}
+
+}  // namespace
+
+void pairs_only_path(const exact_values& values, path_table& path) {
+  if (values.wide()) {
+    pairs_only_path_of<element_subset>(values, path);
+  } else {
+    pairs_only_path_of<element_set>(values, path);
   }
 }
 
@@ -288,23 +317,32 @@ void write_step(const exact_values& values, path_table& path, size_t row, size_t
 // Down the larger lower ends: each is the total of a path the engine has
 // met or proved, and one of the two sets below holds a path of it, less the
 // step's distance, unless it came from the pairs-only path.
-void lower_ends_path(exact_values& values, path_table& path) {
-  element_set set = values.full_set();
+template <class Set>
+void lower_ends_path_of(exact_values& values, path_table& path) {
+  Set set = whole_of(values, Set{});
   size_t from = 0;
   for (size_t row = 0;; ++row) {
     const size_t p = values.closest_pair(set, from);
     const int32_t i = values.pair_first(p);
     const int32_t j = values.pair_second(p);
-    if (popcount64(set) == 2) {
+    if (set_size(set) == 2) {
       write_step(values, path, row, p, j);
       return;
     }
     const bool drop_i =
-        values.value(set & ~element_bit(i)).low >= values.value(set & ~element_bit(j)).low;
+        value_of(values, without(set, i)).low >= value_of(values, without(set, j)).low;
     const int32_t link = drop_i ? i : j;
     write_step(values, path, row, p, link);
-    set &= ~element_bit(link);
+    erase(set, link);
     from = p + 1;
+  }
+}
+
+void lower_ends_path(exact_values& values, path_table& path) {
+  if (values.wide()) {
+    lower_ends_path_of<element_subset>(values, path);
+  } else {
+    lower_ends_path_of<element_set>(values, path);
   }
 }
 

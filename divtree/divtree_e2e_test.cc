@@ -250,10 +250,11 @@ TEST(divtree, options) {
   const equal_run e31 = expected_equal_run(31);
   const equal_run e45 = expected_equal_run(45);
   const equal_run e64 = expected_equal_run(64);
+  const equal_run e65 = expected_equal_run(65);
   std::mt19937_64 random(30);
   const std::string random30 = matrix_text(random_matrix(matrix_kind::random_doubles, 30, random));
   const std::string refused =
-      "Error: --exact computes sets of up to 64 elements; this matrix has 65!\n";
+      "Error: --exact computes sets of up to 1024 elements; this matrix has 1025!\n";
   // clang-format off
   const e2e_case cases[] = {
       {"--exact: the same bytes", {"--exact", "tri.txt"}, "", {{"tri.txt", three}}, three_out, "",
@@ -303,10 +304,12 @@ TEST(divtree, options) {
        {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
       {"64 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(64)}},
        e64.out, "", 0, {{report, e64.report}}},
-      {"65 elements with --exact", {"--exact", "m.txt"}, "",
-       {{"m.txt", equal_matrix(65)}, {report, earlier}}, refused, "", 1, {{report, earlier}}},
-      {"65 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
-       {{"m.txt", equal_matrix(65)}}, prompt + refused + final_prompt, "", 1,
+      {"65 elements with --exact", {"--exact", "m.txt"}, "", {{"m.txt", equal_matrix(65)}},
+       e65.out, "", 0, {{report, e65.report}}},
+      {"1025 elements with --exact", {"--exact", "m.txt"}, "",
+       {{"m.txt", equal_matrix(1025)}, {report, earlier}}, refused, "", 1, {{report, earlier}}},
+      {"1025 elements with --exact, interactive", {"--exact"}, "m.txt\n\n",
+       {{"m.txt", equal_matrix(1025)}}, prompt + refused + final_prompt, "", 1,
        {{report, std::nullopt}}},
       {"a memory limit too small at 64 elements", {"--exact", "--memory=1M", "m.txt"}, "",
        {{"m.txt", equal_matrix(64)}, {report, earlier}}, memory_message("1M", "32M"), "", 1,

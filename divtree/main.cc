@@ -25,7 +25,7 @@ const program_info divtree_info = [] {
       "divtree",
       "[MATRIX_FILE]",
       "The best elimination path of a set, its diversity and its leaf order.",
-      {{"exact", option_value::none, "", "compute sets of up to 64 elements (30 without it)"},
+      {{"exact", option_value::none, "", "compute sets of up to 1024 elements (30 without it)"},
        {"newick", option_value::optional, "FILE",
         "write the tree in Newick (default divtree_output.nwk)"},
        {"svg", option_value::optional, "FILE",
@@ -63,7 +63,7 @@ exact_path find_best_path(const pair_list& list, bool exact, const engine_settin
 int32_t support_labels(const program_run& run, const path_table& best,
                        const std::vector<int32_t>& leaves, std::vector<std::string>& labels) {
   const size_t count = run.replicates.size();
-  std::vector<std::vector<element_set>> clusters(count);
+  std::vector<std::vector<element_subset>> clusters(count);
   std::atomic<bool> stopped{false};
   for_each_replicate(count, run.settings, [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(run.replicates[r]);
@@ -191,6 +191,7 @@ int run(program_run& run, const divtree_files& outputs) {
 int main(int argc, char** argv) {
   divtree_files outputs;
   program_steps steps;
+  steps.exact_limit = max_exact_elements;
   steps.read_options = [&](const parsed_options& options) {
     outputs.replicated = options.has("replicates");
     return read_file_option(divtree_info, options, "newick", "divtree_output.nwk",

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 #include "console_frame.h"
 #include "report_file.h"
 
-std::vector<element_set> path_clusters(const path_table& path) {
+std::vector<element_subset> path_clusters(const path_table& path) {
   const auto rows = static_cast<size_t>(path.count);
-  std::vector<element_set> cluster_of(rows + 1, 0);  // by element: the cluster it represents
-  for (size_t e = 0; e <= rows; ++e) cluster_of[e] = element_bit(static_cast<int32_t>(e));
-  std::vector<element_set> out;
+  std::vector<element_subset> cluster_of(rows + 1);  // by element: the cluster it represents
+  for (size_t e = 0; e <= rows; ++e) insert(cluster_of[e], static_cast<int32_t>(e));
+  std::vector<element_subset> out;
   for (size_t k = 0; k < rows; ++k) {
     const auto a = static_cast<size_t>(path.representative[k]);
     const auto b = static_cast<size_t>(path.link[k]);
@@ -21,12 +22,13 @@ std::vector<element_set> path_clusters(const path_table& path) {
   return out;
 }
 
-std::vector<size_t> cluster_counts(const std::vector<element_set>& clusters,
-                                   const std::vector<std::vector<element_set>>& replicates) {
+std::vector<size_t> cluster_counts(const std::vector<element_subset>& clusters,
+                                   const std::vector<std::vector<element_subset>>& replicates) {
   std::vector<size_t> counts(clusters.size(), 0);
-  for (const std::vector<element_set>& held : replicates) {
+  for (const std::vector<element_subset>& held : replicates) {
+    const std::unordered_set<element_subset, set_hasher> in(held.begin(), held.end());
     for (size_t k = 0; k < clusters.size(); ++k) {
-      if (std::find(held.begin(), held.end(), clusters[k]) != held.end()) ++counts[k];
+      if (in.count(clusters[k]) != 0) ++counts[k];
     }
   }
   return counts;
@@ -45,7 +47,7 @@ int32_t write_support_report(const path_table& path, const std::vector<size_t>& 
   report_file file;
   if (file.open(tree_replicates_name) != 0) return 1;
   file.print("join\theight\tsupport\treplicates\tleaves\n");
-  const std::vector<element_set> clusters = path_clusters(path);
+  const std::vector<element_subset> clusters = path_clusters(path);
   for (size_t k = 0; k < clusters.size(); ++k) {
     file.print("%llu\t%lf\t%lf\t%llu\t", static_cast<unsigned long long>(k + 1), path.distance[k],
                100.0 * static_cast<double>(counts[k]) / static_cast<double>(replicates),
@@ -53,7 +55,7 @@ int32_t write_support_report(const path_table& path, const std::vector<size_t>& 
     // Names hold no blank: one between them keeps the column one field.
     std::string field;
     for (const int32_t leaf : leaves) {
-      if ((clusters[k] & element_bit(leaf)) == 0) continue;
+      if (!contains(clusters[k], leaf)) continue;
       field += (field.empty() ? "" : " ") + std::string(names.name(leaf));
     }
     file.print("%s\n", tsv_field(field).c_str());

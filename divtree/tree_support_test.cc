@@ -17,36 +17,40 @@ path_table path_of(std::vector<int32_t> representative, std::vector<int32_t> lin
   return p;
 }
 
-constexpr element_set bits(std::initializer_list<int32_t> elements) {
-  element_set s = 0;
-  for (const int32_t e : elements) s |= element_bit(e);
+element_subset bits(std::initializer_list<int32_t> elements) {
+  element_subset s;
+  for (const int32_t e : elements) insert(s, e);
   return s;
 }
 
 TEST(path_clusters, each_join_holds_the_leaves_below_it) {
   // Drop 0 beside 1, 3 beside 2, then 1 beside 2: {0,1}, {2,3}, all four.
   EXPECT_EQ(path_clusters(path_of({1, 2, 2}, {0, 3, 1})),
-            (std::vector<element_set>{bits({0, 1}), bits({2, 3}), bits({0, 1, 2, 3})}));
+            (std::vector<element_subset>{bits({0, 1}), bits({2, 3}), bits({0, 1, 2, 3})}));
   // A chain: {0,1}, {0,1,2}, all four.
   EXPECT_EQ(path_clusters(path_of({1, 2, 3}, {0, 1, 2})),
-            (std::vector<element_set>{bits({0, 1}), bits({0, 1, 2}), bits({0, 1, 2, 3})}));
+            (std::vector<element_subset>{bits({0, 1}), bits({0, 1, 2}), bits({0, 1, 2, 3})}));
 }
 
 TEST(cluster_counts, a_cluster_counts_in_each_replicate_that_holds_it) {
-  const std::vector<element_set> main = {bits({0, 1}), bits({2, 3}), bits({0, 1, 2, 3})};
+  const std::vector<element_subset> main = {bits({0, 1}), bits({2, 3}), bits({0, 1, 2, 3})};
   struct count_case {
     const char* what;
-    std::vector<std::vector<element_set>> replicates;
+    std::vector<std::vector<element_subset>> replicates;
     std::vector<size_t> counts;
   };
-  const std::vector<element_set> same = main;
-  const std::vector<element_set> chain = {bits({0, 1}), bits({0, 1, 2}), bits({0, 1, 2, 3})};
-  const std::vector<element_set> other = {bits({1, 2}), bits({0, 3}), bits({0, 1, 2, 3})};
+  const std::vector<element_subset> same = main;
+  const std::vector<element_subset> chain = {bits({0, 1}), bits({0, 1, 2}), bits({0, 1, 2, 3})};
+  const std::vector<element_subset> other = {bits({1, 2}), bits({0, 3}), bits({0, 1, 2, 3})};
   const count_case cases[] = {
       {"identical replicates: every support full", {same, same}, {2, 2, 2}},
       {"a cluster in half of them", {same, chain}, {2, 1, 2}},
       {"none but the whole set", {other, other, other}, {0, 0, 3}},
   };
+  // Past the first word: clusters of elements far apart.
+  const std::vector<element_subset> wide = {bits({900, 1000}), bits({63, 64, 900, 1000})};
+  EXPECT_EQ(cluster_counts(wide, {wide, {bits({900, 1000})}, {bits({64, 1000})}}),
+            (std::vector<size_t>{2, 1}));
   for (const count_case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(cluster_counts(main, c.replicates), c.counts);
