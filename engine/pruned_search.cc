@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "diversity_memo.h"  // larger_of
+#include "path_beam.h"
 #include "portable.h"
 
 namespace {
@@ -54,6 +55,17 @@ constexpr double stop_look_budget = 268435456.0;  // 2^28
 // The shares of its lower end within which each value is first proved, in
 // turn, before it is searched for.
 constexpr double tightening_shares[] = {1e-2, 1e-3};
+// The work (distances read) a beam may take: the whole set's, and all the
+// other values' together. A beam of width w over n elements reads about
+// 4 w n^3: at 64 elements all 65 values take the full width in a few
+// milliseconds each; at 200 the whole set's alone does; at 1,024 none.
+constexpr double whole_beam_work = 1073741824.0;  // 2^30
+constexpr double beam_work = 4294967296.0;        // 2^32
+
+int beam_width(int n, double work) {
+  const double per_width = 4.0 * n * n * static_cast<double>(n);
+  return static_cast<int>(std::min(static_cast<double>(default_beam_width), work / per_width));
+}
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 // The first table, and the subsets expanded before the search moves to the
@@ -517,32 +529,16 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
     const std::lock_guard<std::mutex> hold(failure_lock);
     if (!failure) failure = std::current_exception();
   };
-  // First every value within a share of its lower end, a pass over all of
-  // them for each share, so that a run stopped early has narrow intervals
-  // everywhere: a proof that V is at most c prunes far more than a search
-  // for V itself, and where V is above c the search gives V.
-  const auto tighten = [&](double share) {
+  // A pass over the values not found, side by side on the threads.
+  const auto each_open_value = [&](const std::function<void(size_t, worker&)>& visit) {
     std::atomic<size_t> taken{0};
     const auto pass = [&] {
       worker self;
       try {
-        for (size_t r = taken++; r < count; r = taken++) {
-          double target = 0.0;
-          {
-            const std::lock_guard<std::mutex> hold(value_lock);
-            if (found[r].load()) continue;
-            target = lows[r] + share * std::fabs(lows[r]);
-            if (!(target < values[r].high)) continue;
-          }
+        for (size_t r = taken++; r < count && !stopping_.load(); r = taken++) {
+          if (found[r].load()) continue;
           self.root_size = set_size(subsets[r]);
-          const outcome result = search(look(subsets[r], 0), target, self);
-          if (result.exact) {
-            give(r, result.value);
-          } else {
-            const std::lock_guard<std::mutex> hold(value_lock);
-            values[r].high = std::min(values[r].high, result.value);
-            measure_widest();
-          }
+          visit(r, self);
         }
       } catch (const calculation_stopped&) {
         stopping_.store(true);
@@ -561,11 +557,48 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
     pass();
     for (std::thread& t : helpers_of_pass) t.join();
   };
-  if (prune_) {
-    for (const double share : tightening_shares) {
-      if (stopping_.load()) break;
-      tighten(share);
+  // The lower ends first: a beam's path is far nearer V than the greedy
+  // path, and the proofs below are taken within a share of it.
+  const auto raise_low = [&](size_t r, worker&) {
+    const int width = beam_width(set_size(subsets[r]),
+                                 r == 0 ? whole_beam_work : beam_work / static_cast<double>(count));
+    if (width == 0) return;
+    const double total = best_beam_path(bounds_, subsets[r], width).total;
+    const std::lock_guard<std::mutex> hold(value_lock);
+    if (!(total > lows[r])) return;
+    lows[r] = values[r].low = total;
+    if (lows[r] == values[r].high && prune_) {
+      values[r].exact = true;
+      found[r].store(true);
+      ++values_done_;
     }
+    measure_widest();
+  };
+  // Then every value within a share of its lower end, a pass over all of
+  // them for each share, so that a run stopped early has narrow intervals
+  // everywhere: a proof that V is at most c prunes far more than a search
+  // for V itself, and where V is above c the search gives V.
+  const auto tighten = [&](double share) {
+    return [&, share](size_t r, worker& self) {
+      double target = 0.0;
+      {
+        const std::lock_guard<std::mutex> hold(value_lock);
+        target = lows[r] + share * std::fabs(lows[r]);
+        if (!(target < values[r].high)) return;
+      }
+      const outcome result = search(look(subsets[r], 0), target, self);
+      if (result.exact) {
+        give(r, result.value);
+      } else {
+        const std::lock_guard<std::mutex> hold(value_lock);
+        values[r].high = std::min(values[r].high, result.value);
+        measure_widest();
+      }
+    };
+  };
+  if (prune_) {
+    each_open_value(raise_low);
+    for (const double share : tightening_shares) each_open_value(tighten(share));
   }
   std::function<void()> start_helpers;
   const auto work = [&](bool calling_thread) {
