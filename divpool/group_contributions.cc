@@ -23,16 +23,6 @@ pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members,
 
 namespace {
 
-// The elements of a list, any width.
-element_subset subset_of(const pair_list& list) {
-  element_subset set;
-  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
-    insert(set, list.first[k]);
-    insert(set, list.second[k]);
-  }
-  return set;
-}
-
 // Values of the whole set and of its reduced lists, one way per run: random
 // paths, the memo, or with --exact the engine exact_values chooses.
 class value_source {
@@ -59,7 +49,7 @@ class value_source {
 
   value_interval value_of(const pair_list& list) {
     if (exact_) {
-      const element_subset subset = subset_of(list);
+      const element_subset subset = elements_in<element_subset>(list);
       const auto known = known_.find(subset);
       return known != known_.end() ? known->second : exact_->subset_value(subset);
     }
@@ -156,7 +146,7 @@ std::optional<value_interval> exact_group_contributions(const pair_list& list,
                                                         const engine_settings& settings,
                                                         bool& partial, console_lines lines) {
   value_source values(list, false, true, 0, coin_flip, settings);
-  const element_subset whole = subset_of(list);
+  const element_subset whole = elements_in<element_subset>(list);
   std::vector<element_subset> subsets = {whole};
   for (int32_t g = 0; g < groups.count; ++g) {
     const auto row = static_cast<size_t>(g);

@@ -238,18 +238,7 @@ value_interval exact_values::value(element_set subset) {
   return values.front();
 }
 
-element_subset exact_values::whole() const {
-  element_subset all;
-  if (wide_) {
-    for (int64_t k = 0; k < list_.count; ++k) {
-      insert(all, list_.first[static_cast<size_t>(k)]);
-      insert(all, list_.second[static_cast<size_t>(k)]);
-    }
-  } else {
-    all.word[0] = full_set();
-  }
-  return all;
-}
+element_subset exact_values::whole() const { return elements_in<element_subset>(list_); }
 
 namespace {
 

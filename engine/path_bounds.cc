@@ -26,22 +26,6 @@ struct byte_ranks {
 };
 constexpr byte_ranks ranks_in_byte;
 
-// The elements of a list, as a set of the width asked.
-template <class Set>
-Set elements_in(const pair_list& list) {
-  Set set{};
-  for (int64_t k = 0; k < list.count; ++k) {
-    const auto at = static_cast<size_t>(k);
-    for (const int32_t e : {list.first[at], list.second[at]}) {
-      if (e < 0 || e >= set_capacity<Set>) {
-        throw std::invalid_argument("element index beyond the width of the set");
-      }
-      insert(set, e);
-    }
-  }
-  return set;
-}
-
 }  // namespace
 
 template <class Set>
@@ -541,6 +525,27 @@ uint64_t basic_path_bounds<Set>::memory_bytes() const {
   for (const std::vector<double>& values : apart_values_) sum += bytes(values);
   return sum;
 }
+
+template <class Set>
+Set elements_in(const pair_list& list) {
+  Set set{};
+  for (int64_t k = 0; k < list.count; ++k) {
+    const auto at = static_cast<size_t>(k);
+    for (const int32_t e : {list.first[at], list.second[at]}) {
+      if (e < 0 || e >= set_capacity<Set>) {
+        throw std::invalid_argument("element index beyond the width of the set");
+      }
+      insert(set, e);
+    }
+  }
+  return set;
+}
+
+template element_set elements_in<element_set>(const pair_list& list);
+template wide_set<2> elements_in<wide_set<2>>(const pair_list& list);
+template wide_set<4> elements_in<wide_set<4>>(const pair_list& list);
+template wide_set<8> elements_in<wide_set<8>>(const pair_list& list);
+template wide_set<16> elements_in<wide_set<16>>(const pair_list& list);
 
 template class basic_path_bounds<element_set>;
 template class basic_path_bounds<wide_set<2>>;

@@ -14,6 +14,11 @@
 #include "pair_list.h"
 #include "result_tables.h"  // value_interval
 
+// The elements of a list as a set of the width asked. Throws
+// std::invalid_argument for an index the width cannot hold.
+template <class Set>
+Set elements_in(const pair_list& list);
+
 template <class Set>
 class basic_path_bounds {
  public:

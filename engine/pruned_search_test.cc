@@ -477,18 +477,6 @@ std::vector<int32_t> spread_places(int32_t n, int32_t span, std::mt19937_64& ran
   return all;
 }
 
-template <class Set>
-std::vector<Set> whole_and_each_without_wide(const pair_list& list) {
-  Set all;
-  for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
-    insert(all, list.first[k]);
-    insert(all, list.second[k]);
-  }
-  std::vector<Set> subsets = {all};
-  for_each_element(all, [&](int32_t e) { subsets.push_back(without(all, e)); });
-  return subsets;
-}
-
 // The bounds hold V of random subsets between them on wide sets too, every
 // kind, the elements spread over all the words.
 TEST(path_bounds, hold_the_computed_value_between_them_on_wide_sets) {
