@@ -59,8 +59,9 @@ void for_each_replicate(size_t count, const engine_settings& settings,
 // Adds --replicate-time-limit; `help` says what a stopped replicate gives.
 void add_replicate_time_limit_option(program_info& info, const char* help);
 
-// Says that the calculation stopped before the replicates' end, so that
-// no summary was made; returns the status of partial results.
+// Says that a run stopped before its replicates began, so that no summary
+// was made (divtree, whose stopped path would not be the one a whole run
+// supports); returns the status of partial results.
 int32_t report_replicates_stopped();
 
 // The message of a run whose summary over the replicates is partly

@@ -271,6 +271,10 @@ TEST(divtree, options) {
        {{"tri.txt", three}, {report, earlier}}, "",
        bad_option("invalid duration '0' for --time-limit (a number of seconds, or with s, m or h)"),
        1, {{report, earlier}}},
+      {"a bad duration of each replicate", {"--exact", "--replicate-time-limit=1.5.2", "tri.txt"}, "",
+       {{"tri.txt", three}, {report, earlier}}, "",
+       bad_option("invalid duration '1.5.2' for --replicate-time-limit (a number of seconds, or with s, m or h)"),
+       1, {{report, earlier}}},
       {"--exact alone: prompt and final wait", {"--exact"}, "tri.txt\n\n", {{"tri.txt", three}},
        prompt + three_out + final_prompt, "", 0, {{report, three_report}}},
       {"an unknown option, before anything is read", {"--bogus", "tri.txt"}, "",
@@ -557,6 +561,90 @@ TEST(divtree, replicates) {
           1, {}),
   };
   for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// --exact replicates whose searches were stopped by their time limit,
+// against the same run without limits: the set's own distances all equal,
+// its path proven at once whatever the limit, and so is the replicate like
+// it; the two of random distances are stopped. Each replicate's tree counts
+// (every tree holds the last join's cluster, the whole set).
+TEST(divtree, replicates_stopped_by_their_time_limit) {
+  std::mt19937_64 random(46);
+  const std::string equal = matrix_text(random_matrix(matrix_kind::all_equal, 26, random));
+  const std::string replicates =
+      matrix_text(random_matrix(matrix_kind::random_doubles, 26, random)) + equal +
+      matrix_text(random_matrix(matrix_kind::random_doubles, 26, random));
+  const auto run_with = [&](std::vector<std::string> args, temp_dir& dir) {
+    dir.write("m.txt", equal);
+    dir.write("r.txt", replicates);
+    args.insert(args.begin(), "--replicates=r.txt");
+    args.push_back("m.txt");
+    return run_program(binary, args, "", dir.path());
+  };
+  const auto untimed = [](const std::string& out) {
+    return without_lines_starting(out, {"calculation time"});
+  };
+  const std::string support = "divtree_replicates.txt";
+  temp_dir whole_dir;
+  const program_run whole = run_with({"--exact", "--svg"}, whole_dir);
+  ASSERT_EQ(whole.status, 0) << whole.out;
+  const std::string whole_support = whole_dir.read(support).value_or("");
+  // The rows but their support and count, which are the replicates'.
+  const auto joins = [](const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t height_end = line.find('\t', line.find('\t') + 1);
+      const size_t count_end = line.find('\t', line.find('\t', height_end + 1) + 1);
+      rows.push_back(line.substr(0, height_end) + line.substr(count_end));
+    }
+    return rows;
+  };
+  struct limit_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool partial;
+  };
+  const limit_case cases[] = {
+      {"each replicate's search stopped at once",
+       {"--exact", "--time-limit=1h", "--replicate-time-limit=0.000001", "--svg"},
+       true},
+      {"a replicate limit not reached: the same bytes",
+       {"--exact", "--replicate-time-limit=1h", "--svg"},
+       false},
+      {"without --exact no limit: the same bytes",
+       {"--replicate-time-limit=0.000001", "--svg"},
+       false},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    const program_run run = run_with(c.args, dir);
+    EXPECT_EQ(dir.read(report), whole_dir.read(report));
+    const std::string got = dir.read(support).value_or("");
+    if (!c.partial) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(untimed(run.out), untimed(whole.out));
+      EXPECT_EQ(got, whole_support);
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    const std::string proven = "best paths proven in 1 of 3 replicates\n";
+    ASSERT_GE(got.size(), proven.size());
+    EXPECT_EQ(got.substr(got.size() - proven.size()), proven);
+    const std::string rows = got.substr(0, got.size() - proven.size());
+    EXPECT_EQ(joins(rows), joins(whole_support));
+    EXPECT_NE(rows.find("\t100.000000\t3\t"), std::string::npos) << rows;
+    EXPECT_EQ(untimed(run.out),
+              untimed(whole.out) +
+                  "The calculation stopped before the replicates' end: the support counts the "
+                  "best path found in each, proven best in 1 of 3.\n");
+    EXPECT_NE(dir.read("divtree_output.svg")
+                  .value_or("")
+                  .find(">beside each join: its support in percent of 3 replicates, 1 of their "
+                        "paths proven best</text>"),
+              std::string::npos);
+  }
 }
 
 TEST(divtree, tree_files) {

@@ -1,6 +1,6 @@
 // divtree: the best elimination path of a set, its diversity and the order
 // of the leaves of its tree.
-#include <atomic>
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -36,6 +36,11 @@ const program_info divtree_info = [] {
       "with --exact, stop after DURATION (s, m or h) with the best path\n"
       "                         found and a bound that no path exceeds (status 2)");
   add_replicate_options(info);
+  add_replicate_time_limit_option(
+      info,
+      "with --exact and --replicates, stop each replicate's search after\n"
+      "                         DURATION (s, m or h) with the best path found;\n"
+      "                         default --time-limit's DURATION");
   return info;
 }();
 
@@ -57,30 +62,32 @@ exact_path find_best_path(const pair_list& list, bool exact, const engine_settin
 }
 
 // The support of the best path's clusters into `labels`: the join labels of
-// its tree (none for a leaf), after its report has been written. Returns 1
-// after a message, partial_results_status after that of a replicate stopped
-// before its end.
+// its tree (none for a leaf), after its report has been written. A
+// replicate stopped by its time limit or an interruption counts with the
+// best path its search found; `proven` is then how many of the
+// replicates' paths are proven best. Returns 1 after a message.
 int32_t support_labels(const program_run& run, const path_table& best,
-                       const std::vector<int32_t>& leaves, std::vector<std::string>& labels) {
+                       const std::vector<int32_t>& leaves, std::vector<std::string>& labels,
+                       std::optional<size_t>& proven) {
   const size_t count = run.replicates.size();
   std::vector<std::vector<element_subset>> clusters(count);
-  std::atomic<bool> stopped{false};
-  for_each_replicate(count, run.settings, [&](size_t r, const engine_settings& share) {
+  std::vector<exact_path> answers(count);
+  for_each_replicate(count, replicate_settings(run), [&](size_t r, const engine_settings& share) {
     pair_list list = build_pair_list(run.replicates[r]);
     path_table path;
     path_table working;
     alloc_path_table(path, list);
     alloc_path_table(working, list);
-    if (find_best_path(list, run.options->has("exact"), share, path, working).stopped) {
-      stopped = true;
-    }
+    answers[r] = find_best_path(list, run.options->has("exact"), share, path, working);
     clusters[r] = path_clusters(path);
   });
-  // The support of paths a whole search might not choose would pass for
-  // the replicates' own.
-  if (stopped) return report_replicates_stopped();
+  proven.reset();
+  if (std::any_of(answers.begin(), answers.end(), [](const exact_path& a) { return a.stopped; })) {
+    proven = static_cast<size_t>(std::count_if(answers.begin(), answers.end(),
+                                               [](const exact_path& a) { return a.proven; }));
+  }
   const std::vector<size_t> counts = cluster_counts(path_clusters(best), clusters);
-  if (write_support_report(best, counts, count, leaves, run.names) != 0) return 1;
+  if (write_support_report(best, counts, count, leaves, run.names, proven) != 0) return 1;
   labels.assign(leaves.size(), "");
   for (const size_t held : counts) labels.push_back(support_label(held, count));
   return 0;
@@ -156,13 +163,16 @@ int run(program_run& run, const divtree_files& outputs) {
   if (save_tree_report(report) != 0) return end_run(interactive, 1);
   std::vector<std::string> join_labels;
   std::string note;
-  if (!run.replicates.empty() && answer.stopped) {
+  // Set where some replicate's search was stopped.
+  std::optional<size_t> proven;
+  const size_t replicates = run.replicates.size();
+  if (replicates != 0 && answer.stopped) {
     report_replicates_stopped();
-  } else if (!run.replicates.empty()) {
-    const int32_t status = support_labels(run, best, leaves, join_labels);
-    if (status != 0) return end_run(interactive, status);
-    note = "beside each join: its support in percent of " + std::to_string(run.replicates.size()) +
-           " replicates";
+  } else if (replicates != 0) {
+    if (support_labels(run, best, leaves, join_labels, proven) != 0) return end_run(interactive, 1);
+    note =
+        "beside each join: its support in percent of " + std::to_string(replicates) + " replicates";
+    if (proven) note += ", " + std::to_string(*proven) + " of their paths proven best";
   }
   // A stopped run's path is a path of the set all the same: its tree is
   // drawn as any other.
@@ -172,6 +182,14 @@ int run(program_run& run, const divtree_files& outputs) {
   free_result_table(best);
   free_result_table(current);
   free_pair_tree(root);
+  if (proven) {
+    std::printf(
+        "The calculation stopped before the replicates' end: the support counts the best path "
+        "found in each, proven best in %zu of %zu.\n",
+        *proven, replicates);
+    flush_console();
+    return end_run(interactive, partial_results_status);
+  }
   if (!answer.stopped) return end_run(interactive, 0);
   // Of paths of one total a whole search may show another, so even a path
   // proven best is a partial result.

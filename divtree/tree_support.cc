@@ -43,7 +43,7 @@ std::string support_label(size_t count, size_t replicates) {
 
 int32_t write_support_report(const path_table& path, const std::vector<size_t>& counts,
                              size_t replicates, const std::vector<int32_t>& leaves,
-                             const element_names& names) {
+                             const element_names& names, std::optional<size_t> proven) {
   report_file file;
   if (file.open(tree_replicates_name) != 0) return 1;
   file.print("join\theight\tsupport\treplicates\tleaves\n");
@@ -59,6 +59,13 @@ int32_t write_support_report(const path_table& path, const std::vector<size_t>& 
       field += (field.empty() ? "" : " ") + std::string(names.name(leaf));
     }
     file.print("%s\n", tsv_field(field).c_str());
+  }
+  // After the rows, as the tree report's bound: a report of replicates none
+  // stopped keeps its bytes.
+  if (proven) {
+    file.print("best paths proven in %llu of %llu replicates\n",
+               static_cast<unsigned long long>(*proven),
+               static_cast<unsigned long long>(replicates));
   }
   if (file.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n", tree_replicates_name);
