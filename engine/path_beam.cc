@@ -36,7 +36,9 @@ const std::vector<int32_t>& beam_record::keep_best(const std::vector<double>& by
   kept_.clear();
   size_t next[2] = {0, 0};
   for (int turn = 0; kept_.size() < wanted; ++turn) {
-    const int r = order_[0].empty() ? 1 : order_[1].empty() ? 0 : turn % 2;
+    // The greedy path's ranking first: at a width of one the beam is then
+    // a greedy path's improvement, never below it.
+    const int r = order_[1].empty() ? 0 : order_[0].empty() ? 1 : 1 - turn % 2;
     const std::vector<int32_t>& order = order_[r];
     while (taken_[static_cast<size_t>(order[next[r]])] != 0) ++next[r];
     taken_[static_cast<size_t>(order[next[r]])] = 1;

@@ -12,8 +12,8 @@
 // came closer than either alone for the same time on the benchmark's
 // matrices (README). And since the child a greedy path takes scores as its
 // parent did, the best score by that ranking never falls from level to
-// level: with it in the beam, the path found is never below the greedy
-// path, but for rounding.
+// level: with it in the beam (at any width), the path found is never below
+// the greedy path, but for rounding.
 //
 // Once two elements are left, the values of the states are taken bottom
 // up over the steps the beam kept, with the recursion's own operation,
@@ -76,8 +76,8 @@ class beam_record {
   // A new level of `count` states.
   std::vector<state>& add_level(size_t count);
   // Of the candidates for the next level, the `width` best, in their
-  // order: the best of each ranking in turn, ties to the earlier candidate
-  // (a ranking left empty is not used). The last level's children are
+  // order: the best of each ranking in turn, the greedy path's first, ties
+  // to the earlier candidate (a ranking left empty is not used). The last level's children are
   // renumbered to them. Returns the candidates kept.
   const std::vector<int32_t>& keep_best(const std::vector<double>& by_bound,
                                         const std::vector<double>& by_path, int width);

@@ -88,9 +88,7 @@ TEST(best_beam_path, is_a_real_path_summed_as_the_recursion_sums_and_never_above
                                     " width " + std::to_string(width);
           ASSERT_TRUE(same_bits(path.total, total_of_path(list, subset, path.removed))) << where;
           EXPECT_LE(path.total, v) << where;
-          const bool ranked_by_path =
-              guide == beam_guide::greedy_path || (guide == beam_guide::both && width >= 2);
-          if (ranked_by_path) {
+          if (guide != beam_guide::representative_bound) {
             EXPECT_GE(path.total, greedy - 1e-12 * (1.0 + std::fabs(greedy))) << where;
           }
         }
