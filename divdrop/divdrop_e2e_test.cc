@@ -630,9 +630,10 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
     args.push_back("m.txt");
     return run_program(binary, args, "", dir.path());
   };
-  // A whole second may pass between two readings of the clock.
+  // A whole second may pass between two readings of the clock; two bring
+  // an empty line.
   const auto untimed = [](const std::string& out) {
-    return without_lines_starting(out, {"calculation time:"});
+    return without_lines_starting(out, {"calculation time:", "\n"});
   };
   temp_dir whole_dir;
   const program_run whole = run_with({"--exact"}, whole_dir);
