@@ -54,7 +54,7 @@ constexpr int stop_depth = 8;
 constexpr double stop_look_budget = 268435456.0;  // 2^28
 // The shares of its lower end within which each value is first proved, in
 // turn, before it is searched for.
-constexpr double tightening_shares[] = {1e-2, 1e-3};
+constexpr double tightening_shares[] = {0.04, 0.02, 0.01, 0.005, 0.002, 0.001};
 // The work (distances read) a beam may take: the whole set's, and all the
 // other values' together. A beam of width w over n elements reads about
 // 4 w n^3: at 64 elements all 65 values take the full width in a few
@@ -490,12 +490,8 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
   } ending{settings_.progress};
   report(engine_progress::begin);
 
-  // Each value is searched by the first thread to take it; threads with
-  // none left help those still searched, and the first search to end gives
-  // the value (every search gives the same bits).
-  std::atomic<size_t> next{0};
+  // Every search of a value gives the same bits, whichever thread ends it.
   std::vector<std::atomic<bool>> found(count);
-  std::vector<unsigned> helpers(count, 0);
   std::vector<double> lows(count);
   std::mutex value_lock;
   for (size_t r = 0; r < count; ++r) {
@@ -574,11 +570,84 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
     }
     measure_widest();
   };
-  // Then every value within a share of its lower end, a pass over all of
-  // them for each share, so that a run stopped early has narrow intervals
-  // everywhere: a proof that V is at most c prunes far more than a search
-  // for V itself, and where V is above c the search gives V.
-  const auto tighten = [&](double share) {
+  // A phase: each value not found is searched by the first thread to take
+  // it; threads with none left help those still searched (taking the other
+  // child first at some of the first steps), and the first search to end
+  // settles the value for the phase. `attempt` makes one search of a value.
+  const auto run_phase = [&](const std::function<void(size_t, worker&)>& attempt, size_t first,
+                             size_t end) {
+    end = std::min(end, count);
+    if (first >= end || stopping_.load()) return;
+    std::atomic<size_t> next{first};
+    std::vector<std::atomic<bool>> done(count);
+    std::vector<unsigned> helpers(count, 0);
+    for (size_t r = 0; r < count; ++r) done[r].store(r < first || r >= end || found[r].load());
+    std::function<void()> start_helpers;
+    const auto work = [&](bool calling_thread) {
+      worker self;
+      if (calling_thread && start_helpers) self.start_helpers = &start_helpers;
+      try {
+        for (;;) {
+          size_t r = next++;
+          self.helper = 0;
+          if (r < end) {
+            if (done[r].load() || found[r].load()) continue;
+          } else {
+            // The value still searched with the fewest helpers.
+            const std::lock_guard<std::mutex> hold(value_lock);
+            r = count;
+            for (size_t k = 0; k < count; ++k) {
+              if (!done[k].load() && !found[k].load() && (r == count || helpers[k] < helpers[r])) {
+                r = k;
+              }
+            }
+            if (r == count) break;
+            self.helper = ++helpers[r];
+          }
+          self.root_size = set_size(subsets[r]);
+          self.found = &done[r];
+          try {
+            attempt(r, self);
+            done[r].store(true);
+          } catch (const value_found&) {
+          }
+          self.found = nullptr;
+          if (self.helper != 0) {
+            const std::lock_guard<std::mutex> hold(value_lock);
+            --helpers[r];
+          }
+        }
+      } catch (const calculation_stopped&) {
+        stopping_.store(true);
+      } catch (...) {
+        failed();
+      }
+      nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
+    };
+    // A thread for each value at first; the rest of the threads join in once
+    // the search has expanded enough subsets to be worth their start (a value
+    // the table or its bounds give at once is not).
+    const int threads =
+        static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), end - first));
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(threads_));
+    const auto start = [&](int how_many) {
+      try {
+        for (int t = 0; t < how_many; ++t) workers.emplace_back(work, false);
+      } catch (const std::system_error&) {
+        // Fewer threads than asked: those running do the work.
+      }
+    };
+    start(threads - 1);
+    if (threads < threads_) start_helpers = [&start, this, threads] { start(threads_ - threads); };
+    work(true);
+    for (std::thread& w : workers) w.join();
+  };
+  // Then every value within a share of its lower end, a phase for each
+  // share, so that a run stopped early has narrow intervals everywhere: a
+  // proof that V is at most c prunes far more than a search for V itself,
+  // and where V is above c the search gives V.
+  const auto within = [&](double share) {
     return [&, share](size_t r, worker& self) {
       double target = 0.0;
       {
@@ -596,74 +665,25 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
       }
     };
   };
+  // The first value asked (the whole set, which every loss holds) on all
+  // the threads before the others, share by share.
   if (prune_) {
     each_open_value(raise_low);
-    for (const double share : tightening_shares) each_open_value(tighten(share));
-  }
-  std::function<void()> start_helpers;
-  const auto work = [&](bool calling_thread) {
-    worker self;
-    if (calling_thread && start_helpers) self.start_helpers = &start_helpers;
-    try {
-      for (;;) {
-        size_t r = next++;
-        self.helper = 0;
-        if (r < count) {
-          if (found[r].load()) continue;
-        } else {
-          // The value still searched with the fewest helpers.
-          const std::lock_guard<std::mutex> hold(value_lock);
-          r = count;
-          for (size_t k = 0; k < count; ++k) {
-            if (!found[k].load() && (r == count || helpers[k] < helpers[r])) r = k;
-          }
-          if (r == count) break;
-          self.helper = ++helpers[r];
-        }
-        const Set& subset = subsets[r];
-        self.root_size = set_size(subset);
-        self.found = &found[r];
-        try {
-          // A path's total is never above V: just below it, the search must
-          // answer exactly; without pruning it always does.
-          const double threshold = prune_ ? std::nextafter(lows[r], -HUGE_VAL) : -HUGE_VAL;
-          outcome result = search(look(subset, 0), threshold, self);
-          if (!result.exact) result = search(look(subset, 0), -HUGE_VAL, self);
-          give(r, result.value);
-        } catch (const value_found&) {
-        }
-        self.found = nullptr;
-        if (self.helper != 0) {
-          const std::lock_guard<std::mutex> hold(value_lock);
-          --helpers[r];
-        }
-      }
-    } catch (const calculation_stopped&) {
-      stopping_.store(true);
-    } catch (...) {
-      failed();
+    for (const double share : tightening_shares) {
+      run_phase(within(share), 0, 1);
+      run_phase(within(share), 1, count);
     }
-    nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
-  };
-  // A thread for each value at first; the rest of the threads join in once
-  // the search has expanded enough subsets to be worth their start (a value
-  // the table or its bounds give at once is not).
-  const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), count));
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<size_t>(threads_));
-  const auto start = [&](int how_many) {
-    try {
-      for (int t = 0; t < how_many; ++t) workers.emplace_back(work, false);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: those running do the work.
-    }
-  };
-  if (!stopping_.load()) {
-    start(threads - 1);
-    if (threads < threads_) start_helpers = [&start, this, threads] { start(threads_ - threads); };
-    work(true);
-    for (std::thread& w : workers) w.join();
   }
+  // Last each value itself. A path's total is never above V: just below it,
+  // the search must answer exactly; without pruning it always does.
+  run_phase(
+      [&](size_t r, worker& self) {
+        const double threshold = prune_ ? std::nextafter(lows[r], -HUGE_VAL) : -HUGE_VAL;
+        outcome result = search(look(subsets[r], 0), threshold, self);
+        if (!result.exact) result = search(look(subsets[r], 0), -HUGE_VAL, self);
+        give(r, result.value);
+      },
+      0, count);
   if (failure) std::rethrow_exception(failure);
   report(engine_progress::level);
   std::unordered_map<Set, value_interval, set_hasher> seen;

@@ -549,3 +549,19 @@ TEST(exact_values, wide_sets_give_the_bits_of_the_narrow_search) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asked for nothing, the search answers at once, on any number of threads.
+TEST(pruned_search, asked_for_no_value_answers_at_once) {
+  std::mt19937_64 random(79);
+  const pair_list list = build_pair_list(noisy_tree_matrix(12, 0.05, random));
+  for (const int threads : {1, 4}) {
+    pruned_search search(list, with_threads(threads));
+    std::vector<value_interval> values;
+    EXPECT_TRUE(search.evaluate(nullptr, 0, values));
+    EXPECT_TRUE(values.empty());
+  }
+}
+
+}  // namespace
