@@ -47,8 +47,8 @@ struct beam_path {
 enum class beam_guide { both, representative_bound, greedy_path };
 
 // Most of the gain for a small share of a search's time: a value of 64
-// elements about 1.5 ms, of 82 about 8 ms, of 200 about 110 ms (README,
-// the pruned search).
+// elements about 1.5 ms, of 82 about 9 ms, of 200 about 115 ms on one
+// thread (README, beam_bench).
 constexpr int default_beam_width = 8;
 
 // REQUIRES: `subset` holds two or more elements of the bounds' set; width

@@ -65,7 +65,7 @@ double total_of_path(const pair_list& list, element_set subset,
 // Any width, any guide, every kind of set of 8 to 20 elements drawn from a
 // larger one: a real path whose total has its bits, never above V; with the
 // greedy path's ranking, never below that path but for rounding.
-TEST(best_beam_path, is_a_real_path_summed_as_the_recursion_sums_and_never_above_v) {
+TEST(path_beam, is_a_real_path_summed_as_the_recursion_sums_and_never_above_v) {
   std::mt19937_64 random(31);
   // 13 sizes against 17 kinds: every size meets every kind.
   for (int round = 0; round < 13 * kind_count; ++round) {
@@ -100,7 +100,7 @@ TEST(best_beam_path, is_a_real_path_summed_as_the_recursion_sums_and_never_above
 // A beam as wide as every level holds every path: V itself, bit for bit,
 // on every kind. On an ultrametric every path gives V, so a beam of one
 // does.
-TEST(best_beam_path, gives_v_where_it_holds_every_path_and_on_ultrametrics) {
+TEST(path_beam, gives_v_where_it_holds_every_path_and_on_ultrametrics) {
   std::mt19937_64 random(37);
   for (int round = 0; round < 3 * kind_count; ++round) {
     const int size = 8 + round % 5;
@@ -125,7 +125,7 @@ TEST(best_beam_path, gives_v_where_it_holds_every_path_and_on_ultrametrics) {
 
 // The guide steers: on trees with noise a narrow beam finds V or comes
 // close far more often than one greedy path.
-TEST(best_beam_path, comes_closer_to_v_than_a_greedy_path_on_trees_with_noise) {
+TEST(path_beam, comes_closer_to_v_than_a_greedy_path_on_trees_with_noise) {
   std::mt19937_64 random(41);
   int beam_exact = 0;
   int greedy_exact = 0;
@@ -174,7 +174,7 @@ struct wide_bounds {
   double path_total(const set& s) const { return narrow.path_total(narrowed(s)); }
 };
 
-TEST(best_beam_path, is_the_same_on_wide_sets) {
+TEST(path_beam, is_the_same_on_wide_sets) {
   std::mt19937_64 random(43);
   for (int round = 0; round < 6; ++round) {
     const pair_list list = build_pair_list(noisy_additive_tree_matrix(24, 0.05, random));
@@ -197,7 +197,7 @@ TEST(best_beam_path, is_the_same_on_wide_sets) {
   }
 }
 
-TEST(best_beam_path, takes_two_elements_and_refuses_fewer_or_no_width) {
+TEST(path_beam, takes_two_elements_and_refuses_fewer_or_no_width) {
   const pair_list list = build_pair_list(matrix_from_upper(3, {2.0, 5.0, 3.0}));
   const path_bounds bounds(list);
   const beam_path pair = best_beam_path(bounds, element_set{0b110}, 4);
