@@ -128,10 +128,8 @@ exact_values::exact_values(const pair_list& list, const engine_settings& setting
   }
   const int32_t span = elements_spanned(list);
   if (span > max_engine_elements) {
-    if (method == exact_method::memo) {
-      throw std::invalid_argument("the memo takes sets of up to 64 elements");
-    }
-    // The narrowest width that holds the set.
+    // The memo cannot hold the set, whatever was asked: the narrowest width
+    // that holds it.
     if (span <= 128) {
       wide_ = std::make_unique<wide_engine_of<2>>(list, settings_);
     } else if (span <= 256) {

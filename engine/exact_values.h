@@ -44,8 +44,9 @@ const char* method_name(exact_method method);
 
 class exact_values {
  public:
-  // Chooses the method unless told one. Throws std::invalid_argument for
-  // an element index of 1,024 or more, or the memo asked for more than 64.
+  // Chooses the method unless told one; beyond 64 elements the pruned
+  // search, whatever is asked. Throws std::invalid_argument for an element
+  // index of 1,024 or more.
   exact_values(const pair_list& list, const engine_settings& settings,
                std::optional<exact_method> method = std::nullopt);
   ~exact_values();
