@@ -80,6 +80,13 @@ element_subset whole_of(const exact_values& values, const element_subset&) {
   return values.whole();
 }
 
+// `visit` called with an empty set of the form the values' sets take:
+// element_set up to 64 elements, element_subset beyond.
+template <class Visit>
+auto in_its_width(const exact_values& values, const Visit& visit) {
+  return values.wide() ? visit(element_subset{}) : visit(element_set{});
+}
+
 // Sets as element_set up to 64 elements, as element_subset beyond.
 template <class Source, class Set>
 class path_search {
@@ -242,12 +249,10 @@ void search_best_path(const pair_list& list, diversity_memo& memo, path_table& b
 
 path_search_end search_best_path(const pair_list& list, exact_values& values, path_table& best,
                                  path_table& current, int32_t level, const engine_settings& stop) {
-  if (values.wide()) {
-    path_search<exact_values, element_subset> search(list, values, best, current, &stop);
+  return in_its_width(values, [&](auto set) {
+    path_search<exact_values, decltype(set)> search(list, values, best, current, &stop);
     return search.run(level);
-  }
-  path_search<exact_values, element_set> search(list, values, best, current, &stop);
-  return search.run(level);
+  });
 }
 
 namespace {
@@ -294,11 +299,7 @@ void pairs_only_path_of(const exact_values& values, path_table& path) {
 }  // namespace
 
 void pairs_only_path(const exact_values& values, path_table& path) {
-  if (values.wide()) {
-    pairs_only_path_of<element_subset>(values, path);
-  } else {
-    pairs_only_path_of<element_set>(values, path);
-  }
+  in_its_width(values, [&](auto set) { pairs_only_path_of<decltype(set)>(values, path); });
 }
 
 namespace {
@@ -339,11 +340,7 @@ void lower_ends_path_of(exact_values& values, path_table& path) {
 }
 
 void lower_ends_path(exact_values& values, path_table& path) {
-  if (values.wide()) {
-    lower_ends_path_of<element_subset>(values, path);
-  } else {
-    lower_ends_path_of<element_set>(values, path);
-  }
+  in_its_width(values, [&](auto set) { lower_ends_path_of<decltype(set)>(values, path); });
 }
 
 }  // namespace

@@ -57,14 +57,6 @@ struct set_width<wide_set<W>> {
 template <class Set>
 constexpr int32_t set_capacity = 64 * set_width<Set>::words;
 
-// The set of one element.
-template <class Set>
-Set single(int32_t element);
-template <>
-inline element_set single<element_set>(int32_t element) {
-  return element_set{1} << element;
-}
-
 inline int set_size(element_set set) { return popcount64(set); }
 inline bool is_empty(element_set set) { return set == 0; }
 inline bool contains(element_set set, int32_t element) { return (set >> element & 1) != 0; }
@@ -86,29 +78,6 @@ inline uint64_t set_hash(element_set set) {
 }
 // The kth word, for code that walks a set a word at a time.
 inline uint64_t set_word(element_set set, int32_t) { return set; }
-
-template <int W>
-wide_set<W> single_wide(int32_t element) {
-  wide_set<W> set;
-  set.word[element >> 6] = uint64_t{1} << (element & 63);
-  return set;
-}
-template <>
-inline wide_set<2> single<wide_set<2>>(int32_t element) {
-  return single_wide<2>(element);
-}
-template <>
-inline wide_set<4> single<wide_set<4>>(int32_t element) {
-  return single_wide<4>(element);
-}
-template <>
-inline wide_set<8> single<wide_set<8>>(int32_t element) {
-  return single_wide<8>(element);
-}
-template <>
-inline wide_set<16> single<wide_set<16>>(int32_t element) {
-  return single_wide<16>(element);
-}
 
 template <int W>
 int set_size(const wide_set<W>& set) {
@@ -171,6 +140,14 @@ uint64_t set_hash(const wide_set<W>& set) {
 template <int W>
 uint64_t set_word(const wide_set<W>& set, int32_t k) {
   return set.word[k];
+}
+
+// The set of one element.
+template <class Set>
+Set single(int32_t element) {
+  Set set{};
+  insert(set, element);
+  return set;
 }
 
 // Calls visit(e) for each element, lowest first.

@@ -42,8 +42,6 @@ double from_ordered_key(int64_t key) {
 // where huge pages are offered) is zeroed by the system when first
 // touched: a short run touches few of them, a long one all, once.
 constexpr uint64_t largest_table = uint64_t{1} << 30;
-// The same number of entries for wider keys: the cap grows with the bucket.
-constexpr uint64_t largest_table_entries_bytes = largest_table;
 // Steps below a value not found that a stopped run looks through for a
 // narrower interval: 2^8 subsets at most, a few milliseconds each value.
 constexpr int stop_depth = 8;
@@ -285,10 +283,10 @@ basic_pruned_search<Set>::basic_pruned_search(const pair_list& list,
   // The bounds of a wide set take megabytes (a matrix of its width squared,
   // its pairs): they count too. Those of 64 elements take a few dozen KiB.
   if constexpr (set_width<Set>::words > 1) budget_.charge(bounds_.memory_bytes());
-  // Half of what the limit leaves: divtree's path search remembers states
-  // beside it.
+  // Half of what the limit leaves (divtree's path search remembers states
+  // beside it), and never more entries than the cap holds at 64 elements.
   const uint64_t room = std::min((budget_.usable() - budget_.used()) / 2,
-                                 largest_table_entries_bytes * table::bytes_per_bucket() /
+                                 largest_table * table::bytes_per_bucket() /
                                      basic_pruned_search<element_set>::table::bytes_per_bucket());
   uint64_t buckets = 64;
   if (room < buckets * table::bytes_per_bucket()) throw memory_limit_exceeded(budget_.limit());

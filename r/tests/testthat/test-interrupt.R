@@ -17,22 +17,22 @@ test_that("an interrupt stops a long calculation and the session goes on", {
     "m <- matrix(runif(56 * 56), 56)",
     "big <- matrix(runif(200 * 200), 200)",
     "call <- parse(text = commandArgs(TRUE)[1])[[1]]",
-    "cat('started\\n'); flush(stdout())",
     "started <- Sys.time()",
-    "outcome <- tryCatch({ eval(call); 'finished' }, interrupt = function(e) 'interrupted',",
+    "outcome <- tryCatch({ cat('started\\n'); flush(stdout()); eval(call); 'finished' },",
+    "                    interrupt = function(e) 'interrupted',",
     "                    error = function(e) conditionMessage(e))",
     "cat(outcome, as.numeric(Sys.time() - started, units = 'secs'), '\\n')",
     "cat('alive', diversity(m[1:4, 1:4]), '\\n')"), script)
   rscript <- file.path(R.home("bin"), "Rscript")
-  # Each calculation in a process of its own, interrupted a moment after it
-  # has begun (not after a fixed time from the start: on a loaded machine
-  # R's start alone may take seconds, and the engine's calculation reaches
-  # its memory limit in about two).
+  # Each calculation in a process of its own, interrupted once it says it
+  # has begun, inside the call that catches the interrupt (not after a fixed
+  # time: on a loaded machine R's start alone may take seconds, and the
+  # engine's calculation reaches its memory limit in about two).
   command <- paste(vapply(names(calculations), function(name) {
     out <- shQuote(paste0(script, ".", name))
     sprintf(paste("(%s %s %s > %s 2>&1 & pid=$!;",
                   "while kill -0 $pid 2>/dev/null && ! grep -q '^started' %s; do sleep 0.05; done;",
-                  "sleep 0.3; kill -INT $pid; wait $pid) &"),
+                  "kill -INT $pid; wait $pid) &"),
             shQuote(rscript), shQuote(script), shQuote(calculations[[name]]), out, out)
   }, ""), collapse = " ")
   system2("sh", c("-c", shQuote(paste(command, "wait"))))
