@@ -22,7 +22,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "console_frame.h"
 #include "reference.h"
 
 namespace {

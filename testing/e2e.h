@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "console_frame.h"
-
 struct program_run {
   std::string out;
   std::string err;
