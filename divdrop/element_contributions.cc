@@ -1,23 +1,16 @@
 #include "element_contributions.h"
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "bar_chart.h"
 #include "console_frame.h"
 #include "contribution_report.h"
-#include "diversity_memo.h"
+#include "element_losses.h"
 #include "engine_options.h"
-#include "engine_settings.h"
-#include "exact_values.h"
 #include "matrix_file.h"
-#include "pair_list.h"
 #include "replicates.h"
-#include "result_tables.h"
-
-void alloc_contribution_table(contribution_table& table, const pair_list& list) {
-  size_contribution_table(table, static_cast<int32_t>(element_count(list.count)));
-}
 
 void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining) {
   if (elapsed < 2) return;
@@ -48,43 +41,30 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   const bool shown = lines == console_lines::shown;
   if (too_small(list)) return std::nullopt;
   const std::time_t t0 = std::time(nullptr);
-  // One memo for V(S) and every V(S-i): most subsets below them are shared.
-  diversity_memo memo(list, settings);
-  const element_set whole = memo.full_set();
-  // Quiet, V(S) and every V(S-i) come from one calculation that keeps their
-  // values alone; on the console V(S) comes first, then the time it took and
-  // the time the others are expected to take.
-  if (!shown) memo.keep_only_values_of(set_and_each_one_less(whole));
-  const double v = memo.value(whole);
-  const std::time_t t1 = std::time(nullptr);
+  // On the console V(S) comes first, then the time it took and the time the
+  // others are expected to take.
+  std::time_t t1 = t0;
+  std::function<void(double)> announce;
   if (shown) {
-    std::printf("\nDiversity of set: %lf \n", v);
-    print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count, remaining);
-    flush_console();
+    announce = [&](double v) {
+      t1 = std::time(nullptr);
+      std::printf("\nDiversity of set: %lf \n", v);
+      print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count, remaining);
+      flush_console();
+    };
   }
-
-  // Asked at once, the sets without one element share each level's work
-  // among the threads; nothing looks up their subsets later, so only their
-  // values join the memo.
-  std::vector<element_set> without(static_cast<size_t>(table.count));
-  for (int32_t i = 0; i < table.count; ++i)
-    without[static_cast<size_t>(i)] = whole & ~element_bit(i);
-  memo.evaluate_keeping_only_these(without.data(), without.size());
-
+  const double v = memo_element_losses(table, list, settings, announce);
+  if (!shown) return v;
   std::time_t t2 = t1;
   for (int32_t i = 0; i < table.count; ++i) {
     const auto row = static_cast<size_t>(i);
-    fill_contribution_row(table, i, i, v, memo.value(whole & ~element_bit(i)));
-    if (!shown) continue;
     t2 = std::time(nullptr);
     std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
                 table.dv_percent[row]);
     flush_console();
   }
-  if (shown) {
-    std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
-    flush_console();
-  }
+  std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
+  flush_console();
   return v;
 }
 
@@ -97,40 +77,24 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
   partial = false;
   if (too_small(list)) return std::nullopt;
   const std::time_t t0 = std::time(nullptr);
-  exact_values engine(list, settings);
-  const element_subset whole = engine.whole();
-  // V(S) and every V(S-i) in one calculation: the memo keeps their values
-  // alone, the pruned search runs them side by side over one table.
-  std::vector<element_subset> all = {whole};
-  for (int32_t i = 0; i < table.count; ++i) all.push_back(without(whole, i));
-  engine.keep_only_values_of(all);
-  std::vector<value_interval> values;
-  engine.evaluate_subsets(all, values);
-  const value_interval v = values.front();
-  values.erase(values.begin());
+  const value_interval v = exact_element_losses(table, list, settings);
+  partial = !v.exact || any_row_bounded(table);
+  if (!shown) return v;
   const std::time_t t1 = std::time(nullptr);
-  if (!shown) {
-  } else if (v.exact) {
+  if (v.exact) {
     std::printf("\nDiversity of set: %lf \n", v.low);
   } else {
     std::printf("\nDiversity of set: between %lf and %lf \n", v.low, v.high);
   }
-  if (shown) {
-    print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count,
-                        remaining_time::not_shown);
-    flush_console();
-  }
+  print_time_estimate(static_cast<int>(std::difftime(t1, t0)), table.count,
+                      remaining_time::not_shown);
+  flush_console();
 
   std::time_t t2 = t1;
-  partial = !v.exact;
   for (int32_t i = 0; i < table.count; ++i) {
     const auto row = static_cast<size_t>(i);
-    fill_contribution_bounds(table, i, i, v, values[row]);
     t2 = std::time(nullptr);
-    const bool bounded = !table.bounded.empty() && table.bounded[row] != 0;
-    if (bounded) partial = true;
-    if (!shown) continue;
-    if (!bounded) {
+    if (table.bounded.empty() || table.bounded[row] == 0) {
       std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
                   table.dv_percent[row]);
     } else {
@@ -141,10 +105,8 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
     }
     flush_console();
   }
-  if (shown) {
-    std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
-    flush_console();
-  }
+  std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
+  flush_console();
   return v;
 }
 

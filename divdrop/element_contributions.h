@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "element_losses.h"
 #include "engine_settings.h"
 #include "matrix_file.h"
 #include "pair_list.h"
 #include "replicate_summary.h"
 #include "replicates.h"
 #include "result_tables.h"
-
-// One row per element of the list's set.
-void alloc_contribution_table(contribution_table& table, const pair_list& list);
 
 // Whether the time still needed after V(S) is announced. With --exact it is
 // not: the sets without one element share most of their subsets, and what

@@ -1,106 +1,46 @@
 #include "group_contributions.h"
 
 #include <cstdio>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "bar_chart.h"
 #include "console_frame.h"
 #include "contribution_report.h"
-#include "diversity_memo.h"
 #include "engine_options.h"
-#include "engine_settings.h"
-#include "exact_values.h"
-#include "pair_list.h"
-#include "portable.h"
 #include "replicates.h"
 #include "result_tables.h"
 
-pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size) {
-  if (static_cast<size_t>(size) == members.size()) return drop_members(list, members);
-  return drop_members(list, std::vector<int32_t>(members.begin(), members.begin() + size));
-}
-
 namespace {
 
-// Values of the whole set and of its reduced lists, one way per run: random
-// paths, the memo, or with --exact the engine exact_values chooses.
-class value_source {
- public:
-  value_source(const pair_list& list, bool estimated, bool exact, int32_t simulation_count,
-               const coin_source& coin, const engine_settings& settings)
-      : estimated_(estimated), simulation_count_(simulation_count), coin_(coin) {
-    // One memo serves V(S) and every V(S-g): their subsets overlap heavily.
-    if (exact) {
-      exact_.emplace(list, settings);
-    } else if (!estimated_) {
-      memo_.emplace(list, settings);
-    }
-  }
-
-  // With the pruned search, the values of all `subsets` side by side on the
-  // threads; the memo takes them one by one as before.
-  void prepare(const std::vector<element_subset>& subsets) {
-    if (!exact_ || exact_->method() != exact_method::pruned_search) return;
-    std::vector<value_interval> found;
-    exact_->evaluate_subsets(subsets, found);
-    for (size_t k = 0; k < subsets.size(); ++k) known_[subsets[k]] = found[k];
-  }
-
-  value_interval value_of(const pair_list& list) {
-    if (exact_) {
-      const element_subset subset = elements_in<element_subset>(list);
-      const auto known = known_.find(subset);
-      return known != known_.end() ? known->second : exact_->subset_value(subset);
-    }
-    const double v = estimated_ ? best_of_random_paths(list, simulation_count_, coin_)
-                                : memo_->value(elements_of(list));
-    return value_interval{v, v, true};
-  }
-
- private:
-  bool estimated_;
-  int32_t simulation_count_;
-  const coin_source& coin_;
-  std::optional<diversity_memo> memo_;
-  std::optional<exact_values> exact_;
-  std::unordered_map<element_subset, value_interval, set_hasher> known_;
-};
-
+// Prints V(S) and every group's line as soon as it is known.
 std::optional<value_interval> contributions(const pair_list& list, const group_list& groups,
                                             contribution_table& table, bool estimated,
-                                            value_source& values, bool& partial, bool shown) {
+                                            const list_value& value_of, bool& partial,
+                                            bool shown) {
   partial = false;
-  const value_interval v = values.value_of(list);
-  if (!v.exact) {
-    partial = true;
-    if (shown) std::printf("Diversity of ensemble: between %lf and %lf\n", v.low, v.high);
-  } else if (shown) {
-    std::printf("Diversity of ensemble: %lf\n", v.low);
-  }
-  if (shown) flush_console();
-
-  size_contribution_table(table, groups.count);
-  for (int32_t g = 0; g < groups.count; ++g) {
-    const auto row = static_cast<size_t>(g);
-    // A group that removes nothing leaves the set, and its value, as they
-    // are: an estimate of its own would lose to V(S) by chance alone.
-    if (groups.sizes[row] == 0) {
-      fill_contribution_bounds(table, g, g, v, v);
+  group_loss_steps steps;
+  steps.whole_known = [&](const value_interval& v) {
+    if (!v.exact) partial = true;
+    if (!shown) return;
+    if (!v.exact) {
+      std::printf("Diversity of ensemble: between %lf and %lf\n", v.low, v.high);
     } else {
-      pair_list reduced = drop_group(list, groups.members[row], groups.sizes[row]);
-      if (reduced.count < 1) {
-        if (!shown) return std::nullopt;
-        std::printf("Impossible to compute the marginal diversity for the group %d\n", g + 1);
-        flush_console();
-        return std::nullopt;
-      }
-      fill_contribution_bounds(table, g, g, v, values.value_of(reduced));
-      free_pair_list(reduced);
+      std::printf("Diversity of ensemble: %lf\n", v.low);
     }
-    if (!table.bounded.empty() && table.bounded[row] != 0) partial = true;
-    if (!shown) continue;
-    if (!table.bounded.empty() && table.bounded[row] != 0) {
+    flush_console();
+  };
+  steps.group_failed = [&](int32_t g) {
+    if (!shown) return;
+    std::printf("Impossible to compute the marginal diversity for the group %d\n", g + 1);
+    flush_console();
+  };
+  steps.row_filled = [&](int32_t g) {
+    const auto row = static_cast<size_t>(g);
+    const bool bounded = !table.bounded.empty() && table.bounded[row] != 0;
+    if (bounded) partial = true;
+    if (!shown) return;
+    if (bounded) {
       std::printf(
           "Marginal diversity of group %d: between %lf and %lf or between %.2lf and %.2lf p.c.\n",
           g + 1, table.dv[row], table.dv_high[row], table.dv_percent[row],
@@ -111,8 +51,8 @@ std::optional<value_interval> contributions(const pair_list& list, const group_l
                   g + 1, table.dv[row], table.dv_percent[row]);
     }
     flush_console();
-  }
-  return v;
+  };
+  return group_losses(list, groups, table, value_of, steps);
 }
 
 }  // namespace
@@ -124,10 +64,17 @@ std::optional<double> group_contributions(const pair_list& list, const group_lis
   const bool shown = lines == console_lines::shown;
   const int64_t n = element_count(list.count);
   const bool estimated = n >= estimate_threshold;
-  value_source values(list, estimated, false, simulation_count, coin, settings);
+  // One memo serves V(S) and every V(S-g): their subsets overlap heavily.
+  std::optional<diversity_memo> memo;
+  if (!estimated) memo.emplace(list, settings);
+  const list_value value_of = [&](const pair_list& set) {
+    const double v = estimated ? best_of_random_paths(set, simulation_count, coin)
+                               : memo->value(elements_of(set));
+    return value_interval{v, v, true};
+  };
   bool partial = false;
   const std::optional<value_interval> v =
-      contributions(list, groups, table, estimated, values, partial, shown);
+      contributions(list, groups, table, estimated, value_of, partial, shown);
   if (!v) return std::nullopt;
   return v->low;
 }
@@ -145,20 +92,9 @@ std::optional<value_interval> exact_group_contributions(const pair_list& list,
                                                         contribution_table& table,
                                                         const engine_settings& settings,
                                                         bool& partial, console_lines lines) {
-  value_source values(list, false, true, 0, coin_flip, settings);
-  const element_subset whole = elements_in<element_subset>(list);
-  std::vector<element_subset> subsets = {whole};
-  for (int32_t g = 0; g < groups.count; ++g) {
-    const auto row = static_cast<size_t>(g);
-    element_subset rest = whole;
-    for (int32_t k = 0; k < groups.sizes[row]; ++k) {
-      erase(rest, groups.members[row][static_cast<size_t>(k)]);
-    }
-    // A set left with fewer than two elements gets its message in order.
-    if (set_size(rest) >= 2) subsets.push_back(rest);
-  }
-  values.prepare(subsets);
-  return contributions(list, groups, table, false, values, partial, lines == console_lines::shown);
+  exact_group_values values(list, groups, settings);
+  return contributions(list, groups, table, false, std::ref(values), partial,
+                       lines == console_lines::shown);
 }
 
 int32_t write_group_report(const contribution_table& table, double v_set) {

@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "engine_settings.h"
+#include "group_losses.h"
 #include "groups.h"
 #include "pair_list.h"
 #include "random_path.h"
 #include "replicate_summary.h"
 #include "replicates.h"
 #include "result_tables.h"
-
-// drop_members for the first `size` (0 <= size <= members.size()) members of
-// a group. A group of size 0 gives a copy of the whole list.
-pair_list drop_group(const pair_list& list, const std::vector<int32_t>& members, int32_t size);
 
 // Prints V(S) and, for every group removed from the whole set on its own,
 // dV(g) and its percentage, each line as soon as it is known; fills one row

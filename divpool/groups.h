@@ -6,15 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "group_losses.h"
 #include "matrix_file.h"
 
-// Groups in file order. The members of one group are distinct elements of
-// the set, in the order their names stand in the file.
-struct group_list {
-  int32_t count = 0;
-  std::vector<int32_t> sizes;
-  std::vector<std::vector<int32_t>> members;
-};
+// Groups in file order (group_list), the members of one group in the order
+// their names stand in the file.
 
 // Reads "groups.txt" from the current directory. Returns 0, or 1 after the
 // defect has been reported (then the record is not to be used).
