@@ -386,3 +386,11 @@ void search_best_path(const pair_list& list, path_table& best, path_table& curre
   diversity_memo memo(list);
   search_best_path(list, memo, best, current, level);
 }
+
+exact_path find_best_path(const pair_list& list, bool exact, const engine_settings& settings,
+                          path_table& best, path_table& current) {
+  if (exact) return best_exact_path(list, settings, best, current);
+  diversity_memo memo(list, settings);
+  search_best_path(list, memo, best, current, 0);
+  return exact_path{};
+}

@@ -76,3 +76,10 @@ struct exact_path {
 // met, or the stopped_search_path where that totals more or none was met.
 exact_path best_exact_path(const pair_list& list, const engine_settings& settings, path_table& best,
                            path_table& current);
+
+// divtree's path: the best path of the list's set into `best`, `current` its
+// working table; with `exact` on the values of the engine exact_values
+// chooses, stopped by `settings`' deadline or interruption; without, on the
+// memo (64 elements at most).
+exact_path find_best_path(const pair_list& list, bool exact, const engine_settings& settings,
+                          path_table& best, path_table& current);

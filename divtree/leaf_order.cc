@@ -59,3 +59,11 @@ void collect_leaves(const pair_node& node, std::vector<int32_t>& leaves, size_t&
   }
   if (node.right) collect_leaves(*node.right, leaves, position);
 }
+
+std::vector<int32_t> leaf_order(const path_table& best) {
+  pair_node root;
+  std::vector<int32_t> leaves;
+  build_leaf_order(best, root, leaves);
+  free_pair_tree(root);
+  return leaves;
+}

@@ -13,6 +13,9 @@
 // `leaves` with count + 1 elements, left to right.
 void build_leaf_order(const path_table& best, pair_node& root, std::vector<int32_t>& leaves);
 
+// The leaves of `best`'s tree, left to right (build_leaf_order's).
+std::vector<int32_t> leaf_order(const path_table& best);
+
 // Applies one row (representative a, link b) to the leaves under `node`.
 void split_leaves(pair_node& node, int32_t a, int32_t b);
 

@@ -19,14 +19,6 @@ path_table rows_of(const std::vector<std::pair<int32_t, int32_t>>& rows) {
   return table;
 }
 
-std::vector<int32_t> leaf_order(const path_table& best) {
-  pair_node root;
-  std::vector<int32_t> leaves;
-  build_leaf_order(best, root, leaves);
-  free_pair_tree(root);
-  return leaves;
-}
-
 TEST(build_leaf_order, hand_worked_paths) {
   struct example {
     const char* name;

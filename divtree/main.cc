@@ -8,8 +8,6 @@
 
 #include "best_path.h"
 #include "dendrogram.h"
-#include "diversity_memo.h"
-#include "exact_values.h"
 #include "leaf_order.h"
 #include "newick.h"
 #include "program_start.h"
@@ -49,17 +47,6 @@ struct divtree_files {
   std::optional<std::string> svg;
   bool replicated = false;
 };
-
-// The best path of the list's set into `best`, `current` its working table;
-// with --exact on the values of the engine exact_values chooses, and
-// stopped by the time limit or an interruption.
-exact_path find_best_path(const pair_list& list, bool exact, const engine_settings& settings,
-                          path_table& best, path_table& current) {
-  if (exact) return best_exact_path(list, settings, best, current);
-  diversity_memo memo(list, settings);
-  search_best_path(list, memo, best, current, 0);
-  return exact_path{};
-}
 
 // The support of the best path's clusters into `labels`: the join labels of
 // its tree (none for a leaf), after its report has been written. A
@@ -150,11 +137,8 @@ int run(program_run& run, const divtree_files& outputs) {
       find_best_path(list, run.options->has("exact"), run.settings, best, current);
   const std::time_t end = std::time(nullptr);
   write_distance_table(report, list, names);
-  free_pair_list(list);
 
-  pair_node root;
-  std::vector<int32_t> leaves;
-  build_leaf_order(best, root, leaves);
+  const std::vector<int32_t> leaves = leaf_order(best);
   const double total = best.cumulated[static_cast<size_t>(best.count - 1)];
   print_results(best, total, answer, leaves, std::difftime(end, start));
 
@@ -179,9 +163,6 @@ int run(program_run& run, const divtree_files& outputs) {
   if (write_tree_files(outputs, best, total, leaves, names, join_labels, note) != 0) {
     return end_run(interactive, 1);
   }
-  free_result_table(best);
-  free_result_table(current);
-  free_pair_tree(root);
   if (proven) {
     std::printf(
         "The calculation stopped before the replicates' end: the support counts the best path "

@@ -33,14 +33,6 @@ path_table path_of(const std::vector<row>& rows) {
   return path;
 }
 
-std::vector<int32_t> leaf_order(const path_table& path) {
-  pair_node root;
-  std::vector<int32_t> leaves;
-  build_leaf_order(path, root, leaves);
-  free_pair_tree(root);
-  return leaves;
-}
-
 element_names names_of(std::vector<std::string> slots) { return element_names{std::move(slots)}; }
 
 TEST(newick_text, small_paths) {
