@@ -6,8 +6,11 @@
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <memory>
+#include <functional>
+#include <future>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,7 +18,9 @@
 
 #include "best_path.h"
 #include "diversity.h"
+#include "element_losses.h"
 #include "expected_diversity.h"
+#include "group_losses.h"
 #include "leaf_order.h"
 #include "machine_facts.h"
 #include "random_path.h"
@@ -40,8 +45,9 @@ distance_matrix matrix_of(const Rcpp::NumericMatrix& d) {
 }
 
 // The engine reports between levels on the calling thread, R's own: the
-// place to hear Ctrl-C. Rcpp unwinds by an exception that its entry point
-// turns into R's interrupt. Never at the end, which comes from a destructor.
+// place to hear Ctrl-C in the expected diversity's calculation, which runs
+// there. Rcpp unwinds by an exception that its entry point turns into R's
+// interrupt. Never at the end, which comes from a destructor.
 void check_interrupt(const engine_progress& at) {
   if (at.stage == engine_progress::level) Rcpp::checkUserInterrupt();
 }
@@ -50,8 +56,30 @@ engine_settings settings_of(double memory, int threads) {
   engine_settings settings;
   settings.memory_limit = static_cast<uint64_t>(memory);
   settings.threads = threads;
-  settings.progress = check_interrupt;
   return settings;
+}
+
+// Runs `body(settings)`, an exact calculation, on a thread of its own while
+// R's thread listens for Ctrl-C (R may be called from its own thread alone)
+// and passes it on as the engine's interruption; the call then ends with
+// R's interrupt. The body touches no R object.
+template <class Body>
+auto listening(engine_settings settings, const Body& body) -> decltype(body(settings)) {
+  std::atomic<bool> interrupted{false};
+  settings.interrupted = &interrupted;
+  std::future<decltype(body(settings))> done =
+      std::async(std::launch::async, [&] { return body(settings); });
+  while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (interrupted.load()) continue;
+    try {
+      Rcpp::checkUserInterrupt();
+    } catch (const Rcpp::internal::InterruptedException&) {
+      interrupted.store(true);
+    }
+  }
+  auto result = done.get();
+  if (interrupted.load()) throw Rcpp::internal::InterruptedException();
+  return result;
 }
 
 [[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
@@ -127,76 +155,69 @@ double set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double memor
     return best_of_paths(list, paths);
   }
   return guarded([&] {
-    diversity_memo memo(list, settings_of(memory, threads));
-    return memo.value(memo.full_set());
+    return listening(settings_of(memory, threads), [&](const engine_settings& settings) {
+      exact_values values(list, settings);
+      return values.subset_value(values.whole()).low;
+    });
   });
 }
 
-// divdrop's figures: V(S), then every V(S-i) asked at once, as divdrop asks.
+// divdrop's figures, as divdrop --exact computes them.
 // [[Rcpp::export(name = ".element_losses")]]
 Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads) {
   const pair_list list = build_pair_list(matrix_of(d));
   return guarded([&] {
     contribution_table table;
-    size_contribution_table(table, d.nrow());
-    diversity_memo memo(list, settings_of(memory, threads));
-    const element_set whole = memo.full_set();
-    const double v = memo.value(whole);
-    std::vector<element_set> without(static_cast<size_t>(table.count));
-    for (int32_t i = 0; i < table.count; ++i) {
-      without[static_cast<size_t>(i)] = whole & ~element_bit(i);
-    }
-    memo.evaluate(without.data(), without.size());
-    for (int32_t i = 0; i < table.count; ++i) {
-      fill_contribution_row(table, i, i, v, memo.value(whole & ~element_bit(i)));
-    }
+    const double v =
+        listening(settings_of(memory, threads), [&](const engine_settings& settings) {
+          return exact_element_losses(table, list, settings).low;
+        });
     Rcpp::List result = contribution_columns(table);
     result["diversity"] = v;
     return result;
   });
 }
 
-// divpool's figures for groups of distinct elements (0-based): exact from one
-// memo, or with `paths` > 0 the best of that many random paths for V(S) and
-// then for each group in turn, the tosses seeded once with `seed`. A group
-// of no element keeps V(S).
+// divpool's figures for groups of distinct elements (0-based): as divpool
+// --exact computes them, or with `paths` > 0 the best of that many random
+// paths for V(S) and then for each group in turn, the tosses seeded once
+// with `seed`. A group of no element keeps V(S).
 // [[Rcpp::export(name = ".group_losses")]]
 Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed,
                         double memory, int threads) {
   const pair_list list = build_pair_list(matrix_of(d));
+  group_list members;
+  members.count = static_cast<int32_t>(groups.size());
+  for (int32_t g = 0; g < members.count; ++g) {
+    members.members.push_back(Rcpp::as<std::vector<int32_t>>(groups[static_cast<R_xlen_t>(g)]));
+    members.sizes.push_back(static_cast<int32_t>(members.members.back().size()));
+  }
   return guarded([&] {
-    const bool estimated = paths > 0;
-    std::unique_ptr<diversity_memo> memo;
-    if (estimated) {
-      seed_coin(static_cast<uint32_t>(seed));
-    } else {
-      memo = std::make_unique<diversity_memo>(list, settings_of(memory, threads));
-    }
-    const auto value_of = [&](const pair_list& set) {
-      return estimated ? best_of_paths(set, paths) : memo->value(elements_of(set));
-    };
-    const double v = value_of(list);
     contribution_table table;
-    size_contribution_table(table, static_cast<int32_t>(groups.size()));
-    for (int32_t g = 0; g < table.count; ++g) {
-      const std::vector<int32_t> members =
-          Rcpp::as<std::vector<int32_t>>(groups[static_cast<R_xlen_t>(g)]);
-      if (members.empty()) {
-        fill_contribution_row(table, g, g, v, v);
-        continue;
-      }
-      const pair_list reduced = drop_members(list, members);
-      fill_contribution_row(table, g, g, v, value_of(reduced));
+    std::optional<value_interval> v;
+    if (paths > 0) {
+      seed_coin(static_cast<uint32_t>(seed));
+      v = ::group_losses(list, members, table, [&](const pair_list& set) {
+        const double best = best_of_paths(set, paths);
+        return value_interval{best, best, true};
+      });
+    } else {
+      v = listening(settings_of(memory, threads), [&](const engine_settings& settings) {
+        exact_group_values values(list, members, settings);
+        return ::group_losses(list, members, table, std::ref(values));
+      });
     }
+    // The R function lets no group leave fewer than two elements.
+    if (!v) Rcpp::stop("a group leaves fewer than two elements");
     Rcpp::List result = contribution_columns(table);
-    result["diversity"] = v;
+    result["diversity"] = v->low;
     return result;
   });
 }
 
-// divtree's figures: the best path, its total, the leaf order, and the tree
-// the path describes (nodes: the leaves in leaf order, then the joins
-// bottom up; children 0-based, -1 for a leaf).
+// divtree's figures, as divtree --exact computes them: the best path, its
+// total, the leaf order, and the tree the path describes (nodes: the leaves
+// in leaf order, then the joins bottom up; children 0-based, -1 for a leaf).
 // [[Rcpp::export(name = ".best_path")]]
 Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
   const pair_list list = build_pair_list(matrix_of(d));
@@ -205,14 +226,10 @@ Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
     path_table current;
     alloc_path_table(best, list);
     alloc_path_table(current, list);
-    {
-      diversity_memo memo(list, settings_of(memory, threads));
-      search_best_path(list, memo, best, current, 0);
-    }
-    pair_node root;
-    std::vector<int32_t> leaves;
-    build_leaf_order(best, root, leaves);
-    free_pair_tree(root);
+    listening(settings_of(memory, threads), [&](const engine_settings& settings) {
+      return find_best_path(list, true, settings, best, current);
+    });
+    const std::vector<int32_t> leaves = leaf_order(best);
     const tree_shape tree = build_tree_shape(best, leaves);
     std::vector<int> element;
     std::vector<double> height;
@@ -247,7 +264,9 @@ Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, d
                               double seed, int exact_limit, double memory, int threads) {
   const pair_list list = build_pair_list(matrix_of(d));
   return guarded([&] {
-    scenario_values values(list, settings_of(memory, threads));
+    engine_settings settings = settings_of(memory, threads);
+    settings.progress = check_interrupt;
+    scenario_values values(list, settings);
     const auto counted = [](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
       Rcpp::checkUserInterrupt();
     };
