@@ -69,4 +69,48 @@ TEST(element_contributions, fills_every_row_like_the_recursion) {
   }
 }
 
+// Stopped after a number of subsets, the run is partial whenever V(S) or
+// any V(S-i) is an interval, and every row holds the value of the run that
+// was not stopped: the exact rows that value, the others between their two
+// ends. On this tree with noise, some stops leave V(S) proven and rows still
+// open: a run that looked at V(S) alone would end as complete and draw its
+// chart.
+TEST(exact_element_contributions, partial_when_any_value_is_an_interval) {
+  std::mt19937_64 random(2);
+  const int32_t n = 24;
+  const pair_list list = build_pair_list(noisy_tree_matrix(n, 0.05, random));
+  element_names names;
+  for (int32_t i = 0; i < n; ++i) names.slots.push_back("e" + std::to_string(i));
+  contribution_table whole_run;
+  const double whole = exact_element_losses(whole_run, list, roomy_settings()).low;
+  const std::vector<double>& without = whole_run.v_without;
+  bool whole_proven_rows_open = false;
+  for (uint64_t stop = 1 << 8; stop <= (uint64_t{1} << 20); stop *= 2) {
+    engine_settings settings = roomy_settings();
+    settings.threads = 1;
+    settings.stop_after_subsets = stop;
+    contribution_table table;
+    alloc_contribution_table(table, list);
+    bool partial = false;
+    std::optional<value_interval> v;
+    printed([&] { v = exact_element_contributions(table, list, names, settings, partial); });
+    ASSERT_TRUE(v.has_value());
+    EXPECT_LE(v->low, whole);
+    EXPECT_GE(v->high, whole);
+    const bool rows_open = any_row_bounded(table);
+    EXPECT_EQ(partial, !v->exact || rows_open) << "stopped after " << stop << " subsets";
+    if (v->exact && rows_open) whole_proven_rows_open = true;
+    for (int32_t i = 0; i < n; ++i) {
+      const auto r = static_cast<size_t>(i);
+      const bool open = !table.bounded.empty() && table.bounded[r] != 0;
+      const double high = open ? table.v_without_high[r] : table.v_without[r];
+      EXPECT_LE(table.v_without[r], without[r]) << stop << " " << i;
+      EXPECT_GE(high, without[r]) << stop << " " << i;
+    }
+    if (!partial) break;
+  }
+  EXPECT_TRUE(whole_proven_rows_open) << "no stop left V(S) proven and a row open: the "
+                                         "fixture no longer shows the case";
+}
+
 }  // namespace

@@ -16,8 +16,7 @@ namespace {
 // Prints V(S) and every group's line as soon as it is known.
 std::optional<value_interval> contributions(const pair_list& list, const group_list& groups,
                                             contribution_table& table, bool estimated,
-                                            const list_value& value_of, bool& partial,
-                                            bool shown) {
+                                            const list_value& value_of, bool& partial, bool shown) {
   partial = false;
   group_loss_steps steps;
   steps.whole_known = [&](const value_interval& v) {

@@ -83,9 +83,8 @@ auto listening(engine_settings settings, const Body& body) -> decltype(body(sett
 }
 
 [[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
-  Rcpp::stop("the calculation needs more memory than its limit of " +
-             format_size(limit.limit()) + ": raise `memory` (say memory = \"" +
-             format_size(2 * limit.limit()) + "\")");
+  Rcpp::stop("the calculation needs more memory than its limit of " + format_size(limit.limit()) +
+             ": raise `memory` (say memory = \"" + format_size(2 * limit.limit()) + "\")");
 }
 
 // Runs `body`, the engine's own failures turned into R errors that say
@@ -168,10 +167,9 @@ Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads) {
   const pair_list list = build_pair_list(matrix_of(d));
   return guarded([&] {
     contribution_table table;
-    const double v =
-        listening(settings_of(memory, threads), [&](const engine_settings& settings) {
-          return exact_element_losses(table, list, settings).low;
-        });
+    const double v = listening(settings_of(memory, threads), [&](const engine_settings& settings) {
+      return exact_element_losses(table, list, settings).low;
+    });
     Rcpp::List result = contribution_columns(table);
     result["diversity"] = v;
     return result;
