@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "contribution_run.h"
 #include "diversity_memo.h"
 #include "group_contributions.h"
 #include "groups.h"
@@ -72,33 +73,22 @@ int run(program_run& run, const std::optional<std::string>& svg_file) {
     v_set = value_interval{*v, *v, true};
   }
   if (!v_set) return end_run(run.interactive, 1);
-  free_pair_list(run.list);
 
-  if (write_group_report(table, *v_set) != 0) return end_run(run.interactive, 1);
-  if (partial) {
-    report_partial_results(svg_file.has_value());
-    free_result_table(table);
-    return end_run(run.interactive, partial_results_status);
+  contribution_run_end end;
+  end.partial = partial;
+  end.chart_file = svg_file;
+  end.write_report = [&] { return write_group_report(table, *v_set); };
+  end.write_chart = [&](const contribution_summary* replicates) {
+    return write_group_chart(*svg_file, table, v_set->low, estimated, replicates);
+  };
+  if (!run.replicates.empty()) {
+    end.summarize_replicates = [&](contribution_summary& summary) {
+      return group_replicates(run.replicates, groups, table, v_set->low, simulation_count,
+                              threshold, run.options->has("exact"), replicate_settings(run),
+                              summary);
+    };
   }
-  contribution_summary summary;
-  const bool replicated = !run.replicates.empty();
-  if (replicated) {
-    const int32_t status =
-        group_replicates(run.replicates, groups, table, v_set->low, simulation_count, threshold,
-                         run.options->has("exact"), replicate_settings(run), summary);
-    if (status == partial_results_status) report_replicates_partial(svg_file.has_value());
-    if (status != 0) return end_run(run.interactive, status);
-  }
-  if (svg_file) {
-    if (write_group_chart(*svg_file, table, v_set->low, estimated,
-                          replicated ? &summary : nullptr) != 0) {
-      return end_run(run.interactive, 1);
-    }
-    std::printf("The chart was saved to the file %s\n", svg_file->c_str());
-    flush_console();
-  }
-  free_result_table(table);
-  return end_run(run.interactive, 0);
+  return end_contribution_run(run.interactive, end);
 }
 
 }  // namespace

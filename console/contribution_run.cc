@@ -1,0 +1,29 @@
+#include "contribution_run.h"
+
+#include <cstdio>
+
+#include "console_frame.h"
+#include "engine_options.h"
+#include "replicates.h"
+
+int end_contribution_run(bool interactive, const contribution_run_end& end) {
+  if (end.write_report() != 0) return end_run(interactive, 1);
+  const bool chart_asked = end.chart_file.has_value();
+  if (end.partial) {
+    report_partial_results(chart_asked);
+    return end_run(interactive, partial_results_status);
+  }
+  contribution_summary summary;
+  const bool replicated = static_cast<bool>(end.summarize_replicates);
+  if (replicated) {
+    const int32_t status = end.summarize_replicates(summary);
+    if (status == partial_results_status) report_replicates_partial(chart_asked);
+    if (status != 0) return end_run(interactive, status);
+  }
+  if (chart_asked) {
+    if (end.write_chart(replicated ? &summary : nullptr) != 0) return end_run(interactive, 1);
+    std::printf("The chart was saved to the file %s\n", end.chart_file->c_str());
+    flush_console();
+  }
+  return end_run(interactive, 0);
+}

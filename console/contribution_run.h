@@ -1,0 +1,28 @@
+// How divdrop and divpool end a run once every value is known.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "replicate_summary.h"
+
+struct contribution_run_end {
+  // Some value is only between two ends (a stop by the time limit or by
+  // Ctrl-C).
+  bool partial = false;
+  // Where the chart goes, when one is asked for.
+  std::optional<std::string> chart_file;
+  // Each returns 0, or 1 after a message.
+  std::function<int32_t()> write_report;
+  std::function<int32_t(const contribution_summary* replicates)> write_chart;
+  // The replicates' summary, printed and written: 0, 1 after a message, or
+  // the status of partial results. None where the run has no replicates.
+  std::function<int32_t(contribution_summary& summary)> summarize_replicates;
+};
+
+// The report; then, where a value is partial, the notice of partial results
+// (status 2, no chart, no replicates); else the replicates' summary and the
+// chart, each where there is one. Returns the run's status through end_run.
+int end_contribution_run(bool interactive, const contribution_run_end& end);
