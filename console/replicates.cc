@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console_frame.h"
+#include "element_lines.h"
 #include "engine_options.h"
 #include "progress.h"
 
@@ -61,9 +62,7 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
     return 1;
   }
   // The rows of each name in the matrix file, in file order.
-  std::map<std::string, std::vector<int32_t>> rows_of;
-  for (int32_t i = 0; i < names.size(); ++i)
-    rows_of[names.slots[static_cast<size_t>(i)]].push_back(i);
+  const std::map<std::string, std::vector<int32_t>> rows_of = rows_by_name(names);
   replicates.clear();
   for (size_t k = 0; k < read.size(); ++k) {
     const named_matrix& m = read[k];
