@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "console_frame.h"
+#include "element_lines.h"
 #include "engine_options.h"
 #include "progress.h"
 
@@ -61,9 +62,7 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
     return 1;
   }
   // The rows of each name in the matrix file, in file order.
-  std::map<std::string, std::vector<int32_t>> rows_of;
-  for (int32_t i = 0; i < names.size(); ++i)
-    rows_of[names.slots[static_cast<size_t>(i)]].push_back(i);
+  const std::map<std::string, std::vector<int32_t>> rows_of = rows_by_name(names);
   replicates.clear();
   for (size_t k = 0; k < read.size(); ++k) {
     const named_matrix& m = read[k];
@@ -191,12 +190,17 @@ std::string proven_note(const interval_summary& s, size_t replicates) {
 
 }  // namespace
 
+void print_replicates_heading(size_t replicates) {
+  std::printf("Over %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
+              replicates);
+}
+
 void print_contribution_summary(const contribution_summary& summary,
                                 const contribution_table& table, const char* set_line,
                                 const std::function<std::string(int32_t index)>& row_line) {
   const size_t count = summary.replicates;
-  std::printf("\nOver %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
-              count);
+  std::printf("\n");
+  print_replicates_heading(count);
   std::printf("%s: %s%s\n", set_line, summary_figures(summary.v_set, count, false).c_str(),
               proven_note(summary.v_set, count).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {

@@ -68,7 +68,10 @@ int32_t report_replicates_stopped();
 // intervals; a chart asked for is not drawn, as with partial results.
 void report_replicates_partial(bool chart_asked);
 
-// The summary over the replicates on the console: a heading, V(S) after
+// The heading of a summary over the replicates: what its figures are.
+void print_replicates_heading(size_t replicates);
+
+// The summary over the replicates on the console: a blank line, the heading, V(S) after
 // `set_line` ("Diversity of set"), then per row after `row_line(index)`
 // ("Marginal diversity of Angus") its loss, its loss in percent and its
 // rank, each with the interval. A figure that some replicate left between

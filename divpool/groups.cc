@@ -4,9 +4,9 @@
 #include "groups.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "element_lines.h"
 #include "matrix_file.h"
 #include "text_input.h"
 
@@ -18,13 +18,13 @@ constexpr size_t initial_reserve = 4096;
 
 }  // namespace
 
-int32_t find_element(const char* name, int32_t n, const element_names& names) {
-  if (*name != '\0') {
+int32_t find_element(const std::string& name, int32_t n, const element_names& names) {
+  if (!name.empty()) {
     for (int32_t i = 0; i < n; ++i) {
-      if (std::strcmp(name, names.name(i)) == 0) return i;
+      if (same_name(name, names.slots[static_cast<size_t>(i)])) return i;
     }
   }
-  std::printf("%s was not found!\n", name);
+  std::printf("%s was not found!\n", name.c_str());
   return -1;
 }
 
@@ -64,7 +64,7 @@ int32_t read_groups(std::FILE* file, const element_names& names, group_list& gro
     std::vector<int32_t>& members = groups.members[row];
     for (int32_t k = 0; k < groups.sizes[row]; ++k) {
       const std::string name = read_token(file);
-      const int32_t index = find_element(name.c_str(), n, names);
+      const int32_t index = find_element(name, n, names);
       if (index < 0) return 1;
       int32_t& seen = last_group[static_cast<size_t>(index)];
       if (seen == g) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "group_losses.h"
@@ -20,7 +21,8 @@ int32_t read_groups(const element_names& names, group_list& groups, int32_t n);
 // where it starts is passed over.
 int32_t read_groups(std::FILE* file, const element_names& names, group_list& groups, int32_t n);
 
-// Index of the first of the n elements named `name` (compared as C strings,
-// letter case counts), or -1 after "%s was not found!". An empty name, which
-// is what the end of the file leaves, names no element.
-int32_t find_element(const char* name, int32_t n, const element_names& names);
+// Index of the first of the n elements named `name` (the same name by
+// same_name: every byte, letter case counts), or -1 after "%s was not
+// found!". An empty name, which is what the end of the file leaves, names
+// no element.
+int32_t find_element(const std::string& name, int32_t n, const element_names& names);

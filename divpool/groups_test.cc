@@ -190,4 +190,21 @@ TEST(find_element, looks_only_at_the_first_n_elements) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bb was not found!\n");
 }
 
+// A name is all its bytes: one that goes on after a zero byte is another
+// name than the one that stops there, whichever stands first.
+TEST(find_element, compares_whole_names) {
+  using namespace std::string_literals;
+  element_names names;
+  names.slots = {"A\0x"s, "A", "A\0y"s};
+  struct row {
+    std::string name;
+    int32_t index;
+  };
+  const std::vector<row> rows = {{"A", 1}, {"A\0x"s, 0}, {"A\0y"s, 2}};
+  for (const row& r : rows) EXPECT_EQ(find_element(r.name, 3, names), r.index) << r.index;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(find_element("A\0z"s, 3, names), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "A was not found!\n");
+}
+
 }  // namespace

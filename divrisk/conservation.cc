@@ -9,7 +9,6 @@
 namespace {
 
 constexpr const char* default_plan = "r_plan.txt";
-constexpr const char* default_svg = "r_output.svg";
 
 // An estimate's kept samples count against the memory limit while they are
 // held, as they did while they were drawn.
@@ -68,7 +67,7 @@ void add_conservation_files(const conservation_options& conservation,
   if (conservation.plan_file) {
     files.push_back({run_file::role::option, *conservation.plan_file, "--plan"});
     if (svg_file) {
-      files.push_back({run_file::role::option, plan_chart_name(*svg_file, default_svg), "--svg"});
+      files.push_back({run_file::role::option, plan_chart_name(*svg_file), "--svg"});
     }
   }
 }
@@ -87,29 +86,27 @@ int32_t read_conservation_inputs(const conservation_options& conservation,
   return 0;
 }
 
-conservation_outcome decide(scenario_values& values, const risk_result& result,
-                            const sample_rows& rows, const conservation_inputs& inputs,
-                            const conservation_options& conservation, uint64_t samples,
-                            uint64_t seed, const element_names& names) {
+conservation_outcome decide(const risk_run& run, const conservation_inputs& inputs,
+                            const conservation_options& conservation, const element_names& names) {
   conservation_outcome outcome;
   outcome.planned = conservation.plan_file.has_value();
-  outcome.estimates = !result.exact;
+  outcome.estimates = !run.result.exact;
   outcome.rules = inputs.rules;
   if (!outcome.planned && !inputs.ranged) return outcome;
-  const std::vector<double>& loss = result.loss;
-  const held_rows held(values, rows);
+  const std::vector<double>& loss = run.result.loss;
+  const held_rows held(run.engine, run.rows);
   std::unique_ptr<potential_source> source =
-      result.exact ? scenario_table(values, loss)
-                   : resampled_plan(values, loss, samples, seed, result);
+      run.result.exact ? scenario_table(run.engine, loss)
+                       : resampled_plan(run.engine, loss, run.samples, run.seed, run.result);
   // Without --plan, only the start the draws are compared with.
   outcome.plan =
-      plan_conservation(*source, loss, inputs.rules, outcome.planned ? SIZE_MAX : size_t{3});
+      plan_conservation(*source, loss, inputs.rules, outcome.planned ? full_plan : size_t{3});
   if (inputs.ranged) {
     std::unique_ptr<reweighted_samples> reweighted;
     potential_source* drawn_from = source.get();
     size_t compared = 3;
-    if (!result.exact) {
-      reweighted = std::make_unique<reweighted_samples>(rows, loss);
+    if (!run.result.exact) {
+      reweighted = std::make_unique<reweighted_samples>(run.rows, loss);
       drawn_from = reweighted.get();
       // The samples know nothing of two elements lost for sure together: the
       // start compared ends before the first of them the plan saves. A draw
@@ -122,9 +119,9 @@ conservation_outcome decide(scenario_values& values, const risk_result& result,
     }
     const draw_summary draws =
         draw_probabilities(*drawn_from, loss, inputs.ranges, inputs.rules, outcome.plan.steps,
-                           static_cast<uint64_t>(conservation.draws), seed, compared);
-    print_draws(draws, result.ranking(), outcome.plan.steps, names, seed,
-                reweighted ? reweighted->least_sample_size() : 0.0, samples);
+                           static_cast<uint64_t>(conservation.draws), run.seed, compared);
+    print_draws(draws, run.result.ranking(), outcome.plan.steps, names, run.seed,
+                reweighted ? reweighted->least_sample_size() : 0.0, run.samples);
     outcome.drawn = true;
     outcome.spread.low = draws.low;
     outcome.spread.high = draws.high;
@@ -133,8 +130,8 @@ conservation_outcome decide(scenario_values& values, const risk_result& result,
   if (outcome.planned) {
     element_set all = 0;
     for (size_t i = 0; i < loss.size(); ++i) all |= element_set{1} << i;
-    outcome.whole = values.value(all);
-    print_plan(outcome.plan, names, inputs.rules, outcome.whole);
+    outcome.v_set = run.engine.value(all);
+    print_plan(outcome.plan, names, inputs.rules, outcome.v_set);
   }
   return outcome;
 }
@@ -142,15 +139,13 @@ conservation_outcome decide(scenario_values& values, const risk_result& result,
 int32_t write_plan_file(const conservation_outcome& outcome,
                         const conservation_options& conservation, const element_names& names) {
   if (!outcome.planned) return 0;
-  return write_plan_report(outcome.plan, names, outcome.rules, outcome.whole,
+  return write_plan_report(outcome.plan, names, outcome.rules, outcome.v_set,
                            *conservation.plan_file);
 }
 
-int32_t write_plan_svg(const conservation_outcome& outcome,
-                       const conservation_options& conservation, const std::string& svg_file,
+int32_t write_plan_svg(const conservation_outcome& outcome, const std::string& svg_file,
                        const element_names& names) {
   if (!outcome.planned) return 0;
-  (void)conservation;
-  return write_plan_chart(plan_chart_name(svg_file, default_svg), outcome.plan, names,
-                          outcome.rules, outcome.whole, outcome.estimates);
+  return write_plan_chart(plan_chart_name(svg_file), outcome.plan, names, outcome.rules,
+                          outcome.v_set, outcome.estimates);
 }

@@ -44,7 +44,7 @@ int32_t read_conservation_inputs(const conservation_options& conservation,
 struct conservation_outcome {
   bool planned = false;  // --plan
   bool estimates = false;
-  double whole = 0.0;  // V(S)
+  double v_set = 0.0;  // V(S)
   plan_rules rules;
   conservation_plan plan;
   bool drawn = false;
@@ -53,17 +53,24 @@ struct conservation_outcome {
   const potential_whiskers* whiskers() const { return drawn ? &spread : nullptr; }
 };
 
+// What the run has had, which the decisions reweight: its engine and
+// result, and for an estimate its kept samples and how it drew them.
+struct risk_run {
+  scenario_values& engine;
+  const risk_result& result;
+  const sample_rows& rows;
+  uint64_t samples;
+  uint64_t seed;
+};
+
 // The plan and the draws, printed after the ranking; nothing without
-// --plan or ranges. `rows` are the estimate's kept samples.
-conservation_outcome decide(scenario_values& values, const risk_result& result,
-                            const sample_rows& rows, const conservation_inputs& inputs,
-                            const conservation_options& conservation, uint64_t samples,
-                            uint64_t seed, const element_names& names);
+// --plan or ranges.
+conservation_outcome decide(const risk_run& run, const conservation_inputs& inputs,
+                            const conservation_options& conservation, const element_names& names);
 
 // The plan's file with --plan, its chart with --plan and --svg; 1 after an
 // error's message.
 int32_t write_plan_file(const conservation_outcome& outcome,
                         const conservation_options& conservation, const element_names& names);
-int32_t write_plan_svg(const conservation_outcome& outcome,
-                       const conservation_options& conservation, const std::string& svg_file,
+int32_t write_plan_svg(const conservation_outcome& outcome, const std::string& svg_file,
                        const element_names& names);

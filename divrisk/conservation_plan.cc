@@ -355,7 +355,7 @@ conservation_plan plan_conservation(potential_source& source, const std::vector<
     step.cumulated_cost = spent;
     plan.steps.push_back(step);
   }
-  if (!rules.budget || most_steps != SIZE_MAX) return plan;
+  if (!rules.budget || most_steps != full_plan) return plan;
   plan.left = *rules.budget - spent;
   // The same budget spent down the ranking of the first step.
   std::vector<int32_t> order;

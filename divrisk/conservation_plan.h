@@ -88,9 +88,11 @@ struct conservation_plan {
 // Makes safe, step by step, the element of z > 0 whose rescue raises E most
 // (with costs: most per unit of cost, ties to the higher gain), ties in
 // element order; stops when no element has z > 0, before the first step the
-// budget cannot pay, or after `most_steps`.
+// budget cannot pay, or after `most_steps`. Only a full plan spends its
+// budget down the ranking as well.
+constexpr size_t full_plan = SIZE_MAX;  // no limit of steps
 conservation_plan plan_conservation(potential_source& source, const std::vector<double>& loss,
-                                    const plan_rules& rules, size_t most_steps = SIZE_MAX);
+                                    const plan_rules& rules, size_t most_steps = full_plan);
 
 // How the ranking and the plan fare over random probabilities, each
 // uniform within its element's range.

@@ -75,6 +75,11 @@ TEST(plan_conservation, worked_by_hand) {
        {12.5, 14.5, 15.0}, 0, 0, 0},
       // A costs 4: B first by gain per cost, then C; A, first in the
       // ranking, is beyond a budget of 1.5 at once.
+      // A and B tie at 2.75 per unit, A first by element order; then B
+      // (gain 0.5 for 1) and C (2 for 4) tie at 0.5 per unit: C's higher gain
+      // goes first though B stands before it.
+      {"a tie per cost to the higher gain, not the lower element", {0, 1, 1, 4}, {},
+       {1, 3, 2}, {2.75, 2.0, 0.5}, {12.5, 14.5, 15.0}, 0, 0, 0},
       {"costs that change the order", {0, 4, 1, 1}, {}, {2, 3, 1}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
       {"costs and a budget", {0, 4, 1, 1}, 1.5, {2}, {2.75}, {12.5}, 0.5, 0, 78.0 / 8},
@@ -248,6 +253,60 @@ TEST(draw_probabilities, ranges_of_no_width_keep_the_figures) {
   EXPECT_EQ(plan.steps[0].element, ranking[0]);
   EXPECT_EQ(draws.start_length, 3u);
   EXPECT_EQ(draws.same_start_share, 1.0);
+}
+
+// A source that notes the probabilities it is asked for.
+class noted_calls : public potential_source {
+ public:
+  double potentials(const std::vector<double>& loss, std::vector<double>& potential) override {
+    calls.push_back(loss);
+    potential.assign(loss.size(), 0.0);
+    return 0.0;
+  }
+  std::vector<std::vector<double>> calls;
+};
+
+// The probabilities of each draw against a generator of the test's own:
+// every element with a range of some width, in element order, takes the
+// next number; the others keep their z, and take none.
+TEST(draw_probabilities, each_range_of_some_width_takes_one_number) {
+  const risk_range none;
+  struct row {
+    const char* name;
+    std::vector<risk_range> ranges;
+    std::vector<size_t> drawn;  // the elements that take a number, in order
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"one range", {none, {0.2, 0.6, true}, none}, {1}},
+      {"a range of no width takes no number", {{0.3, 0.3, true}, {0.2, 0.6, true}, none}, {1}},
+      {"in element order", {{0.1, 0.5, true}, {0.2, 0.6, true}, none}, {0, 1}},
+      {"one of no width between", {{0.1, 0.5, true}, {0.4, 0.4, true}, {0.0, 1.0, true}},
+       {0, 2}},
+  };
+  // clang-format on
+  const uint64_t seed = 29;
+  const uint64_t draws = 20;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<double> loss;
+    for (const risk_range& range : r.ranges) {
+      loss.push_back(range.given ? range.low + (range.high - range.low) / 2 : 0.5);
+    }
+    noted_calls source;
+    // No start compared: one call of the source per draw.
+    draw_probabilities(source, loss, r.ranges, {}, {}, draws, seed, 0);
+    std::mt19937_64 generator(seed);
+    ASSERT_EQ(source.calls.size(), draws);
+    for (uint64_t d = 0; d < draws; ++d) {
+      std::vector<double> z = loss;
+      for (size_t i : r.drawn) {
+        const risk_range& range = r.ranges[i];
+        z[i] = range.low + (range.high - range.low) * unit_draw(generator());
+      }
+      EXPECT_EQ(source.calls[d], z) << "draw " << d;
+    }
+  }
 }
 
 // An estimate's samples reweighted: to the probabilities they were drawn

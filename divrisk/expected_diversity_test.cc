@@ -250,9 +250,13 @@ TEST(exact_risk, tree_shaped_sets_no_memo_holds) {
     const std::string where = std::string(shape_name(r.shape)) + " n=" + std::to_string(r.n);
     const pair_list list = build_pair_list(tree.matrix);
     std::vector<double> loss(static_cast<size_t>(r.n), 0.0);
-    for (int32_t j = 0; j < r.at_risk; ++j) loss[static_cast<size_t>(3 * j + 1)] = 0.1 + 0.15 * j;
+    // The scenarios are those of the elements the test puts at risk.
+    std::vector<int32_t> risky;
+    for (int32_t j = 0; j < r.at_risk; ++j) {
+      risky.push_back(3 * j + 1);
+      loss[static_cast<size_t>(3 * j + 1)] = 0.1 + 0.15 * j;
+    }
     for (int32_t j = 0; j < r.certain_lost; ++j) loss[static_cast<size_t>(r.n - 1 - 5 * j)] = 1.0;
-    const std::vector<int32_t> risky = elements_at_risk(loss);
     element_set present = 0;
     for (size_t i = 0; i < loss.size(); ++i) {
       if (loss[i] == 0.0) present |= element_set{1} << i;
@@ -310,18 +314,19 @@ TEST(exact_risk, tree_shaped_sets_no_memo_holds) {
 
 // 2^16 scenarios at z = 0.1, most of them of tiny probability: a plain sum
 // would drift by many ulps from the true E, which a compensated one keeps
-// within a few of an enumeration in long double.
+// within a few of an enumeration in long double, V by the recursion itself.
 TEST(exact_risk, sums_many_small_terms_within_a_few_ulps) {
   std::mt19937_64 random(16);
   const int32_t n = 16;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
   const std::vector<double> loss(n, 0.1);
-  scenario_values values(list, roomy_settings());
+  reference::hashed_diversity recursion(list);
   long double expected = 0.0L;
-  for (element_set q = 0; q < (element_set{1} << n); ++q) {
+  for (uint64_t q = 0; q < (uint64_t{1} << n); ++q) {
     long double p = 1.0L;
     for (int32_t i = 0; i < n; ++i) p *= (q >> i) & 1 ? 0.9L : 0.1L;
-    expected += p * static_cast<long double>(values.value(q));
+    const double v = popcount64(q) < 2 ? 0.0 : recursion.value(q);
+    expected += p * static_cast<long double>(v);
   }
   const double e = exact_of(list, loss).expected;
   const double model = static_cast<double>(expected);
@@ -405,8 +410,10 @@ void expect_same_bits(const risk_result& a, const risk_result& b) {
 }
 
 // The bytes the exact sum is sure to hold at its end are never more than it
-// holds (else a sum that fits would be refused), and a room below them
-// refuses it.
+// holds (else a sum that fits would be refused), nor below what its
+// subsets take at the fewest bytes, and a room below that refuses it. Each
+// row's count is of the subsets of two or more elements among its
+// scenarios and their turned ones.
 TEST(exact_risk, refuses_a_sum_beyond_the_memory_it_must_hold) {
   std::mt19937_64 random(31);
   const int32_t n = 16;
@@ -416,25 +423,49 @@ TEST(exact_risk, refuses_a_sum_beyond_the_memory_it_must_hold) {
     for (int32_t i = 0; i < at_risk; ++i) loss[static_cast<size_t>(i)] = i == 0 ? first : 0.5;
     return loss;
   };
-  const std::vector<std::vector<double>> losses = {
-      pattern(0.5, n, 0.5),  // every subset a scenario
-      pattern(0.5, 12, 0.0), pattern(0.5, 12, 1.0), pattern(0.0, 13, 1.0),
-      pattern(0.5, 1, 0.0),  pattern(0.5, 0, 0.0),  random_losses(n, random),
+  struct row {
+    const char* name;
+    std::vector<double> loss;
+    uint64_t held;  // 0: not counted
   };
-  for (const std::vector<double>& loss : losses) {
+  // clang-format off
+  const std::vector<row> rows = {
+      // 2^16 subsets less the empty one and the 16 single elements.
+      {"every subset a scenario", pattern(0.5, n, 0.5), 65536 - 17},
+      // 2^12 scenarios with the 4 safe ones, each also without one of them.
+      {"four safe", pattern(0.5, 12, 0.0), 4096 * 5},
+      // Each also with one of the 4 lost; 13 scenarios and 4 turned ones
+      // have fewer than two elements.
+      {"four lost", pattern(0.5, 12, 1.0), 4096 * 5 - 13 - 4},
+      // Element 0 safe, 3 lost: {0} alone, and 13 without 0, are too small.
+      {"one safe, three lost", pattern(0.0, 13, 1.0), 4096 * 5 - 1 - 13},
+      {"one at risk", pattern(0.5, 1, 0.0), 2 * 16},
+      {"none at risk", pattern(0.5, 0, 0.0), 17},
+      {"random", random_losses(n, random), 0},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
     scenario_values values(list, roomy_settings());
     const uint64_t base = values.memory_used();
-    const risk_result result = exact_risk(values, loss);
-    const double least = exact_risk_least_memory(loss);
-    EXPECT_LE(least, static_cast<double>(values.memory_used() - base))
-        << elements_at_risk(loss).size() << " at risk";
+    exact_risk(values, r.loss);
+    const double least = exact_risk_least_memory(r.loss);
+    EXPECT_LE(least, static_cast<double>(values.memory_used() - base));
     // Nor more subsets than it holds, at the fewest bytes it holds one in:
     // with the others lost every subset held is a scenario or a turned one.
-    EXPECT_LE(least, 24.0 * static_cast<double>(values.subset_count()))
-        << elements_at_risk(loss).size() << " at risk";
-    if (least < 131072) continue;
-    scenario_values tight(list, with_room(list, base + static_cast<uint64_t>(least) - 65536));
-    EXPECT_THROW(exact_risk(tight, loss), memory_limit_exceeded);
+    EXPECT_LE(least, 24.0 * static_cast<double>(values.subset_count()));
+    if (r.held == 0) continue;
+    EXPECT_GE(values.subset_count(), r.held);
+    // Of a set of up to 64 elements, 65 subsets at most are too small to
+    // count: the bound leaves them out, no more.
+    const double counted = static_cast<double>(r.held) - 65.0;
+    EXPECT_GE(least, counted * least_bytes_per_kept_subset);
+    if (r.held < 16384) continue;
+    // Room for half of what the subsets take at the fewest bytes.
+    const auto half =
+        static_cast<uint64_t>(static_cast<double>(r.held) * least_bytes_per_kept_subset / 2);
+    scenario_values tight(list, with_room(list, base + half));
+    EXPECT_THROW(exact_risk(tight, r.loss), memory_limit_exceeded);
   }
 }
 

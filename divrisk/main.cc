@@ -86,6 +86,83 @@ risk_result with_progress_line(bool shown, const Sum& sum) {
                      uint64_t limit) { line.show_count(unit, done, total, memory, limit); });
 }
 
+// The run's sum, with how it came about and, for an estimate over ranges,
+// its samples kept for the draws.
+struct risk_sum {
+  risk_result result;
+  risk_method method;
+  sample_rows rows;
+};
+
+// Exact when it can be; estimated when asked, when the elements at risk
+// have more scenarios than the exact limit, or when the exact sum would
+// pass the memory limit.
+risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
+                   const risk_options& risk, bool ranged, uint64_t memory_limit, bool shown) {
+  risk_sum sum;
+  risk_method& method = sum.method;
+  method.at_risk = elements_at_risk(loss).size();
+  method.seed = static_cast<uint64_t>(risk.seed);
+  method.exact_limit = static_cast<int>(risk.exact_limit);
+  method.memory_limit = memory_limit;
+  if (risk.sample) {
+    method.reason = estimate_reason::asked;
+  } else if (method.at_risk > static_cast<size_t>(risk.exact_limit)) {
+    method.reason = estimate_reason::too_many;
+  } else {
+    try {
+      sum.result = with_progress_line(
+          shown, [&](const count_callback& counted) { return exact_risk(engine, loss, counted); });
+    } catch (const memory_limit_exceeded&) {
+      engine.forget();
+      method.reason = estimate_reason::memory;
+    }
+  }
+  if (method.reason != estimate_reason::none) {
+    sum.result = with_progress_line(shown, [&](const count_callback& counted) {
+      return estimated_risk(engine, loss, static_cast<uint64_t>(risk.samples), method.seed, 0,
+                            ranged ? &sum.rows : nullptr, counted);
+    });
+  }
+  return sum;
+}
+
+// Every replicate summed the way the run's result was had, its summary
+// printed and written, and each element's spread over them in percent of
+// each replicate's own E. 1 after a message.
+int32_t sum_replicates(const program_run& run, const risk_options& risk,
+                       const std::vector<double>& loss, const risk_result& result,
+                       potential_whiskers& spread) {
+  const auto seed = static_cast<uint64_t>(risk.seed);
+  const risk_calculation calculate = [&](const pair_list& list, const engine_settings& share) {
+    scenario_values replicate(list, share);
+    return result.exact
+               ? exact_risk(replicate, loss)
+               : estimated_risk(replicate, loss, static_cast<uint64_t>(risk.samples), seed);
+  };
+  risk_summary summary;
+  if (risk_replicates(run.replicates, result, run.names, run.settings, calculate, summary) != 0) {
+    return 1;
+  }
+  for (const value_summary& s : summary.percent) {
+    spread.low.push_back(s.low);
+    spread.high.push_back(s.high);
+  }
+  spread.note = replicates_whisker_note(summary.replicates);
+  spread.in_percent = true;
+  return 0;
+}
+
+// The ranking's chart, then the plan's beside it; 1 after a message.
+int32_t write_charts(const std::string& svg_file, const risk_result& result,
+                     const conservation_outcome& outcome, const element_names& names,
+                     const potential_whiskers* whiskers) {
+  if (write_risk_chart(svg_file, result, names, whiskers) != 0) return 1;
+  std::printf("The chart was saved to the file %s\n", svg_file.c_str());
+  flush_console();
+  return write_plan_svg(outcome, svg_file, names);
+}
+
 int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
@@ -95,44 +172,20 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   if (read_conservation_inputs(risk.conservation, run.names, loss, ranges, decisions) != 0) {
     return end_run(run.interactive, 1);
   }
-
-  risk_method method;
-  method.at_risk = elements_at_risk(loss).size();
-  method.seed = static_cast<uint64_t>(risk.seed);
-  method.exact_limit = static_cast<int>(risk.exact_limit);
-  method.memory_limit = run.settings.memory_limit;
   // The engine draws no line of its own: the sums count their scenarios or
   // samples.
   const bool shown = static_cast<bool>(run.settings.progress) && error_stream_is_terminal();
-  engine_settings engine = run.settings;
-  engine.progress = nullptr;
-  scenario_values values(run.list, engine);
-  risk_result result;
-  if (risk.sample) {
-    method.reason = estimate_reason::asked;
-  } else if (method.at_risk > static_cast<size_t>(risk.exact_limit)) {
-    method.reason = estimate_reason::too_many;
-  } else {
-    try {
-      result = with_progress_line(
-          shown, [&](const count_callback& counted) { return exact_risk(values, loss, counted); });
-    } catch (const memory_limit_exceeded&) {
-      values.forget();
-      method.reason = estimate_reason::memory;
-    }
-  }
-  sample_rows rows;
-  if (method.reason != estimate_reason::none) {
-    result = with_progress_line(shown, [&](const count_callback& counted) {
-      return estimated_risk(values, loss, static_cast<uint64_t>(risk.samples), method.seed, 0,
-                            decisions.ranged ? &rows : nullptr, counted);
-    });
-  }
-  print_risk_summary(result, method);
+  engine_settings quiet = run.settings;
+  quiet.progress = nullptr;
+  scenario_values engine(run.list, quiet);
+  const risk_sum sum =
+      sum_risks(engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
+  const risk_result& result = sum.result;
+  print_risk_summary(result, sum.method);
   print_risk_ranking(result, run.names);
   const conservation_outcome outcome =
-      decide(values, result, rows, decisions, risk.conservation,
-             static_cast<uint64_t>(risk.samples), method.seed, run.names);
+      decide({engine, result, sum.rows, static_cast<uint64_t>(risk.samples), sum.method.seed},
+             decisions, risk.conservation, run.names);
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
   if (write_plan_file(outcome, risk.conservation, run.names) != 0) {
     return end_run(run.interactive, 1);
@@ -141,36 +194,13 @@ int run(program_run& run, const risk_options& risk, const std::optional<std::str
   const potential_whiskers* whiskers = outcome.whiskers();
   if (!run.replicates.empty()) {
     // The replicates' shares of the limit are the whole of it.
-    values.forget();
-    // Each replicate the way the matrix file's result was had.
-    const risk_calculation calculate = [&](const pair_list& list, const engine_settings& share) {
-      scenario_values replicate(list, share);
-      return result.exact ? exact_risk(replicate, loss)
-                          : estimated_risk(replicate, loss, static_cast<uint64_t>(risk.samples),
-                                           method.seed);
-    };
-    risk_summary summary;
-    if (risk_replicates(run.replicates, result, run.names, run.settings, calculate, summary) != 0) {
-      return end_run(run.interactive, 1);
-    }
-    for (const value_summary& s : summary.percent) {
-      spread.low.push_back(s.low);
-      spread.high.push_back(s.high);
-    }
-    spread.note = replicates_whisker_note(summary.replicates);
-    spread.in_percent = true;
+    engine.forget();
+    if (sum_replicates(run, risk, loss, result, spread) != 0) return end_run(run.interactive, 1);
     // The replicates' whiskers take the place of the draws'.
     whiskers = &spread;
   }
-  if (svg_file) {
-    if (write_risk_chart(*svg_file, result, run.names, whiskers) != 0) {
-      return end_run(run.interactive, 1);
-    }
-    std::printf("The chart was saved to the file %s\n", svg_file->c_str());
-    flush_console();
-    if (write_plan_svg(outcome, risk.conservation, *svg_file, run.names) != 0) {
-      return end_run(run.interactive, 1);
-    }
+  if (svg_file && write_charts(*svg_file, result, outcome, run.names, whiskers) != 0) {
+    return end_run(run.interactive, 1);
   }
   return end_run(run.interactive, 0);
 }
@@ -190,7 +220,7 @@ int main(int argc, char** argv) {
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
     return read_risk_options(options, risk) != 0 ||
-           read_file_option(info(), options, "svg", "r_output.svg", svg_file) != 0;
+           read_file_option(info(), options, "svg", default_risk_chart, svg_file) != 0;
   };
   steps.files = [&](int run_argc, char** run_argv) {
     std::vector<run_file> files = {{run_file::role::input, risk_file_name(run_argc, run_argv), ""},

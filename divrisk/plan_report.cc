@@ -8,15 +8,15 @@
 #include "step_chart.h"
 
 void print_plan(const conservation_plan& plan, const element_names& names, const plan_rules& rules,
-                double whole) {
+                double v_set) {
   std::printf(
       "Conservation order, one element made safe at each step (E: expected diversity after the "
       "step, in percent of V(S) = %lf):\n",
-      whole);
+      v_set);
   flush_console();
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
-    const std::string percent = percent_text(step.expected, whole, 2);
+    const std::string percent = percent_text(step.expected, v_set, 2);
     if (rules.cost.empty()) {
       std::printf("%d. %s: z = %lf, gain = %lf, E = %lf or %s percent\n", static_cast<int>(s + 1),
                   names.name(step.element), step.loss, step.gain, step.expected, percent.c_str());
@@ -34,13 +34,13 @@ void print_plan(const conservation_plan& plan, const element_names& names, const
         "Spent down the ranking by conservation potential, it pays for %d step%s and keeps E = "
         "%lf or %s percent\n",
         static_cast<int>(plan.ranking_steps), plan.ranking_steps == 1 ? "" : "s",
-        plan.ranking_expected, percent_text(plan.ranking_expected, whole, 2).c_str());
+        plan.ranking_expected, percent_text(plan.ranking_expected, v_set, 2).c_str());
     flush_console();
   }
 }
 
 int32_t write_plan_report(const conservation_plan& plan, const element_names& names,
-                          const plan_rules& rules, double whole, const std::string& file_name) {
+                          const plan_rules& rules, double v_set, const std::string& file_name) {
   const bool costs = !rules.cost.empty();
   report_file report;
   if (report.open(file_name) != 0) return 1;
@@ -52,7 +52,7 @@ int32_t write_plan_report(const conservation_plan& plan, const element_names& na
                  tsv_field(names.name(step.element)).c_str(), step.loss);
     if (costs) report.print("%lf\t", step.cost);
     report.print("%lf\t%lf\t%s", step.gain, step.expected,
-                 percent_text(step.expected, whole, 6).c_str());
+                 percent_text(step.expected, v_set, 6).c_str());
     if (costs) report.print("\t%lf", step.cumulated_cost);
     report.print("\n");
   }
@@ -63,12 +63,12 @@ int32_t write_plan_report(const conservation_plan& plan, const element_names& na
 }
 
 int32_t write_plan_chart(const std::string& file_name, const conservation_plan& plan,
-                         const element_names& names, const plan_rules& rules, double whole,
+                         const element_names& names, const plan_rules& rules, double v_set,
                          bool estimates) {
   const bool costs = !rules.cost.empty();
   step_chart chart;
   char title[160];
-  std::snprintf(title, sizeof title, "Expected diversity after each step, V(S) = %lf%s", whole,
+  std::snprintf(title, sizeof title, "Expected diversity after each step, V(S) = %lf%s", v_set,
                 estimates ? " (estimated values)" : "");
   chart.title = title;
   chart.x_label = costs ? "cumulated cost" : "step";
@@ -119,8 +119,8 @@ void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
   flush_console();
 }
 
-std::string plan_chart_name(const std::string& svg_file, const char* default_svg) {
-  if (svg_file == default_svg) return "r_plan.svg";
+std::string plan_chart_name(const std::string& svg_file) {
+  if (svg_file == default_risk_chart) return "r_plan.svg";
   const std::string ending = ".svg";
   if (svg_file.size() > ending.size() &&
       svg_file.compare(svg_file.size() - ending.size(), ending.size(), ending) == 0) {

@@ -9,19 +9,19 @@
 #include "matrix_file.h"
 
 // One line per step, then with a budget what it leaves and what the same
-// budget keeps spent down the ranking. `whole` is V(S).
+// budget keeps spent down the ranking. `v_set` is V(S).
 void print_plan(const conservation_plan& plan, const element_names& names, const plan_rules& rules,
-                double whole);
+                double v_set);
 
 // Writes `file_name`, one row per step, for R's read.delim and pandas'
 // read_csv(sep="\t"). Returns 1 after reporting an open or write error.
 int32_t write_plan_report(const conservation_plan& plan, const element_names& names,
-                          const plan_rules& rules, double whole, const std::string& file_name);
+                          const plan_rules& rules, double v_set, const std::string& file_name);
 
 // E after each step against the cumulated cost, or the step number
 // without costs, as a step line. Returns 1 after reporting an error.
 int32_t write_plan_chart(const std::string& file_name, const conservation_plan& plan,
-                         const element_names& names, const plan_rules& rules, double whole,
+                         const element_names& names, const plan_rules& rules, double v_set,
                          bool estimates);
 
 // The spread of each element's conservation potential and rank over the
@@ -33,4 +33,4 @@ void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
 
 // The name of the plan's chart beside the ranking's: r_plan.svg beside the
 // default, else FILE.svg made FILE_plan.svg.
-std::string plan_chart_name(const std::string& svg_file, const char* default_svg);
+std::string plan_chart_name(const std::string& svg_file);

@@ -1,7 +1,7 @@
 // The risk file: every element's probability of loss.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,13 +24,3 @@ struct risk_range {
 // (then `loss` is not to be used).
 int32_t read_risks(const std::string& file_name, const element_names& names,
                    std::vector<double>& loss, std::vector<risk_range>* ranges = nullptr);
-
-// The words of a line, which white space separates as it ends a name in
-// the matrix file.
-std::vector<std::string> words_of(const std::string& line);
-
-// Reads one line without its line feed; false at the end of the file.
-bool read_whole_line(std::FILE* file, std::string& line);
-
-// A decimal number and nothing else, as strtod reads it in the C locale.
-bool parse_decimal(const std::string& word, double& value);

@@ -7,6 +7,7 @@
 #include "console_frame.h"
 #include "replicates.h"
 #include "report_file.h"
+#include "risk_report.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ risk_summary summarize_risks(const std::vector<risk_result>& results) {
     s.marginal.push_back(take([i](const risk_result& r) { return r.marginal[i]; }));
     s.potential.push_back(take([i](const risk_result& r) { return r.potential(i); }));
     s.percent.push_back(
-        take([i](const risk_result& r) { return r.potential(i) / r.expected * 100.0; }));
+        take([i](const risk_result& r) { return percent_of(r.potential(i), r.expected); }));
   }
   return s;
 }
@@ -45,8 +46,7 @@ int32_t risk_replicates(const std::vector<distance_matrix>& replicates, const ri
   });
   summary = summarize_risks(results);
 
-  std::printf("Over %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
-              summary.replicates);
+  print_replicates_heading(summary.replicates);
   const auto line = [](const char* what, const value_summary& s) {
     std::printf("%s%lf, sd %lf, %lf to %lf", what, s.mean, s.sd, s.low, s.high);
   };

@@ -8,8 +8,10 @@
 #include "options.h"
 #include "report_file.h"
 
-std::string percent_text(double potential, double expected, int decimals) {
-  const double percent = potential / expected * 100.0;
+double percent_of(double part, double whole) { return part / whole * 100.0; }
+
+std::string percent_text(double part, double whole, int decimals) {
+  const double percent = percent_of(part, whole);
   if (!std::isfinite(percent)) return "NA";
   char text[64];
   std::snprintf(text, sizeof text, "%.*lf", decimals, percent);
@@ -114,10 +116,10 @@ int32_t write_risk_chart(const std::string& file_name, const risk_result& result
   // The ranking's own order, as on the console and in the report.
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
-    chart.bars.push_back({names.name(element), result.potential(i) / result.expected * 100.0});
+    chart.bars.push_back({names.name(element), percent_of(result.potential(i), result.expected)});
     if (whiskers != nullptr) {
       const auto percent = [&](double cp) {
-        return whiskers->in_percent ? cp : cp / result.expected * 100.0;
+        return whiskers->in_percent ? cp : percent_of(cp, result.expected);
       };
       chart.bars.back().low = percent(whiskers->low[i]);
       chart.bars.back().high = percent(whiskers->high[i]);

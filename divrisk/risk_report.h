@@ -47,13 +47,19 @@ struct potential_whiskers {
   bool in_percent = false;  // low and high are already in percent of E
 };
 
+// The ranking's chart with --svg and no file named.
+constexpr const char* default_risk_chart = "r_output.svg";
+
 // Draws the ranking as a bar chart in SVG: each element's conservation
 // potential in percent of E, highest first, with its whisker when given.
 // Returns 1 after reporting an open or write error.
 int32_t write_risk_chart(const std::string& file_name, const risk_result& result,
                          const element_names& names, const potential_whiskers* whiskers = nullptr);
 
-// A conservation potential in percent of E: "%.2lf" (console) or "%.6lf"
-// (report) when it is a number, else "NA", which both readers take as
-// missing.
-std::string percent_text(double potential, double expected, int decimals);
+// `part` in percent of `whole`: a conservation potential of E, or E after
+// a step of V(S).
+double percent_of(double part, double whole);
+
+// The same as text: "%.2lf" (console) or "%.6lf" (report) when it is a
+// number, else "NA", which both readers take as missing.
+std::string percent_text(double part, double whole, int decimals);

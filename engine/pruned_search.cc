@@ -235,8 +235,8 @@ struct basic_pruned_search<Set>::prospect {
   size_t pair;
   double upper;  // the exact value when `exact`
   bool exact;
-  bool refined;      // whether `upper` holds the diameter sequence
-  bool represented;  // whether it holds the representative bound
+  bool has_diameter_bound;        // whether `upper` holds the diameter sequence
+  bool has_representative_bound;  // whether it holds the representative bound
 };
 
 template <class Set>
@@ -402,15 +402,15 @@ typename basic_pruned_search<Set>::outcome basic_pruned_search<Set>::search(cons
   if (asked.exact) return outcome{asked.upper, true};
   if (asked.upper <= threshold) return outcome{asked.upper, false};
   prospect node = asked;
-  if (!node.represented) {
+  if (!node.has_representative_bound) {
     node.upper = std::min(node.upper, bounds_.representative_bound(node.subset));
-    node.represented = true;
+    node.has_representative_bound = true;
     if (node.upper <= threshold) return outcome{node.upper, false};
   }
-  if (!node.refined && diameter_) {
+  if (!node.has_diameter_bound && diameter_) {
     node.upper =
         std::min(node.upper, bounds_.diameter_bound(node.subset, bounds_.pair_distance(node.pair)));
-    node.refined = true;
+    node.has_diameter_bound = true;
     if (node.upper <= threshold) return outcome{node.upper, false};
   }
   count_node(self);
