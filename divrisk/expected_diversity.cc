@@ -651,3 +651,29 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   }
   return moments.result(loss, samples);
 }
+
+risk_result sum_scenarios(scenario_values& engine, const std::vector<double>& loss,
+                          const risk_sum_plan& plan, estimate_reason& reason,
+                          const sum_runner& run) {
+  const sum_runner direct = [](const std::function<risk_result(const count_callback&)>& sum) {
+    return sum(count_callback{});
+  };
+  const sum_runner& runner = run ? run : direct;
+  reason = estimate_reason::none;
+  if (plan.estimate_asked) {
+    reason = estimate_reason::asked;
+  } else if (elements_at_risk(loss).size() > plan.exact_limit) {
+    reason = estimate_reason::too_many;
+  } else {
+    try {
+      return runner(
+          [&](const count_callback& counted) { return exact_risk(engine, loss, counted); });
+    } catch (const memory_limit_exceeded&) {
+      engine.forget();
+      reason = estimate_reason::memory;
+    }
+  }
+  return runner([&](const count_callback& counted) {
+    return estimated_risk(engine, loss, plan.samples, plan.seed, 0, plan.rows, counted);
+  });
+}

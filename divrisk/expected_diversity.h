@@ -125,6 +125,35 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
                            uint64_t samples, uint64_t seed, element_set safe = 0,
                            sample_rows* rows = nullptr, const count_callback& counted = {});
 
+// Why a result is an estimate.
+enum class estimate_reason {
+  none,      // exact
+  asked,     // --samples
+  too_many,  // 2^k scenarios beyond the exact limit
+  memory,    // the exact calculation would pass the memory limit
+};
+
+// How divrisk sums the scenarios: exactly where it can, else estimated.
+struct risk_sum_plan {
+  bool estimate_asked = false;
+  size_t exact_limit = 0;  // the most elements at risk the exact sum takes
+  uint64_t samples = 0;    // an estimate's
+  uint64_t seed = 0;
+  sample_rows* rows = nullptr;  // where an estimate keeps its samples, if anywhere
+};
+
+// Runs one sum, handing it the callback that hears its counts (on the
+// console, a progress line of each sum's own).
+using sum_runner =
+    std::function<risk_result(const std::function<risk_result(const count_callback&)>& sum)>;
+
+// Exact when it can be; estimated when asked, when the elements at risk are
+// more than the exact limit, or when the exact sum would pass the memory
+// limit (the engine then forgets what it held). `reason` says which.
+risk_result sum_scenarios(scenario_values& engine, const std::vector<double>& loss,
+                          const risk_sum_plan& plan, estimate_reason& reason,
+                          const sum_runner& run = {});
+
 // The fewest bytes the engine holds at the end of the exact sum: every
 // scenario and each of its turned ones is a subset of its own, held at
 // least as its mask, value, closest pair and a slot of a table at most 3/4

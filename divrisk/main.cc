@@ -105,25 +105,17 @@ risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
   method.seed = static_cast<uint64_t>(risk.seed);
   method.exact_limit = static_cast<int>(risk.exact_limit);
   method.memory_limit = memory_limit;
-  if (risk.sample) {
-    method.reason = estimate_reason::asked;
-  } else if (method.at_risk > static_cast<size_t>(risk.exact_limit)) {
-    method.reason = estimate_reason::too_many;
-  } else {
-    try {
-      sum.result = with_progress_line(
-          shown, [&](const count_callback& counted) { return exact_risk(engine, loss, counted); });
-    } catch (const memory_limit_exceeded&) {
-      engine.forget();
-      method.reason = estimate_reason::memory;
-    }
-  }
-  if (method.reason != estimate_reason::none) {
-    sum.result = with_progress_line(shown, [&](const count_callback& counted) {
-      return estimated_risk(engine, loss, static_cast<uint64_t>(risk.samples), method.seed, 0,
-                            ranged ? &sum.rows : nullptr, counted);
-    });
-  }
+  risk_sum_plan plan;
+  plan.estimate_asked = risk.sample;
+  plan.exact_limit = static_cast<size_t>(risk.exact_limit);
+  plan.samples = static_cast<uint64_t>(risk.samples);
+  plan.seed = method.seed;
+  plan.rows = ranged ? &sum.rows : nullptr;
+  sum.result =
+      sum_scenarios(engine, loss, plan, method.reason,
+                    [shown](const std::function<risk_result(const count_callback&)>& body) {
+                      return with_progress_line(shown, body);
+                    });
   return sum;
 }
 

@@ -8,14 +8,6 @@
 #include "expected_diversity.h"
 #include "matrix_file.h"
 
-// Why a result is an estimate.
-enum class estimate_reason {
-  none,      // exact
-  asked,     // --samples
-  too_many,  // 2^k scenarios beyond the exact limit
-  memory,    // the exact calculation would pass the memory limit
-};
-
 // How a result came about, for its summary.
 struct risk_method {
   estimate_reason reason = estimate_reason::none;

@@ -268,23 +268,20 @@ Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, d
     const auto counted = [](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
       Rcpp::checkUserInterrupt();
     };
-    risk_result result;
-    bool estimate = samples > 0 || elements_at_risk(loss).size() > static_cast<size_t>(exact_limit);
-    std::string reason = samples > 0 ? "asked" : estimate ? "too many scenarios" : "";
-    if (!estimate) {
-      try {
-        result = exact_risk(values, loss, counted);
-      } catch (const memory_limit_exceeded&) {
-        values.forget();
-        estimate = true;
-        reason = "memory";
-      }
-    }
-    if (estimate) {
-      const double count = samples > 0 ? samples : static_cast<double>(default_samples);
-      result = estimated_risk(values, loss, static_cast<uint64_t>(count),
-                              static_cast<uint64_t>(seed), 0, nullptr, counted);
-    }
+    risk_sum_plan plan;
+    plan.estimate_asked = samples > 0;
+    plan.exact_limit = static_cast<size_t>(exact_limit);
+    plan.samples =
+        static_cast<uint64_t>(samples > 0 ? samples : static_cast<double>(default_samples));
+    plan.seed = static_cast<uint64_t>(seed);
+    estimate_reason why = estimate_reason::none;
+    const risk_result result = sum_scenarios(
+        values, loss, plan, why,
+        [&](const std::function<risk_result(const count_callback&)>& sum) { return sum(counted); });
+    const char* reason = why == estimate_reason::asked      ? "asked"
+                         : why == estimate_reason::too_many ? "too many scenarios"
+                         : why == estimate_reason::memory   ? "memory"
+                                                            : "";
     std::vector<double> potential;
     std::vector<double> potential_error;
     for (size_t i = 0; i < loss.size(); ++i) {
