@@ -191,12 +191,16 @@ std::string proven_note(const interval_summary& s, size_t replicates) {
 
 }  // namespace
 
+void print_replicates_heading(size_t count) {
+  std::printf("Over %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n", count);
+}
+
 void print_contribution_summary(const contribution_summary& summary,
                                 const contribution_table& table, const char* set_line,
                                 const std::function<std::string(int32_t index)>& row_line) {
   const size_t count = summary.replicates;
-  std::printf("\nOver %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
-              count);
+  std::printf("\n");
+  print_replicates_heading(count);
   std::printf("%s: %s%s\n", set_line, summary_figures(summary.v_set, count, false).c_str(),
               proven_note(summary.v_set, count).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {

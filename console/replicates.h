@@ -68,7 +68,12 @@ int32_t report_replicates_stopped();
 // intervals; a chart asked for is not drawn, as with partial results.
 void report_replicates_partial(bool chart_asked);
 
-// The summary over the replicates on the console: a heading, V(S) after
+// The heading of a summary over `count` replicates on the console: "Over 2
+// replicates: mean, standard deviation and the 2.5-97.5 % points".
+void print_replicates_heading(size_t count);
+
+// The summary over the replicates on the console: a blank line, the heading
+// (print_replicates_heading), V(S) after
 // `set_line` ("Diversity of set"), then per row after `row_line(index)`
 // ("Marginal diversity of Angus") its loss, its loss in percent and its
 // rank, each with the interval. A figure that some replicate left between
