@@ -86,7 +86,7 @@ risk_result with_progress_line(bool shown, const Sum& sum) {
                      uint64_t limit) { line.show_count(unit, done, total, memory, limit); });
 }
 
-int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
   std::vector<risk_range> ranges;
@@ -200,6 +200,6 @@ int main(int argc, char** argv) {
     add_conservation_files(risk.conservation, svg_file, files);
     return files;
   };
-  steps.run = [&](program_run& run) { return ::run(run, risk, svg_file); };
-  return run_program(info(), steps, argc, argv);
+  steps.run = [&](started_run& run) { return ::run(run, risk, svg_file); };
+  return run_console_program(info(), steps, argc, argv);
 }
