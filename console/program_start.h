@@ -71,8 +71,8 @@ struct program_steps {
 
 // Runs the program: names of up to 255 bytes with --long-names, the file
 // of --replicates read after the matrix file and before the rest of the
-// run; a bad option ends it with status 1 before anything is
-// read, --help and --version with status 0; the rest runs guarded
-// (run_guarded), interactive when no argument remains after the options.
+// run; a bad option ends it with status 1 before anything is read, --help
+// and --version with status 0; the rest runs guarded (run_guarded),
+// interactive when no argument remains after the options.
 int run_console_program(const program_info& info, const program_steps& steps, int argc,
                         char** argv);
