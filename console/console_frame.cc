@@ -4,14 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "diversity_memo.h"
-#include "engine_options.h"
-#include "engine_settings.h"
+#include "engine_settings.h"  // memory_limit_exceeded
+#include "size_text.h"
 #include "text_input.h"
 
 namespace {
@@ -110,6 +111,31 @@ bool refuse_oversized_set(int32_t dimension, int32_t limit) {
   std::printf("Error: the matrix dimension exceeds %d!\n", limit);
   return true;
 }
+
+void report_partial_results(bool chart_asked) {
+  if (chart_asked) std::printf("No chart was drawn: the results are partial.\n");
+  std::printf(
+      "The calculation stopped before its end: the values between two bounds are partial.\n");
+  flush_console();
+}
+
+namespace {
+
+// The message of a calculation stopped by its memory limit.
+void report_memory_limit(uint64_t limit) {
+  const std::string now = format_size(limit);
+  // Twice the limit, but never a limit that the program's own share alone
+  // would use up.
+  constexpr uint64_t smallest_advice = uint64_t{32} << 20;
+  const uint64_t advice = limit > UINT64_MAX / 2 ? limit : std::max(2 * limit, smallest_advice);
+  const std::string twice = format_size(advice);
+  std::printf(
+      "Error: the calculation needs more memory than its limit of %s!\n"
+      "Raise the limit with --memory=SIZE before the file name (say --memory=%s).\n",
+      now.c_str(), twice.c_str());
+}
+
+}  // namespace
 
 int run_guarded(bool interactive, const std::function<int()>& body) {
   // Storage that cannot be had, or sizes no container can hold, end the run

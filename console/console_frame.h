@@ -46,6 +46,14 @@ bool refuse_oversized_set(int32_t dimension, int32_t limit);
 // With more elements than --exact takes (`limit`): a message, and true.
 bool refuse_beyond_exact(int32_t dimension, int32_t limit);
 
+// The status of a run stopped by its time limit or by Ctrl-C, whose
+// results are partly intervals.
+constexpr int partial_results_status = 2;
+
+// The message of a run whose results are partly intervals; a chart asked
+// for is not drawn, since one of lower ends would pass for the values.
+void report_partial_results(bool chart_asked);
+
 // Runs a program's driver; a failed allocation or a broken precondition of
 // the engine (a std::logic_error) ends it with a message and status 1
 // instead of a crash, and so does a calculation stopped by its memory limit.

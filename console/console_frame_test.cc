@@ -54,6 +54,8 @@ TEST(get_input_name, takes_a_path_with_blanks_when_it_names_a_file) {
        "@/my matrix.txt", "\nnext"},
       {"typed without a line end", {}, "@/my matrix.txt", "@/my matrix.txt", ""},
       {"typed, no such file: the rest stays", {}, "@/my m.txt\nnext", "@/my", " m.txt\nnext"},
+      {"typed, the rest given back holds a byte 0xFF", {}, "@/my m\xFFx.txt\nnext", "@/my",
+       " m\xFFx.txt\nnext"},
       {"typed, the number of paths follows", {}, "m.txt 5\n\n", "m.txt", " 5\n\n"},
       {"typed, a directory is no file", {}, "@/my dir \n", "@/my", " dir \n"},
       {"typed, a zero byte cuts no path short", {}, std::string("@/my matrix.txt\0 x\n", 19),

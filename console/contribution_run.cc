@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "console_frame.h"
-#include "engine_options.h"
 #include "replicates.h"
 
 int end_contribution_run(bool interactive, const contribution_run_end& end) {

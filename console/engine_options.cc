@@ -1,12 +1,7 @@
 #include "engine_options.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -14,33 +9,8 @@
 #include <unistd.h>
 #endif
 
-#include "console_frame.h"
-#include "engine_settings.h"
-#include "options.h"
 #include "progress.h"
-
-namespace {
-
-// One decimal in the largest unit that is at least 1: "11.5G", "512M".
-std::string approximate_size(uint64_t bytes) {
-  static const char suffixes[] = {'T', 'G', 'M', 'K'};
-  for (int k = 0; k < 4; ++k) {
-    const uint64_t unit = uint64_t{1} << (40 - 10 * k);
-    if (bytes >= unit) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.1f",
-                    static_cast<double>(bytes) / static_cast<double>(unit));
-      std::string number(text);
-      if (number.size() > 2 && number.compare(number.size() - 2, 2, ".0") == 0) {
-        number.resize(number.size() - 2);
-      }
-      return number + suffixes[k];
-    }
-  }
-  return std::to_string(bytes);
-}
-
-}  // namespace
+#include "text_input.h"
 
 bool error_stream_is_terminal() {
 #ifdef _WIN32
@@ -63,10 +33,10 @@ std::string memory_option_help(uint64_t default_limit) {
          group + "\n                         (here " + approximate_size(default_limit) + ")";
 }
 
-engine_settings default_engine_settings() {
+engine_settings default_engine_settings(const machine_defaults& machine) {
   engine_settings settings;
-  settings.memory_limit = default_memory_limit(memory_facts_at_start());
-  settings.threads = default_thread_count();
+  settings.memory_limit = machine.memory_limit;
+  settings.threads = machine.threads;
   settings.progress =
       error_stream_is_terminal() ? progress_line_callback() : search_notice_callback();
   return settings;
@@ -75,7 +45,7 @@ engine_settings default_engine_settings() {
 void add_engine_options(program_info& info) {
   // The programs' options live as long as the programs.
   static const std::string memory_help =
-      memory_option_help(default_memory_limit(memory_facts_at_start()));
+      memory_option_help(machine_defaults_at_start().memory_limit);
   info.options.insert(info.options.end(),
                       {
                           {"memory", option_value::required, "SIZE", memory_help.c_str()},
@@ -94,10 +64,12 @@ void add_time_limit_option(program_info& info, const char* help) {
 }
 
 std::optional<double> parse_duration(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double number = std::strtod(text.c_str(), &end);
-  const std::string unit(end);
+  // Digits and a point only, from a digit on: no sign, blank, exponent or
+  // hexadecimal form; then the unit.
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  const size_t unit_at = text.find_first_not_of("0123456789.");
+  const std::optional<double> number = decimal_number(text.substr(0, unit_at));
+  const std::string unit = unit_at == std::string::npos ? "" : text.substr(unit_at);
   double scale = 0.0;
   if (unit.empty() || unit == "s") {
     scale = 1.0;
@@ -106,14 +78,10 @@ std::optional<double> parse_duration(const std::string& text) {
   } else if (unit == "h") {
     scale = 3600.0;
   }
-  // Digits and a point only: no sign, blank, exponent or hexadecimal form.
-  bool plain = text[0] >= '0' && text[0] <= '9';
-  for (const char* c = text.c_str(); c != end; ++c)
-    plain = plain && ((*c >= '0' && *c <= '9') || *c == '.');
-  if (scale == 0.0 || end == text.c_str() || !plain || !(number > 0.0) || !(number * scale < 1e9)) {
+  if (scale == 0.0 || !number || !(*number > 0.0) || !(*number * scale < 1e9)) {
     return std::nullopt;
   }
-  return number * scale;
+  return *number * scale;
 }
 
 namespace {
@@ -176,24 +144,4 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
   }
   settings.threads = static_cast<int>(threads);
   return 0;
-}
-
-void report_partial_results(bool chart_asked) {
-  if (chart_asked) std::printf("No chart was drawn: the results are partial.\n");
-  std::printf(
-      "The calculation stopped before its end: the values between two bounds are partial.\n");
-  flush_console();
-}
-
-void report_memory_limit(uint64_t limit) {
-  const std::string now = format_size(limit);
-  // Twice the limit, but never a limit that the program's own share alone
-  // would use up.
-  constexpr uint64_t smallest_advice = uint64_t{32} << 20;
-  const uint64_t advice = limit > UINT64_MAX / 2 ? limit : std::max(2 * limit, smallest_advice);
-  const std::string twice = format_size(advice);
-  std::printf(
-      "Error: the calculation needs more memory than its limit of %s!\n"
-      "Raise the limit with --memory=SIZE before the file name (say --memory=%s).\n",
-      now.c_str(), twice.c_str());
 }

@@ -1,23 +1,22 @@
 // The engine's settings as a program gets them: the defaults of this
-// machine, read over by --memory and --threads, and the message of a
-// calculation stopped by its limit.
+// machine, read over by --memory, --threads and --time-limit, and Ctrl-C
+// taken as a stop.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine_settings.h"
 #include "machine_facts.h"
 #include "options.h"
 
-// The default memory limit (default_memory_limit of the facts at the
-// start); the machine's hardware threads; a progress line when the error
-// stream is a terminal, else the one line that says a run takes the pruned
-// search.
-engine_settings default_engine_settings();
+// The settings a run starts from: the machine's default memory limit and
+// threads; a progress line when the error stream is a terminal, else the
+// one line that says a run takes the pruned search.
+engine_settings default_engine_settings(
+    const machine_defaults& machine = machine_defaults_at_start());
 
 // Whether progress lines are drawn: the error stream is a terminal.
 bool error_stream_is_terminal();
@@ -57,14 +56,3 @@ class interruption_guard {
   interruption_guard& operator=(const interruption_guard&) = delete;
   static const std::atomic<bool>* interrupted();
 };
-
-// The status of a run stopped by its time limit or by Ctrl-C, whose
-// results are partly intervals.
-constexpr int partial_results_status = 2;
-
-// The message of a run whose results are partly intervals; a chart asked
-// for is not drawn, since one of lower ends would pass for the values.
-void report_partial_results(bool chart_asked);
-
-// The message of a calculation stopped by its memory limit.
-void report_memory_limit(uint64_t limit);

@@ -1,11 +1,7 @@
 #include "options.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "text_input.h"
 
@@ -173,15 +169,13 @@ int32_t read_amount_option(const program_info& info, const parsed_options& optio
                            const char* name, const char* what, double& number) {
   if (!options.has(name)) return 0;
   const std::string text = options.value(name).value_or("");
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || !(value >= 0)) {
+  const std::optional<double> value = decimal_number(text);
+  if (!value || !std::isfinite(*value) || !(*value >= 0)) {
     report_bad_option(info, "invalid " + std::string(what) + " '" + text + "' for --" + name +
                                 " (a finite number of at least 0)");
     return 1;
   }
-  number = value;
+  number = *value;
   return 0;
 }
 

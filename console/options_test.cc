@@ -100,36 +100,6 @@ TEST(options, values) {
   EXPECT_FALSE(got.options.has("exact"));
 }
 
-TEST(options, sizes) {
-  const std::pair<const char*, std::optional<uint64_t>> rows[] = {
-      {"1", 1},
-      {"1024", 1024},
-      {"1K", 1024},
-      {"3k", 3072},
-      {"512M", uint64_t{512} << 20},
-      {"4G", uint64_t{4} << 30},
-      {"2T", uint64_t{2} << 40},
-      {"18446744073709551615", UINT64_MAX},
-      {"18446744073709551616", std::nullopt},
-      {"16777216T", std::nullopt},  // 2^64
-      {"0", std::nullopt},
-      {"0G", std::nullopt},
-      {"", std::nullopt},
-      {"G", std::nullopt},
-      {"4GB", std::nullopt},
-      {"-1", std::nullopt},
-      {"1.5G", std::nullopt},
-      {" 4G", std::nullopt},
-  };
-  for (const auto& [text, expected] : rows) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(parse_size(text), expected);
-  }
-  EXPECT_EQ(format_size(uint64_t{4} << 30), "4G");
-  EXPECT_EQ(format_size(uint64_t{1536} << 20), "1536M");
-  EXPECT_EQ(format_size(1000), "1000");
-}
-
 TEST(options, engine_settings_from_the_command_line) {
   program_info engine{"prog", "[FILE]", "", {}};
   add_engine_options(engine);

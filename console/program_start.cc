@@ -32,7 +32,7 @@ bool refuse_set_size(set_size_rule rule, int32_t exact_limit, bool exact, int32_
   return false;
 }
 
-int start(const program_info& info, const program_steps& steps, program_run& run) {
+int start(const program_info& info, const program_steps& steps, started_run& run) {
   const parsed_options& options = *run.options;
   run.settings = default_engine_settings();
   std::optional<std::string> replicates_file;
@@ -82,18 +82,19 @@ int start(const program_info& info, const program_steps& steps, program_run& run
 
 }  // namespace
 
-engine_settings replicate_settings(const program_run& run) {
+engine_settings replicate_settings(const started_run& run) {
   engine_settings settings = run.settings;
   settings.time_limit = run.replicate_time_limit;
   return settings;
 }
 
-int run_program(const program_info& info, const program_steps& steps, int argc, char** argv) {
+int run_console_program(const program_info& info, const program_steps& steps, int argc,
+                        char** argv) {
   parsed_options options;
   const int32_t outcome = parse_options(argc, argv, info, options);
   if (outcome == options_failed) return end_run(false, 1);
   if (outcome == options_answered) return end_run(false, 0);
-  program_run run;
+  started_run run;
   run.argc = options.argc();
   run.argv = options.argv();
   run.options = &options;

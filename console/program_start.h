@@ -29,7 +29,7 @@ enum class set_size_rule {
 
 // What the start-up hands the program: the arguments after the options
 // (argv[0] first), the options, and what it has read.
-struct program_run {
+struct started_run {
   int argc = 0;
   char** argv = nullptr;
   bool interactive = false;
@@ -48,7 +48,7 @@ struct program_run {
 
 // The settings the replicates start from: the run's, with each
 // replicate's time limit.
-engine_settings replicate_settings(const program_run& run);
+engine_settings replicate_settings(const started_run& run);
 
 struct program_steps {
   name_rule name = name_rule::only_argument;
@@ -66,12 +66,13 @@ struct program_steps {
   // the first of the list; given the arguments after the options.
   std::function<std::vector<run_file>(int argc, char** argv)> files;
   // The rest of the run; its status, through end_run.
-  std::function<int(program_run&)> run;
+  std::function<int(started_run&)> run;
 };
 
 // Runs the program: names of up to 255 bytes with --long-names, the file
 // of --replicates read after the matrix file and before the rest of the
-// run; a bad option ends it with status 1 before anything is
-// read, --help and --version with status 0; the rest runs guarded
-// (run_guarded), interactive when no argument remains after the options.
-int run_program(const program_info& info, const program_steps& steps, int argc, char** argv);
+// run; a bad option ends it with status 1 before anything is read, --help
+// and --version with status 0; the rest runs guarded (run_guarded),
+// interactive when no argument remains after the options.
+int run_console_program(const program_info& info, const program_steps& steps, int argc,
+                        char** argv);

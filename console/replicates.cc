@@ -190,9 +190,8 @@ std::string proven_note(const interval_summary& s, size_t replicates) {
 
 }  // namespace
 
-void print_replicates_heading(size_t replicates) {
-  std::printf("Over %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n",
-              replicates);
+void print_replicates_heading(size_t count) {
+  std::printf("Over %zu replicates: mean, standard deviation and the 2.5-97.5 %% points\n", count);
 }
 
 void print_contribution_summary(const contribution_summary& summary,

@@ -48,11 +48,10 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 // replicates not yet begun run afterwards one at a time, each with the
 // whole limit and every thread. Each gets the settings' time limit, to
 // count from its own start (a replicate run again counts anew), and their
-// interruption. What
-// `compute` stores must depend on r alone, so that the results are the
-// same whatever the threads. On a terminal, a line shows how many are
-// done. Rethrows the first exception of a replicate, memory_limit_exceeded
-// only when one needs more than the whole limit.
+// interruption. What `compute` stores must depend on r alone, so that the
+// results are the same whatever the threads. On a terminal, a line shows
+// how many are done. Rethrows the first exception of a replicate,
+// memory_limit_exceeded only when one needs more than the whole limit.
 void for_each_replicate(size_t count, const engine_settings& settings,
                         const std::function<void(size_t, const engine_settings&)>& compute);
 
@@ -68,15 +67,16 @@ int32_t report_replicates_stopped();
 // intervals; a chart asked for is not drawn, as with partial results.
 void report_replicates_partial(bool chart_asked);
 
-// The heading of a summary over the replicates: what its figures are.
-void print_replicates_heading(size_t replicates);
+// The heading of a summary over `count` replicates on the console: "Over 2
+// replicates: mean, standard deviation and the 2.5-97.5 % points".
+void print_replicates_heading(size_t count);
 
-// The summary over the replicates on the console: a blank line, the heading, V(S) after
-// `set_line` ("Diversity of set"), then per row after `row_line(index)`
-// ("Marginal diversity of Angus") its loss, its loss in percent and its
-// rank, each with the interval. A figure that some replicate left between
-// two ends reads "between L and U", and its line ends with how many
-// replicates proved it.
+// The summary over the replicates on the console: a blank line, the heading
+// (print_replicates_heading), V(S) after `set_line` ("Diversity of set"),
+// then per row after `row_line(index)` ("Marginal diversity of Angus") its
+// loss, its loss in percent and its rank, each with the interval. A figure
+// that some replicate left between two ends reads "between L and U", and
+// its line ends with how many replicates proved it.
 void print_contribution_summary(const contribution_summary& summary,
                                 const contribution_table& table, const char* set_line,
                                 const std::function<std::string(int32_t index)>& row_line);

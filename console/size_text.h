@@ -13,3 +13,7 @@ std::optional<uint64_t> parse_size(const std::string& text);
 
 // "4G", "512M", "1536K" or a plain number: the shortest exact form.
 std::string format_size(uint64_t bytes);
+
+// One decimal in the largest unit that is at least 1: "11.5G", "512M", or
+// a plain number below 1K.
+std::string approximate_size(uint64_t bytes);

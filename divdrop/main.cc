@@ -28,7 +28,7 @@ const program_info divdrop_info = [] {
   return info;
 }();
 
-int run(program_run& run, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const std::optional<std::string>& svg_file) {
   const bool exact = run.options->has("exact");
   contribution_table table;
   alloc_contribution_table(table, run.list);
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     return files;
   };
-  steps.run = [&](program_run& run) { return ::run(run, svg_file); };
-  return run_program(divdrop_info, steps, argc, argv);
+  steps.run = [&](started_run& run) { return ::run(run, svg_file); };
+  return run_console_program(divdrop_info, steps, argc, argv);
 }

@@ -51,7 +51,7 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
   return 1;
 }
 
-int run(program_run& run, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const std::optional<std::string>& svg_file) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
       run.options->has("exact") ? max_exact_elements + 1 : smallest_estimated_set;
@@ -112,6 +112,6 @@ int main(int argc, char** argv) {
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     return files;
   };
-  steps.run = [&](program_run& run) { return ::run(run, svg_file); };
-  return run_program(divpool_info, steps, argc, argv);
+  steps.run = [&](started_run& run) { return ::run(run, svg_file); };
+  return run_console_program(divpool_info, steps, argc, argv);
 }

@@ -122,7 +122,7 @@ risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
 // Every replicate summed the way the run's result was had, its summary
 // printed and written, and each element's spread over them in percent of
 // each replicate's own E. 1 after a message.
-int32_t sum_replicates(const program_run& run, const risk_options& risk,
+int32_t sum_replicates(const started_run& run, const risk_options& risk,
                        const std::vector<double>& loss, const risk_result& result,
                        potential_whiskers& spread) {
   const auto seed = static_cast<uint64_t>(risk.seed);
@@ -155,7 +155,7 @@ int32_t write_charts(const std::string& svg_file, const risk_result& result,
   return write_plan_svg(outcome, svg_file, names);
 }
 
-int run(program_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
   std::vector<risk_range> ranges;
@@ -222,6 +222,6 @@ int main(int argc, char** argv) {
     add_conservation_files(risk.conservation, svg_file, files);
     return files;
   };
-  steps.run = [&](program_run& run) { return ::run(run, risk, svg_file); };
-  return run_program(info(), steps, argc, argv);
+  steps.run = [&](started_run& run) { return ::run(run, risk, svg_file); };
+  return run_console_program(info(), steps, argc, argv);
 }

@@ -53,7 +53,7 @@ struct divtree_files {
 // replicate stopped by its time limit or an interruption counts with the
 // best path its search found; `proven` is then how many of the
 // replicates' paths are proven best. Returns 1 after a message.
-int32_t support_labels(const program_run& run, const path_table& best,
+int32_t support_labels(const started_run& run, const path_table& best,
                        const std::vector<int32_t>& leaves, std::vector<std::string>& labels,
                        std::optional<size_t>& proven) {
   const size_t count = run.replicates.size();
@@ -116,7 +116,7 @@ int32_t write_tree_files(const divtree_files& outputs, const path_table& best, d
   return 0;
 }
 
-int run(program_run& run, const divtree_files& outputs) {
+int run(started_run& run, const divtree_files& outputs) {
   const bool interactive = run.interactive;
   const element_names& names = run.names;
   pair_list& list = run.list;
@@ -204,6 +204,6 @@ int main(int argc, char** argv) {
     if (outputs.svg) files.push_back({run_file::role::option, *outputs.svg, "--svg"});
     return files;
   };
-  steps.run = [&](program_run& run) { return ::run(run, outputs); };
-  return run_program(divtree_info, steps, argc, argv);
+  steps.run = [&](started_run& run) { return ::run(run, outputs); };
+  return run_console_program(divtree_info, steps, argc, argv);
 }

@@ -20,9 +20,20 @@
 
 namespace {
 
-// Makes a new file of a unique name in the directory of `target`, with the
-// mode a plain fopen would give it; returns its descriptor, or -1 with errno.
-int create_beside(const std::string& target, std::string& temporary) {
+// The system's maker of a new file, with the mode a plain fopen would give
+// it.
+int make_new_file(const char* path) {
+#ifdef _WIN32
+  return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+#else
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+// Makes a new file of a unique name in the directory of `target` by
+// `make_new`; returns its descriptor, or -1 with errno.
+int create_beside(const std::string& target, std::string& temporary,
+                  report_file::new_file_maker make_new) {
   static std::mt19937 random{std::random_device{}()};
   const auto [directory, last] = split_path(target);
   constexpr int attempts = 100;
@@ -30,12 +41,7 @@ int create_beside(const std::string& target, std::string& temporary) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
     temporary = directory + "." + last + suffix;
-#ifdef _WIN32
-    const int fd =
-        _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
-#else
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
+    const int fd = make_new(temporary.c_str());
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -181,7 +187,8 @@ int32_t report_file::open(const std::string& name) {
   if (exists) {
     if (const int error = may_write(target_)) return report_error(name, error);
   }
-  const int fd = create_beside(target_, temporary_);
+  const int fd =
+      create_beside(target_, temporary_, make_new_ != nullptr ? make_new_ : make_new_file);
   if (fd < 0) {
     const int error = errno;
     temporary_.clear();

@@ -15,7 +15,15 @@
 // write, so that a full disk is reported instead of a confirmation.
 class report_file {
  public:
+  // Makes the new file `path`, which must not exist yet, as a plain fopen
+  // would make it: its descriptor, or -1 with errno.
+  using new_file_maker = int (*)(const char* path);
+
   report_file() = default;
+  // With another maker of the new file (nullptr: the system's): a test's,
+  // that refuses as a directory that takes no new file does, whoever runs
+  // it.
+  explicit report_file(new_file_maker make_new) : make_new_(make_new) {}
   report_file(const report_file&) = delete;
   report_file& operator=(const report_file&) = delete;
   // Without close(), the new file is removed and the target left as it was.
@@ -37,6 +45,7 @@ class report_file {
   int32_t open_directly(const char* mode);
   void discard();
 
+  new_file_maker make_new_ = nullptr;
   std::FILE* file_ = nullptr;
   std::string name_;           // as the user spelled it, for the messages
   std::string target_;         // the file the new one replaces

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "e2e.h"
@@ -97,25 +98,43 @@ TEST(report_file, writes_through_a_symbolic_link) {
 }
 
 // A directory that takes no new file: the report is written over in place,
-// and an earlier one stays whole until the new one is written.
+// and an earlier one stays whole until the new one is written. Root, whom
+// permissions do not stop, meets such a directory through a maker of new
+// files that refuses as it does.
 TEST(report_file, writes_in_place_where_no_new_file_may_be_made) {
-  temp_dir dir;
-  dir.write("r.txt", "a longer earlier report\n");
-  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-  if (access(dir.path().c_str(), W_OK) == 0) {
-    GTEST_SKIP() << "permissions do not stop this user from making a file";
-  }
-  {
-    report_file report;
+  const report_file::new_file_maker refusing = [](const char*) {
+    errno = EACCES;
+    return -1;
+  };
+  const struct {
+    const char* what;
+    bool by_permissions;  // else by the maker
+  } cases[] = {
+      {"the maker of new files refuses", false},
+      {"the directory may not be written", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    dir.write("r.txt", "a longer earlier report\n");
+    if (c.by_permissions) {
+      ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+      // Root writes the directory all the same: the maker's case is its.
+      if (access(dir.path().c_str(), W_OK) == 0) continue;
+    }
+    const report_file::new_file_maker make_new = c.by_permissions ? nullptr : refusing;
+    {
+      report_file report(make_new);
+      ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+    }
+    EXPECT_EQ(dir.read("r.txt"), "a longer earlier report\n");
+    report_file report(make_new);
     ASSERT_EQ(report.open(dir.file("r.txt")), 0);
+    report.print("new\n");
+    ASSERT_EQ(report.close(), 0);
+    EXPECT_EQ(dir.read("r.txt"), "new\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
   }
-  EXPECT_EQ(dir.read("r.txt"), "a longer earlier report\n");
-  report_file report;
-  ASSERT_EQ(report.open(dir.file("r.txt")), 0);
-  report.print("new\n");
-  ASSERT_EQ(report.close(), 0);
-  EXPECT_EQ(dir.read("r.txt"), "new\n");
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
 }
 
 // What cannot be opened is reported as the name and the system's text, and

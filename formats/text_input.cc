@@ -2,6 +2,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "decimal_digits.h"
 
 namespace {
 
@@ -172,19 +176,14 @@ std::string first_numeral(const char* text) {
 }
 
 std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, int64_t high) {
-  size_t k = 0;
   const bool negative = !numeral.empty() && numeral[0] == '-';
-  if (!numeral.empty() && (numeral[0] == '-' || numeral[0] == '+')) k = 1;
-  if (k == numeral.size()) return std::nullopt;
-  // The magnitude, given up as soon as it passes 2^63, the largest an
-  // int64_t holds (as -2^63); checked before each step, so it never wraps.
+  const size_t sign = !numeral.empty() && (numeral[0] == '-' || numeral[0] == '+') ? 1 : 0;
+  // The magnitude up to 2^63, the largest an int64_t holds (as -2^63).
   constexpr uint64_t largest = uint64_t{1} << 63;
-  uint64_t magnitude = 0;
-  for (; k < numeral.size(); ++k) {
-    const auto digit = static_cast<uint64_t>(numeral[k] - '0');
-    if (digit > 9 || magnitude > (largest - digit) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + digit;
-  }
+  const std::optional<uint64_t> read =
+      decimal_digits_value(std::string_view(numeral).substr(sign), largest);
+  if (!read) return std::nullopt;
+  const uint64_t magnitude = *read;
   int64_t value = 0;
   if (negative) {
     value = magnitude == largest ? INT64_MIN : -static_cast<int64_t>(magnitude);
@@ -193,6 +192,14 @@ std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, in
     value = static_cast<int64_t>(magnitude);
   }
   if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<double> decimal_number(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || end != text.c_str() + text.size()) return std::nullopt;
   return value;
 }
 

@@ -64,6 +64,10 @@ std::string first_numeral(const char* text);
 // wraps or saturates into the range.
 std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, int64_t high);
 
+// A decimal number and nothing after it, as strtod reads it in the C
+// locale; nullopt when no number starts the text or anything follows it.
+std::optional<double> decimal_number(const std::string& text);
+
 // An int32_t read as "%d" reads one. False when no integer came, and when
 // the integer lies outside the 32-bit range, which "%d" cannot store.
 bool read_int32(std::FILE* file, int32_t& value);

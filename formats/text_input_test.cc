@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -243,6 +244,42 @@ TEST(numeral_value, judges_any_number_of_digits_by_its_value) {
   }
   EXPECT_EQ(first_numeral(" +0012x"), "+0012");
   EXPECT_EQ(first_numeral("+x"), "");
+}
+
+// The whole text is one number as strtod reads it, or there is none.
+TEST(decimal_number, is_a_number_with_nothing_after_it) {
+  struct number_case {
+    std::string text;
+    std::optional<double> value;
+  };
+  // clang-format off
+  const std::vector<number_case> cases = {
+      {"1.5", 1.5},
+      {"0", 0.0},
+      {"-2", -2.0},
+      {"+.5", 0.5},
+      {"5.", 5.0},
+      {"1e3", 1000.0},
+      {"0x10", 16.0},
+      {" \t1", 1.0},  // strtod's own white space before it
+      {"1e999", HUGE_VAL},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"1.5x", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1\n", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"e3", std::nullopt},
+      {"x", std::nullopt},
+      {std::string("1\0" "2", 3), std::nullopt},  // a zero byte ends no text
+  };
+  // clang-format on
+  for (const number_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(decimal_number(c.text), c.value);
+  }
+  EXPECT_TRUE(std::isnan(decimal_number("nan").value_or(0.0)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #ifdef _WIN32
@@ -10,6 +11,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "decimal_digits.h"
 
 namespace {
 
@@ -56,12 +59,7 @@ memory_facts read_memory_facts() {
   }
 #ifdef __linux__
   facts.available = meminfo_available(system_file("/proc/meminfo"));
-  for (const std::string& file : cgroup_limit_files(system_file("/proc/self/cgroup"))) {
-    const uint64_t limit = cgroup_limit(system_file("/sys/fs/cgroup/" + file));
-    if (limit != 0 && (facts.group_limit == 0 || limit < facts.group_limit)) {
-      facts.group_limit = limit;
-    }
-  }
+  facts.group_limit = group_memory_limit(system_file);
 #endif
   return facts;
 }
@@ -69,10 +67,11 @@ memory_facts read_memory_facts() {
 
 }  // namespace
 
-int default_thread_count() {
-  const auto hardware = static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency()));
-  return static_cast<int>(std::min(hardware, most_threads));
+int thread_count_of(unsigned hardware) {
+  return static_cast<int>(std::min(static_cast<int64_t>(std::max(1u, hardware)), most_threads));
 }
+
+int default_thread_count() { return thread_count_of(std::thread::hardware_concurrency()); }
 
 const memory_facts& memory_facts_at_start() {
   static const memory_facts facts = read_memory_facts();
@@ -86,6 +85,16 @@ uint64_t default_memory_limit(const memory_facts& facts) {
   }
   if (limit == 0) return uint64_t{4} << 30;
   return std::max(mib, limit / mib * mib);
+}
+
+machine_defaults defaults_of(const memory_facts& facts, unsigned hardware_threads) {
+  return {default_memory_limit(facts), thread_count_of(hardware_threads)};
+}
+
+const machine_defaults& machine_defaults_at_start() {
+  static const machine_defaults defaults =
+      defaults_of(memory_facts_at_start(), std::thread::hardware_concurrency());
+  return defaults;
 }
 
 uint64_t meminfo_available(const std::string& meminfo) {
@@ -146,13 +155,15 @@ uint64_t cgroup_limit(const std::string& text) {
   constexpr uint64_t no_limit = uint64_t{1} << 62;
   size_t end = text.size();
   while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
-  if (end == 0 || end > 20) return 0;
-  uint64_t value = 0;
-  for (size_t k = 0; k < end; ++k) {
-    if (text[k] < '0' || text[k] > '9') return 0;
-    const auto digit = static_cast<uint64_t>(text[k] - '0');
-    if (value > (UINT64_MAX - digit) / 10) return 0;
-    value = value * 10 + digit;
-  }
+  const uint64_t value = decimal_digits_value(std::string_view(text).substr(0, end)).value_or(0);
   return value >= no_limit ? 0 : value;
+}
+
+uint64_t group_memory_limit(const system_file_reader& read) {
+  uint64_t smallest = 0;
+  for (const std::string& file : cgroup_limit_files(read("/proc/self/cgroup"))) {
+    const uint64_t limit = cgroup_limit(read("/sys/fs/cgroup/" + file));
+    if (limit != 0 && (smallest == 0 || limit < smallest)) smallest = limit;
+  }
+  return smallest;
 }
