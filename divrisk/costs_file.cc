@@ -1,8 +1,10 @@
 #include "costs_file.h"
 
 #include <cmath>
+#include <optional>
 
 #include "element_lines.h"
+#include "text_input.h"
 
 int32_t read_costs(const std::string& file_name, const element_names& names,
                    const std::vector<double>& loss, std::vector<double>& cost) {
@@ -14,8 +16,9 @@ int32_t read_costs(const std::string& file_name, const element_names& names,
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
     // The word is printed as names are, up to a zero byte.
     const std::string the_cost = std::string("the cost ") + values[0].c_str();
-    double value = 0.0;
-    if (!parse_decimal(values[0], value)) return the_cost + " is not a number";
+    const std::optional<double> number = decimal_number(values[0]);
+    if (!number) return the_cost + " is not a number";
+    const double value = *number;
     if (!std::isfinite(value)) return the_cost + " is not finite";
     if (!(value > 0.0)) return the_cost + " is not above 0";
     if (values.size() > 1) return std::string("unexpected text after the cost");

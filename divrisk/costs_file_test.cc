@@ -86,6 +86,7 @@ TEST(read_costs, names_the_line_and_the_defect) {
       {at_risk, "A 1\nB 1\nA 2\n", at + "3: A is listed twice (first in line 1)!\n"},
       {at_risk, "A x\n", at + "1: the cost x is not a number!\n"},
       {at_risk, "A 1,5\n", at + "1: the cost 1,5 is not a number!\n"},
+      {at_risk, std::string("A 1\0x\n", 6), at + "1: the cost 1 is not a number!\n"},
       {at_risk, "A inf\n", at + "1: the cost inf is not finite!\n"},
       {at_risk, "A nan\n", at + "1: the cost nan is not finite!\n"},
       {at_risk, "A 0\n", at + "1: the cost 0 is not above 0!\n"},

@@ -1,15 +1,18 @@
 #include "risk_file.h"
 
+#include <optional>
+
 #include "element_lines.h"
+#include "text_input.h"
 
 namespace {
 
 // A probability of loss in [0, 1]; "" when `word` is one, else the defect.
 // The word is printed as names are, up to a zero byte.
 std::string probability_defect(const std::string& word, double& z) {
-  if (!parse_decimal(word, z)) {
-    return std::string("the probability ") + word.c_str() + " is not a number";
-  }
+  const std::optional<double> number = decimal_number(word);
+  if (!number) return std::string("the probability ") + word.c_str() + " is not a number";
+  z = *number;
   if (!(z >= 0.0 && z <= 1.0)) {
     return std::string("the probability ") + word.c_str() + " lies outside [0, 1]";
   }

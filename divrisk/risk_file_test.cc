@@ -127,6 +127,8 @@ TEST(read_risks, names_the_line_and_the_defect) {
       {"A 0.5\nB x\nC 0\n", at + "2: the probability x is not a number!\n"},
       {"A 0.5x\n", at + "1: the probability 0.5x is not a number!\n"},
       {"A 0,5\n", at + "1: the probability 0,5 is not a number!\n"},
+      // A zero byte inside the word: printed up to it, as names are.
+      {std::string("A 0.5\0x\n", 8), at + "1: the probability 0.5 is not a number!\n"},
       {"A -0.1\n", at + "1: the probability -0.1 lies outside [0, 1]!\n"},
       {"A 1.0000001\n", at + "1: the probability 1.0000001 lies outside [0, 1]!\n"},
       {"A nan\n", at + "1: the probability nan lies outside [0, 1]!\n"},

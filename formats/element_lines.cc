@@ -15,13 +15,6 @@ std::map<std::string, std::vector<int32_t>> rows_by_name(const element_names& na
   return rows;
 }
 
-bool parse_decimal(const std::string& word, double& value) {
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(word.c_str(), &end);
-  return end != word.c_str() && *end == '\0';
-}
-
 namespace {
 
 bool is_blank(char c) { return is_white_space(static_cast<unsigned char>(c)); }

@@ -43,5 +43,3 @@ using element_line_parser =
 int32_t read_element_lines(const std::string& file_name, const element_names& names,
                            const element_lines_form& form, const element_line_parser& parse);
 
-// A decimal number and nothing else, as strtod reads it in the C locale.
-bool parse_decimal(const std::string& word, double& value);

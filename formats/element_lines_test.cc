@@ -4,6 +4,7 @@
 
 #include "e2e.h"
 #include "matrix_file.h"
+#include "text_input.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ read_outcome read_text(const element_names& names, const std::string& text,
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
     const auto i = static_cast<size_t>(element);
     outcome.rest[i] = values;
-    double v = 0.0;
-    if (!parse_decimal(values[0], v)) return "the value " + values[0] + " is not a number";
+    const std::optional<double> v = decimal_number(values[0]);
+    if (!v) return "the value " + values[0] + " is not a number";
     if (values.size() > 1) return std::string("unexpected text after the value");
-    outcome.value[i] = v;
+    outcome.value[i] = *v;
     return std::string();
   };
   testing::internal::CaptureStdout();
