@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "engine_settings.h"  // memory_limit_exceeded
+#include "machine_facts.h"
 #include "size_text.h"
 #include "text_input.h"
 
@@ -124,11 +125,7 @@ namespace {
 // The message of a calculation stopped by its memory limit.
 void report_memory_limit(uint64_t limit) {
   const std::string now = format_size(limit);
-  // Twice the limit, but never a limit that the program's own share alone
-  // would use up.
-  constexpr uint64_t smallest_advice = uint64_t{32} << 20;
-  const uint64_t advice = limit > UINT64_MAX / 2 ? limit : std::max(2 * limit, smallest_advice);
-  const std::string twice = format_size(advice);
+  const std::string twice = format_size(suggested_memory_limit(limit));
   std::printf(
       "Error: the calculation needs more memory than its limit of %s!\n"
       "Raise the limit with --memory=SIZE before the file name (say --memory=%s).\n",

@@ -71,7 +71,6 @@ int thread_count_of(unsigned hardware) {
   return static_cast<int>(std::min(static_cast<int64_t>(std::max(1u, hardware)), most_threads));
 }
 
-int default_thread_count() { return thread_count_of(std::thread::hardware_concurrency()); }
 
 const memory_facts& memory_facts_at_start() {
   static const memory_facts facts = read_memory_facts();
@@ -85,6 +84,11 @@ uint64_t default_memory_limit(const memory_facts& facts) {
   }
   if (limit == 0) return uint64_t{4} << 30;
   return std::max(mib, limit / mib * mib);
+}
+
+uint64_t suggested_memory_limit(uint64_t limit) {
+  constexpr uint64_t smallest = uint64_t{32} << 20;
+  return limit > UINT64_MAX / 2 ? limit : std::max(2 * limit, smallest);
 }
 
 machine_defaults defaults_of(const memory_facts& facts, unsigned hardware_threads) {

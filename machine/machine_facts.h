@@ -16,9 +16,6 @@ constexpr int64_t most_threads = 1024;
 // system does not tell (0), at most most_threads.
 int thread_count_of(unsigned hardware);
 
-// This machine's hardware threads, as thread_count_of takes them.
-int default_thread_count();
-
 // What the machine can give a run, each 0 where the system does not tell.
 struct memory_facts {
   uint64_t physical = 0;     // bytes of physical memory
@@ -32,6 +29,10 @@ const memory_facts& memory_facts_at_start();
 // The smallest of half the physical memory, the memory available and the
 // group's limit, down to a whole MiB (not below 1 MiB); 4G when none is known.
 uint64_t default_memory_limit(const memory_facts& facts);
+
+// The limit to suggest after a calculation passed `limit`: twice it, but
+// never less than 32M, which a program's own share alone may use up.
+uint64_t suggested_memory_limit(uint64_t limit);
 
 // What a calculation takes by default on a machine.
 struct machine_defaults {

@@ -145,4 +145,17 @@ TEST(machine_facts, threads_are_the_hardware_s_within_bounds) {
   for (const auto& c : cases) EXPECT_EQ(thread_count_of(c.hardware), c.threads) << c.hardware;
 }
 
+TEST(machine_facts, the_suggested_limit_is_twice_the_one_passed_and_at_least_32m) {
+  const struct {
+    uint64_t limit;
+    uint64_t suggested;
+  } cases[] = {{mib, 32 * mib},
+               {16 * mib, 32 * mib},
+               {17 * mib, 34 * mib},
+               {gib, 2 * gib},
+               {UINT64_MAX / 2, UINT64_MAX - 1},
+               {UINT64_MAX, UINT64_MAX}};
+  for (const auto& c : cases) EXPECT_EQ(suggested_memory_limit(c.limit), c.suggested) << c.limit;
+}
+
 }  // namespace

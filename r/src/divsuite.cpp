@@ -84,7 +84,8 @@ auto listening(engine_settings settings, const Body& body) -> decltype(body(sett
 
 [[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
   Rcpp::stop("the calculation needs more memory than its limit of " + format_size(limit.limit()) +
-             ": raise `memory` (say memory = \"" + format_size(2 * limit.limit()) + "\")");
+             ": raise `memory` (say memory = \"" +
+             format_size(suggested_memory_limit(limit.limit())) + "\")");
 }
 
 // Runs `body`, the engine's own failures turned into R errors that say
@@ -133,8 +134,8 @@ double size_in_bytes(std::string text) {
 // [[Rcpp::export(name = ".suite_defaults")]]
 Rcpp::List suite_defaults() {
   return Rcpp::List::create(
-      Rcpp::Named("memory") = static_cast<double>(default_memory_limit(memory_facts_at_start())),
-      Rcpp::Named("threads") = default_thread_count(),
+      Rcpp::Named("memory") = static_cast<double>(machine_defaults_at_start().memory_limit),
+      Rcpp::Named("threads") = machine_defaults_at_start().threads,
       Rcpp::Named("most_threads") = static_cast<int>(most_threads),
       Rcpp::Named("most_elements") = max_engine_elements,
       Rcpp::Named("smallest_estimated_set") = smallest_estimated_set,

@@ -148,7 +148,7 @@ test_that("what cannot be computed stops with a message that says why", {
     list(quote(expected_diversity(large, rep(0.5, 65))), "holds 65 elements"),
     list(quote(diversity(twice)), "must be distinct: 'A' stands more than once"),
     list(quote(element_losses(pool, memory = 2^20)), "more memory than its limit of 1M"),
-    list(quote(element_losses(pool, memory = "1m")), "say memory = \"2M\""),
+    list(quote(element_losses(pool, memory = "1m")), "say memory = \"32M\""),
     list(quote(expected_diversity(pool, rep(0, 40), memory = 2^20)), "more memory than its limit"),
     list(quote(diversity(abc, memory = -1)), "`memory` must be a whole number of bytes"),
     list(quote(diversity(abc, memory = "1.5G")), "or one with K, M, G or T such as \"4G\"; not '1.5G'"),
