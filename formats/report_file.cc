@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -155,6 +156,36 @@ bool is_unfollowed_link(const std::string& name, bool target_exists) {
 #endif
 }
 
+// The new files not yet put in place, for remove_temporary_files. A slot is
+// free (0), being filled (1) or holds a file (2); a signal handler reads
+// only slots that hold one.
+constexpr int temporary_slots = 16;
+constexpr size_t temporary_path_bytes = 4096;
+struct temporary_slot {
+  std::atomic<int> state{0};
+  char path[temporary_path_bytes];
+};
+temporary_slot held_files[temporary_slots];
+
+// The slot now holding `path`, or -1 where none is free or the path is too
+// long (the file is then left to the run's own removal).
+int hold_temporary(const std::string& path) {
+  if (path.size() >= temporary_path_bytes) return -1;
+  for (int k = 0; k < temporary_slots; ++k) {
+    int free_slot = 0;
+    if (!held_files[k].state.compare_exchange_strong(free_slot, 1)) continue;
+    std::memcpy(held_files[k].path, path.c_str(), path.size() + 1);
+    held_files[k].state.store(2);
+    return k;
+  }
+  return -1;
+}
+
+void release_temporary(int& slot) {
+  if (slot >= 0) held_files[slot].state.store(0);
+  slot = -1;
+}
+
 // perror's words, for an errno kept aside.
 int32_t report_error(const std::string& name, int error) {
   std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
@@ -170,6 +201,7 @@ void report_file::discard() {
   file_ = nullptr;
   if (!temporary_.empty()) remove_file(temporary_);
   temporary_.clear();
+  release_temporary(held_);
 }
 
 int32_t report_file::open(const std::string& name) {
@@ -197,6 +229,7 @@ int32_t report_file::open(const std::string& name) {
     // stops before its results leaves it as it was.
     return exists ? open_directly("r+") : report_error(name, error);
   }
+  held_ = hold_temporary(temporary_);
   file_ = stream_on(fd, exists ? &info : nullptr);
   if (file_ == nullptr) {
     const int error = errno;
@@ -239,8 +272,20 @@ int32_t report_file::close() {
     if (error_ == 0) error_ = replace_file(temporary_, target_);
     if (error_ != 0) remove_file(temporary_);
     temporary_.clear();
+    release_temporary(held_);
   }
   return error_ != 0 ? report_error(name_, error_) : 0;
+}
+
+void remove_temporary_files() {
+  for (temporary_slot& slot : held_files) {
+    if (slot.state.load() != 2) continue;
+#ifdef _WIN32
+    _unlink(slot.path);
+#else
+    unlink(slot.path);
+#endif
+  }
 }
 
 int32_t write_text_file(const std::string& name, const std::string& text) {

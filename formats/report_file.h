@@ -47,12 +47,18 @@ class report_file {
 
   new_file_maker make_new_ = nullptr;
   std::FILE* file_ = nullptr;
+  int held_ = -1;              // the new file's place among the temporary files, or -1
   std::string name_;           // as the user spelled it, for the messages
   std::string target_;         // the file the new one replaces
   std::string temporary_;      // the new file; empty when the target is written directly
   bool cut_at_close_ = false;  // written over in place: cut to its new length at close()
   int error_ = 0;
 };
+
+// Removes every new file of a report_file of this process not yet put in
+// place: for a signal that ends the run, whose handler may call it (it
+// only unlinks). The targets stay as they were.
+void remove_temporary_files();
 
 // Writes `text` whole to the file `name` as a report_file does; returns 1
 // after a message.

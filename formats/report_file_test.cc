@@ -66,6 +66,26 @@ TEST(report_file, a_report_never_closed_leaves_the_target) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"r.txt"});
 }
 
+// What a signal's handler removes: the new files of the reports still open,
+// not those already put in place, nor the targets.
+TEST(report_file, remove_temporary_files_takes_the_open_reports_new_files_alone) {
+  temp_dir dir;
+  dir.write("r.txt", "an earlier report\n");
+  report_file done;
+  ASSERT_EQ(done.open(dir.file("done.txt")), 0);
+  done.print("whole\n");
+  ASSERT_EQ(done.close(), 0);
+  report_file first;
+  report_file second;
+  ASSERT_EQ(first.open(dir.file("r.txt")), 0);
+  ASSERT_EQ(second.open(dir.file("new.txt")), 0);
+  EXPECT_EQ(names_in(dir.path()).size(), 4u);
+  remove_temporary_files();
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"done.txt", "r.txt"}));
+  EXPECT_EQ(dir.read("r.txt"), "an earlier report\n");
+  EXPECT_EQ(dir.read("done.txt"), "whole\n");
+}
+
 // A new file gets what a plain fopen would give it: 0666 less the umask.
 TEST(report_file, a_new_file_has_the_mode_of_a_plain_open) {
   temp_dir dir;
