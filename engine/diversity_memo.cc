@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 
 #if defined(__GLIBC__)
@@ -50,45 +49,6 @@ constexpr size_t chunk_slots = 8192;
 constexpr uint32_t known_before = uint32_t{1} << 31;
 
 size_t chunks_of(size_t slots) { return (slots + chunk_slots - 1) / chunk_slots; }
-
-template <class T>
-void reserve_charged(memory_budget& budget, std::vector<T>& v, size_t capacity) {
-  if (capacity <= v.capacity()) return;
-  budget.charge(capacity * sizeof(T));
-  std::vector<T> bigger;
-  try {
-    bigger.reserve(capacity);
-  } catch (...) {
-    budget.release(capacity * sizeof(T));
-    throw;
-  }
-  bigger.insert(bigger.end(), v.begin(), v.end());
-  budget.release(v.capacity() * sizeof(T));
-  v.swap(bigger);
-  // A library may round the block up; the budget holds what was taken.
-  if (v.capacity() > capacity) budget.charge((v.capacity() - capacity) * sizeof(T));
-}
-
-template <class T>
-void release_charged(memory_budget& budget, std::vector<T>& v) {
-  budget.release(v.capacity() * sizeof(T));
-  std::vector<T>().swap(v);
-}
-
-// Bytes charged to a budget for as long as the holder lives.
-class held_charge {
- public:
-  held_charge(memory_budget& budget, uint64_t bytes) : budget_(budget), bytes_(bytes) {
-    budget_.charge(bytes_);
-  }
-  ~held_charge() { budget_.release(bytes_); }
-  held_charge(const held_charge&) = delete;
-  held_charge& operator=(const held_charge&) = delete;
-
- private:
-  memory_budget& budget_;
-  uint64_t bytes_;
-};
 
 // What a worker thread holds beside the blocks it charges itself: the pages
 // of its stack it touches, its thread-local data and the allocator's cache
@@ -255,10 +215,10 @@ void diversity_memo::calculation::share(unsigned char* block, size_t size,
       std::min<size_t>(static_cast<size_t>(memo_.threads_), size / bytes_per_thread));
   // Where the limit leaves no room for the workers, or the system no thread,
   // this thread writes alone what is left: nothing fails here.
-  std::optional<held_charge> workers_share;
+  held_charge workers_share;
   if (threads > 1) {
     try {
-      workers_share.emplace(memo_.budget_, static_cast<uint64_t>(threads - 1) * thread_share);
+      workers_share = held_charge(memo_.budget_, static_cast<uint64_t>(threads - 1) * thread_share);
     } catch (const memory_limit_exceeded&) {
       threads = 1;
     }
@@ -653,7 +613,7 @@ void diversity_memo::forget() {
     lvl.reset();
     budget_.release(sizeof(level));
   }
-  release_charged(budget_, root_values_);
+  root_values_.release();
   calculated_ = 0;
 }
 
@@ -678,11 +638,11 @@ const double* diversity_memo::known(element_set subset) const {
   if (m < 2 || (subset & ~full_set_) != 0) return nullptr;
   if (!roots_.empty()) {
     const auto at =
-        std::lower_bound(root_values_.begin(), root_values_.end(),
+        std::lower_bound(root_values_.items.begin(), root_values_.items.end(),
                          std::make_pair(subset, -std::numeric_limits<double>::max()),
                          [](const std::pair<element_set, double>& a,
                             const std::pair<element_set, double>& b) { return a.first < b.first; });
-    return at != root_values_.end() && at->first == subset ? &at->second : nullptr;
+    return at != root_values_.items.end() && at->first == subset ? &at->second : nullptr;
   }
   const level* lvl = levels_[static_cast<size_t>(m)].get();
   if (lvl == nullptr || lvl->count == 0) return nullptr;
@@ -755,12 +715,12 @@ void diversity_memo::run_evaluation(const element_set* subsets, size_t count, bo
       calculated_ += held - found.size();
       return;
     }
-    reserve_charged(budget_, root_values_, root_values_.size() + unknown.size());
+    root_values_.reserve(root_values_.items.size() + unknown.size());
     calculation run(*this, unknown, false);
     calculated_ += run.run();
     const std::vector<std::pair<element_set, double>> found = run.root_values();
-    root_values_.insert(root_values_.end(), found.begin(), found.end());
-    std::sort(root_values_.begin(), root_values_.end());
+    root_values_.items.insert(root_values_.items.end(), found.begin(), found.end());
+    std::sort(root_values_.items.begin(), root_values_.items.end());
   } catch (...) {
     forget();
     throw;

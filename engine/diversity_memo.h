@@ -144,7 +144,7 @@ class diversity_memo {
   // Only the values of these subsets are kept, when not empty.
   std::vector<element_set> roots_;
   // Their values, sorted by subset, once known.
-  std::vector<std::pair<element_set, double>> root_values_;
+  charged_vector<std::pair<element_set, double>> root_values_{budget_};
   // Subsets held by calculations whose levels were not kept, beside those
   // in the levels.
   size_t calculated_ = 0;
