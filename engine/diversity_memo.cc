@@ -462,7 +462,7 @@ void diversity_memo::calculation::fill(int m) {
   const auto value_of = [&](uint32_t child) -> const double& {
     return (child & known_before) != 0 ? known_below[child & ~known_before] : new_below[child];
   };
-  const double* distance = memo_.pair_distance_.data();
+  const double* distance = memo_.pairs_.distances();
   std::atomic<size_t> next{0};
   on_threads(memo_.budget_, threads_for(at.count), [&](int) {
     for (size_t k = next++; k < chunks; k = next++) {
@@ -569,15 +569,8 @@ diversity_memo::diversity_memo(const pair_list& list, const engine_settings& set
   if (threads_ > 1) bound_allocator_arenas();
   const auto count = static_cast<size_t>(list.count);
   if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
-  budget_.charge(count * (sizeof(element_set) + sizeof(double) + 2 * sizeof(int32_t)) +
-                 scan_stops * sizeof(element_set));
-  pair_mask_.resize(count + scan_stops);
-  pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
-  pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
-  pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
-  for (size_t k = 0; k < count; ++k) {
-    pair_mask_[k] = element_bit(list.first[k]) | element_bit(list.second[k]);
-  }
+  budget_.charge(sorted_pairs<element_set>::bytes_for(count));
+  pairs_ = sorted_pairs<element_set>(list);
   levels_.resize(static_cast<size_t>(popcount(full_set_)) + 1);
 }
 
@@ -627,10 +620,6 @@ void diversity_memo::keep_only_values_of(const std::vector<element_set>& roots) 
   roots_ = roots;
   std::sort(roots_.begin(), roots_.end());
   roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
-}
-
-void diversity_memo::throw_incomplete_pairs() {
-  throw std::invalid_argument("pair list is not complete");
 }
 
 const double* diversity_memo::known(element_set subset) const {

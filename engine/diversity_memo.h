@@ -41,6 +41,7 @@
 #include "bit_set.h"  // element_set
 #include "engine_settings.h"
 #include "pair_list.h"
+#include "sorted_pairs.h"
 
 struct pair_list;
 class worker_pool;
@@ -96,10 +97,12 @@ class diversity_memo {
   // Index of the closest pair of `subset` in the list: the first entry at or
   // after `from` whose two elements are both in it. REQUIRES: no entry
   // before `from` has both, and `subset` has two elements of the set.
-  size_t closest_pair(element_set subset, size_t from) const;
-  int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
-  int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
-  double pair_distance(size_t pair) const { return pair_distance_[pair]; }
+  size_t closest_pair(element_set subset, size_t from) const {
+    return pairs_.closest_pair(subset, from);
+  }
+  int32_t pair_first(size_t pair) const { return pairs_.first(pair); }
+  int32_t pair_second(size_t pair) const { return pairs_.second(pair); }
+  double pair_distance(size_t pair) const { return pairs_.distance(pair); }
 
   element_set full_set() const { return full_set_; }
   // Distinct subsets whose value is known; for a memo that keeps only the
@@ -113,10 +116,6 @@ class diversity_memo {
  private:
   struct level;
   class calculation;
-
-  // Empty masks after the pairs' own, where every closest-pair scan stops.
-  static constexpr size_t scan_stops = 2;
-  [[noreturn]] static void throw_incomplete_pairs();
 
   // Where a known value is, or nullptr.
   const double* known(element_set subset) const;
@@ -135,10 +134,7 @@ class diversity_memo {
   int threads_;
   size_t work_per_thread_;
   progress_callback progress_;
-  std::vector<element_set> pair_mask_;
-  std::vector<double> pair_distance_;
-  std::vector<int32_t> pair_first_;
-  std::vector<int32_t> pair_second_;
+  sorted_pairs<element_set> pairs_;
   element_set full_set_ = 0;
   std::vector<std::unique_ptr<level>> levels_;  // indexed by subset size
   // Only the values of these subsets are kept, when not empty.
@@ -150,18 +146,6 @@ class diversity_memo {
   size_t calculated_ = 0;
   std::unique_ptr<worker_pool> workers_;
 };
-
-inline size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
-  // Two entries a step, each one test of the elements missing; the empty
-  // masks past the end stop the scan.
-  const element_set missing = ~subset;
-  const element_set* masks = pair_mask_.data();
-  size_t p = from;
-  while (((masks[p] & missing) != 0) & ((masks[p + 1] & missing) != 0)) p += 2;
-  if ((masks[p] & missing) != 0) ++p;
-  if (p >= pair_distance_.size()) throw_incomplete_pairs();
-  return p;
-}
 
 // `set` and each set one element less, the values divdrop asks for.
 std::vector<element_set> set_and_each_one_less(element_set set);

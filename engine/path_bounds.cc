@@ -35,21 +35,12 @@ basic_path_bounds<Set>::basic_path_bounds(const pair_list& list)
   if (count > side * (side - 1) / 2) {
     throw std::invalid_argument("more pairs than the set's width has");
   }
-  if constexpr (masked) pair_mask_.resize(count);
-  pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
-  pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
-  pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
+  // The search always prunes a wide set: -0.0 is taken as the 0 it equals.
+  pairs_ = sorted_pairs<Set>(list, !masked);
   for (size_t k = 0; k < count; ++k) {
-    const int32_t a = list.first[k];
-    const int32_t b = list.second[k];
-    double d = list.distance[k];
-    if constexpr (!masked) {
-      // The search always prunes a wide set: -0.0 is taken as the 0 it equals.
-      if (d == 0.0) d = 0.0;
-      pair_distance_[k] = d;
-    } else {
-      pair_mask_[k] = single<Set>(a) | single<Set>(b);
-    }
+    const int32_t a = pairs_.first(k);
+    const int32_t b = pairs_.second(k);
+    const double d = pairs_.distance(k);
     matrix_[static_cast<size_t>(a) * side + static_cast<size_t>(b)] = d;
     matrix_[static_cast<size_t>(b) * side + static_cast<size_t>(a)] = d;
     if (d == 0.0 && std::signbit(d)) negative_zero_ = true;
@@ -215,12 +206,12 @@ void basic_path_bounds<Set>::find_apart_clusters() {
         if ((index >> e & 1) != 0) insert(subset, member[e]);
       }
       const size_t pair = closest_pair(subset);
-      const double closest = pair_distance_[pair];
+      const double closest = pairs_.distance(pair);
       const auto place_of = [&](int32_t e) {
         return static_cast<size_t>(std::find(member.begin(), member.end(), e) - member.begin());
       };
-      const size_t a = place_of(pair_first_[pair]);
-      const size_t b = place_of(pair_second_[pair]);
+      const size_t a = place_of(pairs_.first(pair));
+      const size_t b = place_of(pairs_.second(pair));
       const double* without_a = &ending[(index & ~(size_t{1} << a)) * k];
       const double* without_b = &ending[(index & ~(size_t{1} << b)) * k];
       for (size_t e = 0; e < k; ++e) {
@@ -230,15 +221,6 @@ void basic_path_bounds<Set>::find_apart_clusters() {
     }
     apart_values_.push_back(std::move(ending));
   }
-}
-
-template <class Set>
-size_t basic_path_bounds<Set>::closest_pair(const Set& subset, size_t from) const {
-  size_t p = from;
-  const size_t count = pair_distance_.size();
-  while (p < count && !pair_within(p, subset)) ++p;
-  if (p == count) throw std::invalid_argument("pair list is not complete");
-  return p;
 }
 
 // The diameter sequence. Take the hierarchy restricted to T: its k - 1
@@ -480,10 +462,10 @@ double basic_path_bounds<Set>::path_total(Set subset) const {
   size_t from = 0;
   for (;;) {
     const size_t p = closest_pair(subset, from);
-    steps[count++] = pair_distance_[p];
+    steps[count++] = pairs_.distance(p);
     if (set_size(subset) <= 2) break;
-    const int32_t x = pair_first_[p];
-    const int32_t y = pair_second_[p];
+    const int32_t x = pairs_.first(p);
+    const int32_t y = pairs_.second(p);
     const Set rest = without(without(subset, x), y);
     double near_x = HUGE_VAL;
     double near_y = HUGE_VAL;
@@ -518,8 +500,7 @@ uint64_t basic_path_bounds<Set>::memory_bytes() const {
   const auto bytes = [](const auto& table) {
     return static_cast<uint64_t>(table.capacity() * sizeof(table[0]));
   };
-  uint64_t sum = bytes(pair_mask_) + bytes(pair_distance_) + bytes(pair_first_) +
-                 bytes(pair_second_) + bytes(matrix_) + bytes(left_) + bytes(right_) +
+  uint64_t sum = pairs_.memory_bytes() + bytes(matrix_) + bytes(left_) + bytes(right_) +
                  bytes(across_start_) + bytes(across_mask_) + bytes(across_first_) +
                  bytes(across_second_) + bytes(across_distance_) + bytes(place_);
   for (const std::vector<double>& values : apart_values_) sum += bytes(values);
