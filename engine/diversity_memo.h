@@ -10,26 +10,25 @@
 // by level (a level is a subset size), with the same operations in the same
 // order as the recursion: larger_of(V(without first), V(without second)) + d.
 //
-// A level's subsets are held in a table whose slots are the masks
-// themselves (8 bytes a slot, at a load of 4/5 to 9/10 when its size is
-// planned from the share of new children one level up), and a subset's
-// slot is its index: a probe reads one cache line. While a calculation
-// runs, each new subset holds the start of its closest-pair scan (in its
-// word's spare bits, or 2 bytes beside it past 53 elements) until its level
-// is expanded, then its closest pair and its two children's slots (10
-// bytes) until its value is filled; values are held by slot. By default the
-// tables and the values of every level are kept for later requests: 16
-// bytes a slot, about 24 bytes a subset at the peak; a last request
-// (evaluate_keeping_only_these) adds to them only its own values. A memo
-// told which values it will be asked for (keep_only_values_of) gives back each level's
-// table once its children are made, and each level's values once the level
-// above is filled, to a pool of a few blocks that the next arrays reuse
-// instead of fresh pages: 10 bytes a subset beside the tables of the two
-// levels being expanded, the values of the two being filled and the pool,
-// 11 to 15 bytes a subset at the peak on random sets. Beside them, while a
-// level is shared out, each worker thread (its stack, its own data); and
-// the limit leaves a share to the program and the allocator, a little
-// larger with each allocator arena.
+// A level's subsets are held in a table whose slots are the masks themselves
+// (8 bytes a slot, at a load of 4/5 to 9/10 when its size is planned from the
+// share of new children one level up), and a subset's slot is its index: a
+// probe reads one cache line. While a calculation runs, each new subset holds
+// the start of its closest-pair scan (in its word's spare bits, or 2 bytes
+// beside it past 53 elements) until its level is expanded, then its closest
+// pair and its two children's slots (10 bytes) until its value is filled;
+// values are held by slot. By default the tables and the values of every level
+// are kept for later requests: 16 bytes a slot, about 24 bytes a subset at the
+// peak; a last request (evaluate_keeping_only_these) adds to them only its own
+// values. A memo told which values it will be asked for (keep_only_values_of)
+// gives back each level's table once its children are made, and each level's
+// values once the level above is filled, to a pool of a few blocks that the
+// next arrays reuse instead of fresh pages: 10 bytes a subset beside the
+// tables of the two levels being expanded, the values of the two being filled
+// and the pool, 11 to 15 bytes a subset at the peak on random sets. Beside
+// them, while a level is shared out, each worker thread (its stack, its own
+// data); and the limit leaves a share to the program and the allocator, a
+// little larger with each allocator arena.
 #pragma once
 
 #include <cstddef>

@@ -74,7 +74,7 @@ class calculation_stopped : public std::runtime_error {
 };
 
 // Thrown before an allocation that would take the calculation past its
-// limit; the run then ends with a message and status 1.
+// limit: nothing of it is charged or allocated.
 class memory_limit_exceeded : public std::runtime_error {
  public:
   explicit memory_limit_exceeded(uint64_t limit);

@@ -38,9 +38,7 @@ double from_ordered_key(int64_t key) {
 // What a table stays below: 2^23 buckets, 33 M entries in 576 MiB, the
 // most in a power of two of buckets. A table that holds every subset
 // expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
-// it than in a quarter of it, and takes half the time. Each page (2 MiB
-// where huge pages are offered) is zeroed by the system when first
-// touched: a short run touches few of them, a long one all, once.
+// it than in a quarter of it, and takes half the time.
 constexpr uint64_t largest_table = uint64_t{1} << 30;
 // Steps below a value not found that a stopped run looks through for a
 // narrower interval: 2^8 subsets at most, a few milliseconds each value.
@@ -67,11 +65,13 @@ int beam_width(int n, double work) {
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 // The first table, and the subsets expanded before the search moves to the
-// full one. Its pages, huge where the system offers them, are each zeroed
-// when first touched: a table of 576 MiB then costs a quarter of a second
-// to map however few entries go in, which a search of a small tree does
-// not take (divdrop --exact on a tree with noise of 24: 0.03 s, 34 MB; with
-// the full table from the start 0.3 s, 594 MB).
+// full one. A table's pages are mapped as entries first touch them, each
+// zeroed by the system then, and entries land in buckets at random: where
+// the pages are huge (2 MiB), a few thousand entries touch nearly every page
+// of the full table and cost all of its zeroing, which a search of a small
+// tree would not repay. The first table's 2^16 buckets take 4.5 MiB at 64
+// elements; the full one is taken once the search has expanded 2^16
+// subsets, both charged from the start.
 constexpr uint64_t first_buckets = uint64_t{1} << 16;
 constexpr uint64_t grow_after = uint64_t{1} << 16;
 

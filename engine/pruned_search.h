@@ -39,14 +39,13 @@ class basic_pruned_search {
   basic_pruned_search(const basic_pruned_search&) = delete;
   basic_pruned_search& operator=(const basic_pruned_search&) = delete;
 
-  // V of each subset (two or more elements of the set), one search per
-  // subset side by side on the threads over the one table; a thread with
-  // no subset of its own left helps a search still running (and, with
-  // fewer subsets than threads, the rest join in after `helpers_after`
-  // subsets expanded). When the
-  // deadline passes or the interruption comes, every subset not done keeps
-  // its interval from the start (a path's total, the upper bound) and the
-  // call returns false; true when all are exact.
+  // V of each subset (two or more elements of the set), one search per subset
+  // side by side on the threads over the one table; a thread with no subset of
+  // its own left helps a search still running (and, with fewer subsets than
+  // threads, the rest join in after `helpers_after` subsets expanded). When
+  // the deadline passes or the interruption comes, every subset not done keeps
+  // its interval from the start (a path's total, the upper bound) and the call
+  // returns false; true when all are exact.
   bool evaluate(const Set* subsets, size_t count, std::vector<value_interval>& values);
 
   static constexpr uint64_t helpers_after = uint64_t{1} << 14;
