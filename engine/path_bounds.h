@@ -102,6 +102,12 @@ class basic_path_bounds {
   // node v holds the places from node_start_[v] to node_end_[v], its left
   // side those before node_split_[v].
   void order_leaves();
+  // The steps of the representative bound (path_bounds.cc).
+  template <class Rows>
+  void place_in_leaf_order(const Set& subset, Rows& rows) const;
+  template <class Rows>
+  void take_apart_values(size_t at, const Set& subset, Rows& rows) const;
+  double with_margin(double sum, int terms_count) const;
   std::vector<int32_t> place_;  // each element's place in that order
   std::vector<int32_t> node_start_;
   std::vector<int32_t> node_split_;

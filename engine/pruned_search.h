@@ -62,6 +62,7 @@ class basic_pruned_search {
   template <class>
   friend class basic_pruned_search;
   class table;
+  class evaluation;
   struct prospect;
   struct outcome;
   struct worker;
@@ -74,6 +75,8 @@ class basic_pruned_search {
   table& cache() const { return *table_.load(std::memory_order_acquire); }
   bool find(const Set& subset, double& value, bool& exact) const;
   void grow();
+  bool narrow_open_values(const Set* subsets, size_t count,
+                          std::vector<value_interval>& values) const;
   value_interval narrowed(const Set& subset, int depth,
                           std::unordered_map<Set, value_interval, set_hasher>& seen) const;
   void report(engine_progress::stage_kind stage);
