@@ -174,8 +174,13 @@ class diversity_memo::calculation : public page_writers {
   void rank_slots(int m);
   void expand(int m);
   template <bool shared, bool with_known>
+  class child_queue;
+  template <bool shared, bool with_known>
   bool walk(int m, int threads);
   bool walk_level(int m, int threads);
+  void pairs_of_chunk(size_level& at, size_t k) const;
+  template <class Queue>
+  bool children_of_chunk(size_level& at, size_t k, Queue& children) const;
   void fill(int m);
   void keep(int m);
 
@@ -336,6 +341,95 @@ bool diversity_memo::calculation::walk_level(int m, int threads) {
   return with_known ? walk<false, true>(m, threads) : walk<false, false>(m, threads);
 }
 
+// A thread's new children on their way into the table one size down. Each
+// insertion reads one random bucket: it is fetched when the child is queued
+// and the insertion made when the queue has moved on. A chunk's children
+// come in the order of their references, so the count of those queued is
+// where the reference goes.
+template <bool shared, bool with_known>
+class diversity_memo::calculation::child_queue {
+ public:
+  child_queue(const calculation& walk, size_level& below, const level* known,
+              std::atomic<size_t>& added, std::atomic<bool>& overfull)
+      : below_(below),
+        known_(known),
+        packed_(walk.start_shift_ != 0),
+        start_shift_(walk.start_shift_),
+        capacity_(below.table.capacity()),
+        added_(added),
+        overfull_(overfull) {}
+
+  // The references of the next chunk's children go from `references` on.
+  void start_chunk(uint32_t* references) {
+    references_ = references;
+    queued_ = 0;
+  }
+  // A child whose closest-pair scan starts at `start`.
+  void add(element_set child, size_t start) {
+    if (queued_ >= ahead) insert(queued_ - ahead);
+    const uint64_t hash = hash_of(child);
+    queue_[queued_ % ahead] = pending{child, hash, start};
+    below_.table.prefetch(hash);
+    if (with_known) known_->table.prefetch(hash);
+    ++queued_;
+  }
+  // The children of the chunk still queued, inserted.
+  void finish_chunk() {
+    for (size_t q = queued_ > ahead ? queued_ - ahead : 0; q < queued_; ++q) insert(q);
+  }
+  // Adds this thread's new children to the count; false once the table is
+  // past its capacity.
+  bool counted() {
+    const size_t total = added_.fetch_add(fresh_, std::memory_order_relaxed) + fresh_;
+    fresh_ = 0;
+    if (full_ || total > capacity_) overfull_ = true;
+    return !overfull();
+  }
+  bool overfull() const { return overfull_.load(std::memory_order_relaxed); }
+
+ private:
+  struct pending {
+    element_set mask;
+    uint64_t hash;
+    size_t start;
+  };
+  static constexpr size_t ahead = 16;
+
+  void insert(size_t q) {
+    const pending& c = queue_[q % ahead];
+    if (with_known) {
+      const size_t slot = known_->table.find(c.mask, c.hash);
+      if (slot != subset_table::absent) {
+        references_[q] = static_cast<uint32_t>(slot) | known_before;
+        return;
+      }
+    }
+    const uint64_t tag = packed_ ? uint64_t{c.start} << start_shift_ : 0;
+    const std::pair<size_t, bool> slot = shared ? below_.table.insert_shared(c.mask, c.hash, tag)
+                                                : below_.table.insert(c.mask, c.hash, tag);
+    if (slot.first == subset_table::absent) {
+      full_ = true;
+      return;
+    }
+    if (!packed_ && slot.second) below_.start[slot.first] = static_cast<uint16_t>(c.start);
+    fresh_ += slot.second ? 1 : 0;
+    references_[q] = static_cast<uint32_t>(slot.first);
+  }
+
+  size_level& below_;
+  const level* known_;
+  const bool packed_;
+  const int start_shift_;
+  const size_t capacity_;
+  std::atomic<size_t>& added_;
+  std::atomic<bool>& overfull_;
+  pending queue_[ahead];
+  size_t queued_ = 0;
+  size_t fresh_ = 0;
+  bool full_ = false;
+  uint32_t* references_ = nullptr;
+};
+
 // The closest pairs of a level's new subsets, and the references of their
 // children one size down, added to its table when new. Returns false when
 // that table filled before the end.
@@ -344,110 +438,79 @@ bool diversity_memo::calculation::walk(int m, int threads) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   size_level* below = m > 2 ? &sizes_[static_cast<size_t>(m - 1)] : nullptr;
   const level* known = with_known ? known_level(m - 1) : nullptr;
-  const size_t slots = at.table.slot_count();
-  const size_t chunks = chunks_of(slots);
+  const size_t chunks = chunks_of(at.table.slot_count());
   std::atomic<size_t> next{0};
   std::atomic<size_t> added{below != nullptr ? below->count : 0};
   std::atomic<bool> overfull{false};
-  const size_t capacity = below != nullptr ? below->table.capacity() : 0;
-  const diversity_memo& memo = memo_;
-  const bool packed = start_shift_ != 0;
-  const element_set key_bits = key_bits_;
-  const int start_shift = start_shift_;
-
   on_threads(memo_.budget_, threads, [&](int) {
-    struct pending {
-      element_set mask;
-      uint64_t hash;
-      size_t start;
-    };
-    // Each insertion reads one random bucket: it is fetched when the child
-    // is queued and the insertion made when the queue has moved on. A
-    // chunk's children come in the order of their references, so the
-    // count of those queued is where the reference goes.
-    constexpr size_t ahead = 16;
-    pending queue[ahead];
-    size_t fresh = 0;
-    bool full = false;
-    uint32_t* references = nullptr;
-    const auto insert = [&](size_t q) {
-      const pending& c = queue[q % ahead];
-      if (with_known) {
-        const size_t slot = known->table.find(c.mask, c.hash);
-        if (slot != subset_table::absent) {
-          references[q] = static_cast<uint32_t>(slot) | known_before;
-          return;
-        }
-      }
-      const uint64_t tag = packed ? uint64_t{c.start} << start_shift : 0;
-      const std::pair<size_t, bool> slot = shared ? below->table.insert_shared(c.mask, c.hash, tag)
-                                                  : below->table.insert(c.mask, c.hash, tag);
-      if (slot.first == subset_table::absent) {
-        full = true;
-        return;
-      }
-      if (!packed && slot.second) below->start[slot.first] = static_cast<uint16_t>(c.start);
-      fresh += slot.second ? 1 : 0;
-      references[q] = static_cast<uint32_t>(slot.first);
-    };
-    // Adds this thread's new children to the count; false once the table
-    // is past its capacity.
-    const auto counted = [&]() {
-      const size_t total = added.fetch_add(fresh, std::memory_order_relaxed) + fresh;
-      fresh = 0;
-      if (full || total > capacity) overfull = true;
-      return !overfull.load(std::memory_order_relaxed);
-    };
-    for (size_t k = next++; k < chunks && !overfull.load(std::memory_order_relaxed); k = next++) {
-      size_t rank = at.first_rank[k];
-      const size_t end = std::min(slots, (k + 1) * chunk_slots);
-      const element_set* words = at.table.words();
-      // The taken slots by the bitmap, without a branch on each slot.
-      const size_t first_word = k * chunk_slots / 64;
-      const size_t end_word = (end + 63) / 64;
-      if (below == nullptr) {
-        for (size_t w = first_word; w < end_word; ++w) {
-          for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
-            const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
-            const element_set word = words[s];
-            at.pair[rank++] = static_cast<uint16_t>(
-                memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
-          }
-        }
-        continue;
-      }
-      references = &at.children[2 * rank];
-      size_t queued = 0;
-      for (size_t w = first_word; w < end_word && !overfull.load(std::memory_order_relaxed); ++w) {
-        for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
-          const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
-          const element_set word = words[s];
-          const element_set mask = word & key_bits;
-          const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
-          at.pair[rank] = static_cast<uint16_t>(p);
-          const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
-                                           mask & ~element_bit(memo.pair_second(p))};
-          for (const element_set child : children) {
-            if (queued >= ahead) insert(queued - ahead);
-            const uint64_t hash = hash_of(child);
-            queue[queued % ahead] = pending{child, hash, p + 1};
-            below->table.prefetch(hash);
-            if (with_known) known->table.prefetch(hash);
-            ++queued;
-          }
-          ++rank;
-        }
-        // A table past its capacity is given up soon: probes in a full one
-        // grow long.
-        if ((w - first_word) % 4 == 3 && !counted()) break;
-      }
-      if (overfull.load(std::memory_order_relaxed)) break;
-      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) insert(q);
-      counted();
+    if (below == nullptr) {
+      for (size_t k = next++; k < chunks; k = next++) pairs_of_chunk(at, k);
+      return;
+    }
+    child_queue<shared, with_known> children(*this, *below, known, added, overfull);
+    for (size_t k = next++; k < chunks && !children.overfull(); k = next++) {
+      if (!children_of_chunk(at, k, children)) break;
     }
   });
   if (below != nullptr) below->count = added.load();
   return !overfull.load();
+}
+
+// Of the pairs' level (m = 2, no children): the closest pair of each new
+// subset of chunk k.
+void diversity_memo::calculation::pairs_of_chunk(size_level& at, size_t k) const {
+  const diversity_memo& memo = memo_;
+  const bool packed = start_shift_ != 0;
+  const element_set key_bits = key_bits_;
+  const int start_shift = start_shift_;
+  const size_t end = std::min(at.table.slot_count(), (k + 1) * chunk_slots);
+  const element_set* words = at.table.words();
+  size_t rank = at.first_rank[k];
+  for (size_t w = k * chunk_slots / 64; w < (end + 63) / 64; ++w) {
+    for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+      const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+      const element_set word = words[s];
+      at.pair[rank++] = static_cast<uint16_t>(
+          memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
+    }
+  }
+}
+
+// The closest pair of each new subset of chunk k and its two children,
+// queued for the table one size down; false when that table is past its
+// capacity.
+template <class Queue>
+bool diversity_memo::calculation::children_of_chunk(size_level& at, size_t k,
+                                                    Queue& children) const {
+  const diversity_memo& memo = memo_;
+  const bool packed = start_shift_ != 0;
+  const element_set key_bits = key_bits_;
+  const int start_shift = start_shift_;
+  const size_t end = std::min(at.table.slot_count(), (k + 1) * chunk_slots);
+  const element_set* words = at.table.words();
+  size_t rank = at.first_rank[k];
+  const size_t first_word = k * chunk_slots / 64;
+  const size_t end_word = (end + 63) / 64;
+  children.start_chunk(&at.children[2 * rank]);
+  for (size_t w = first_word; w < end_word && !children.overfull(); ++w) {
+    for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+      const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+      const element_set word = words[s];
+      const element_set mask = word & key_bits;
+      const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
+      at.pair[rank] = static_cast<uint16_t>(p);
+      children.add(mask & ~element_bit(memo.pair_first(p)), p + 1);
+      children.add(mask & ~element_bit(memo.pair_second(p)), p + 1);
+      ++rank;
+    }
+    // A table past its capacity is given up soon: probes in a full one
+    // grow long.
+    if ((w - first_word) % 4 == 3 && !children.counted()) break;
+  }
+  if (children.overfull()) return false;
+  children.finish_chunk();
+  children.counted();
+  return true;
 }
 
 void diversity_memo::calculation::fill(int m) {
