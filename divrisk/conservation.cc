@@ -12,27 +12,16 @@ constexpr const char* default_plan = "r_plan.txt";
 
 // An estimate's kept samples count against the memory limit while they are
 // held, as they did while they were drawn.
-class held_rows {
- public:
-  held_rows(scenario_values& values, const sample_rows& rows)
-      : budget_(values.budget()),
-        bytes_(rows.scenario.capacity() * sizeof(element_set) +
-               rows.values.capacity() * sizeof(double)) {
-    try {
-      budget_.charge(bytes_);
-    } catch (const memory_limit_exceeded&) {
-      values.forget();
-      budget_.charge(bytes_);
-    }
+held_charge held_rows(scenario_values& values, const sample_rows& rows) {
+  const uint64_t bytes =
+      rows.scenario.capacity() * sizeof(element_set) + rows.values.capacity() * sizeof(double);
+  try {
+    return held_charge(values.budget(), bytes);
+  } catch (const memory_limit_exceeded&) {
+    values.forget();
+    return held_charge(values.budget(), bytes);
   }
-  ~held_rows() { budget_.release(bytes_); }
-  held_rows(const held_rows&) = delete;
-  held_rows& operator=(const held_rows&) = delete;
-
- private:
-  memory_budget& budget_;
-  uint64_t bytes_;
-};
+}
 
 }  // namespace
 
@@ -94,7 +83,7 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
   outcome.rules = inputs.rules;
   if (!outcome.planned && !inputs.ranged) return outcome;
   const std::vector<double>& loss = run.result.loss;
-  const held_rows held(run.engine, run.rows);
+  const held_charge held = held_rows(run.engine, run.rows);
   std::unique_ptr<potential_source> source =
       run.result.exact ? scenario_table(run.engine, loss)
                        : resampled_plan(run.engine, loss, run.samples, run.seed, run.result);

@@ -7,6 +7,7 @@
 
 #include "diversity_memo.h"
 #include "engine_settings.h"
+#include "statistics.h"
 
 namespace {
 
@@ -93,9 +94,6 @@ class exact_table : public potential_source {
     kept_sum_.resize(at_risk_.size());
     state_for(start_);
   }
-  ~exact_table() override {
-    for (const auto& [present, state] : states_) values_.budget().release(state.bytes);
-  }
   exact_table(const exact_table&) = delete;
   exact_table& operator=(const exact_table&) = delete;
 
@@ -128,7 +126,7 @@ class exact_table : public potential_source {
   struct tables {
     std::vector<double> base;
     std::vector<std::vector<double>> turned;
-    uint64_t bytes = 0;  // charged to the budget
+    held_charge charge;  // of the tables' bytes
     uint64_t last_use = 0;
   };
 
@@ -143,20 +141,21 @@ class exact_table : public potential_source {
     size_t count = 1;
     for (int32_t c : lost_) count += (present >> c) & 1 ? 0 : 1;
     const uint64_t bytes = (uint64_t{1} << at_risk_.size()) * sizeof(double) * count;
+    held_charge charge;
     for (;;) {
       try {
-        values_.budget().charge(bytes);
+        charge = held_charge(values_.budget(), bytes);
         break;
       } catch (const memory_limit_exceeded&) {
         if (drop_least_used()) continue;
         // The table is smaller than the engine's hold of the same values.
         values_.forget();
-        values_.budget().charge(bytes);
+        charge = held_charge(values_.budget(), bytes);
         break;
       }
     }
     tables& state = states_[present];
-    state.bytes = bytes;
+    state.charge = std::move(charge);
     state.last_use = ++uses_;
     fill(present, state.base);
     state.turned.resize(lost_.size());
@@ -173,7 +172,6 @@ class exact_table : public potential_source {
       if (oldest == states_.end() || it->second.last_use < oldest->second.last_use) oldest = it;
     }
     if (oldest == states_.end()) return false;
-    values_.budget().release(oldest->second.bytes);
     states_.erase(oldest);
     return true;
   }
@@ -359,12 +357,9 @@ conservation_plan plan_conservation(potential_source& source, const std::vector<
   plan.left = *rules.budget - spent;
   // The same budget spent down the ranking of the first step.
   std::vector<int32_t> order;
-  for (size_t i = 0; i < loss.size(); ++i) {
-    if (loss[i] > 0.0) order.push_back(static_cast<int32_t>(i));
+  for (const int32_t i : listing_order(first_potential)) {
+    if (loss[static_cast<size_t>(i)] > 0.0) order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return first_potential[static_cast<size_t>(a)] > first_potential[static_cast<size_t>(b)];
-  });
   z = loss;
   for (int32_t element : order) {
     const auto i = static_cast<size_t>(element);
@@ -405,16 +400,6 @@ class repeated_call : public potential_source {
 
 }  // namespace
 
-double quantile(std::vector<double> values, double p) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const double at = p * static_cast<double>(values.size() - 1);
-  const auto below = static_cast<size_t>(std::floor(at));
-  const size_t above = std::min(values.size() - 1, below + 1);
-  const double fraction = at - static_cast<double>(below);
-  return values[below] + fraction * (values[above] - values[below]);
-}
-
 draw_summary draw_probabilities(potential_source& source, const std::vector<double>& loss,
                                 const std::vector<risk_range>& ranges, const plan_rules& rules,
                                 const std::vector<plan_step>& plan_start, uint64_t draws,
@@ -431,7 +416,7 @@ draw_summary draw_probabilities(potential_source& source, const std::vector<doub
   std::mt19937_64 generator(seed);
   std::vector<double> z = loss;
   std::vector<double> potential;
-  std::vector<int32_t> order(n);
+  std::vector<int32_t> order;
   repeated_call once(source);
   for (uint64_t d = 0; d < draws; ++d) {
     for (size_t i = 0; i < n; ++i) {
@@ -441,10 +426,7 @@ draw_summary draw_probabilities(potential_source& source, const std::vector<doub
       }
     }
     once.potentials(z, potential);
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-      return potential[static_cast<size_t>(a)] > potential[static_cast<size_t>(b)];
-    });
+    order = listing_order(potential);
     for (size_t r = 0; r < n; ++r) {
       const auto i = static_cast<size_t>(order[r]);
       const auto rank = static_cast<int32_t>(r + 1);

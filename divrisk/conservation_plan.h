@@ -116,7 +116,3 @@ draw_summary draw_probabilities(potential_source& source, const std::vector<doub
                                 const std::vector<risk_range>& ranges, const plan_rules& rules,
                                 const std::vector<plan_step>& plan_start, uint64_t draws,
                                 uint64_t seed, size_t compared = 3);
-
-// The point p (0 to 1) of `values`, linear between the two nearest order
-// statistics (R's default, type 7).
-double quantile(std::vector<double> values, double p);

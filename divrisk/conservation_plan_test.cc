@@ -370,21 +370,4 @@ TEST(resampled_plan, starts_with_the_estimate) {
   EXPECT_TRUE(near(plan.steps.back().expected, v.value((uint64_t{1} << 8) - 1)));
 }
 
-TEST(quantile, between_order_statistics) {
-  struct row {
-    std::vector<double> values;
-    double p;
-    double point;
-  };
-  const std::vector<row> rows = {
-      {{3, 1, 2}, 0.5, 2},
-      {{1, 2, 3, 4, 5}, 0.05, 1.2},
-      {{1, 2, 3, 4, 5}, 0.95, 4.8},
-      {{7}, 0.05, 7},
-      {{4, 0}, 1.0, 4},
-      {{4, 0}, 0.0, 0},
-  };
-  for (const row& r : rows) EXPECT_DOUBLE_EQ(quantile(r.values, r.p), r.point) << r.p;
-}
-
 }  // namespace

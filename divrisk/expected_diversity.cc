@@ -18,6 +18,7 @@
 #include "path_bounds.h"
 #include "portable.h"
 #include "pruned_search.h"
+#include "statistics.h"
 
 namespace {
 
@@ -39,27 +40,6 @@ class compensated_sum {
   double carry_ = 0.0;
 };
 
-// Welford's running mean and sum of squared deviations, in sample order.
-class running_moments {
- public:
-  void add(double x) {
-    ++count_;
-    const double delta = x - mean_;
-    mean_ += delta / static_cast<double>(count_);
-    squares_ += delta * (x - mean_);
-  }
-  double mean() const { return mean_; }
-  double deviation() const {
-    return count_ < 2 ? 0.0 : std::sqrt(squares_ / static_cast<double>(count_ - 1));
-  }
-  double error() const { return deviation() / std::sqrt(static_cast<double>(count_)); }
-
- private:
-  uint64_t count_ = 0;
-  double mean_ = 0.0;
-  double squares_ = 0.0;
-};
-
 void size_result(risk_result& result, const std::vector<double>& loss) {
   const size_t n = loss.size();
   result.loss = loss;
@@ -68,42 +48,6 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
   result.marginal.assign(n, 0.0);
   result.marginal_error.assign(n, 0.0);
 }
-
-}  // namespace
-
-namespace {
-
-// A buffer of divrisk's own, as large as its work, charged to the engine's
-// budget while it is held: the limit bounds the whole run.
-template <class T>
-class charged_buffer {
- public:
-  charged_buffer(memory_budget& budget, size_t capacity)
-      : budget_(budget), bytes_(capacity * sizeof(T)) {
-    budget_.charge(bytes_);
-    try {
-      items.reserve(capacity);
-      // A library may round the block up; the budget holds what was taken.
-      const uint64_t taken = items.capacity() * sizeof(T);
-      if (taken > bytes_) {
-        budget_.charge(taken - bytes_);
-        bytes_ = taken;
-      }
-    } catch (...) {
-      budget_.release(bytes_);
-      throw;
-    }
-  }
-  ~charged_buffer() { budget_.release(bytes_); }
-  charged_buffer(const charged_buffer&) = delete;
-  charged_buffer& operator=(const charged_buffer&) = delete;
-
-  std::vector<T> items;  // never beyond the capacity charged
-
- private:
-  memory_budget& budget_;
-  uint64_t bytes_;
-};
 
 }  // namespace
 
@@ -143,9 +87,7 @@ void scenario_values::evaluate(std::vector<element_set>& subsets) {
   }
   release_held();
   // Charged before the search: a call beyond the limit fails at once.
-  const uint64_t bytes = subsets.size() * sizeof(known_.front());
-  search_->budget().charge(bytes);
-  known_bytes_ = bytes;
+  known_charge_ = held_charge(search_->budget(), subsets.size() * sizeof(known_.front()));
   std::vector<value_interval> values;
   search_->evaluate(subsets.data(), subsets.size(), values);
   hold(subsets, values);
@@ -160,8 +102,7 @@ void scenario_values::hold(const std::vector<element_set>& subsets,
 
 void scenario_values::release_held() {
   if (!search_) return;
-  search_->budget().release(known_bytes_);
-  known_bytes_ = 0;
+  known_charge_.reset();
   std::vector<std::pair<element_set, double>>().swap(known_);
 }
 
@@ -191,12 +132,9 @@ void scenario_values::forget() {
 }
 
 std::vector<int32_t> risk_result::ranking() const {
-  std::vector<int32_t> order(loss.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) {
-    return potential(static_cast<size_t>(a)) > potential(static_cast<size_t>(b));
-  });
-  return order;
+  std::vector<double> potentials(loss.size());
+  for (size_t i = 0; i < potentials.size(); ++i) potentials[i] = potential(i);
+  return listing_order(potentials);
 }
 
 std::vector<int32_t> elements_at_risk(const std::vector<double>& loss) {
@@ -406,9 +344,9 @@ class exact_summation {
   scenario_values& values_;
   const std::vector<double>& loss_;
   const exact_layout& layout_;
-  charged_buffer<double> low_probability_;
-  charged_buffer<element_set> low_mask_;
-  charged_buffer<element_set> masks_;
+  charged_vector<double> low_probability_;
+  charged_vector<element_set> low_mask_;
+  charged_vector<element_set> masks_;
   double centre_ = 0.0;
   compensated_sum total_;
   compensated_sum centred_;  // sum of p (v - centre)
@@ -570,8 +508,8 @@ class sample_cache {
   }
 
   scenario_values& values_;
-  charged_buffer<element_set> chunk_masks_;
-  charged_buffer<double> one_sample_;  // the values of a sample taken apart
+  charged_vector<element_set> chunk_masks_;
+  charged_vector<double> one_sample_;  // the values of a sample taken apart
   uint64_t growth_ = 0;                // bytes the last call added to the engine
   uint64_t chunk_ = 1;
   bool first_ = true;
@@ -594,14 +532,14 @@ risk_result estimated_risk(scenario_values& values, const std::vector<double>& l
   const size_t stride = n + 1;
   sample_moments moments(n);
   memory_budget& budget = values.budget();
-  charged_buffer<element_set> masks(budget, samples_per_batch * stride);
+  charged_vector<element_set> masks(budget, samples_per_batch * stride);
   sample_cache cache(values, stride);
   // The kept samples count against the limit as the engine's work does.
-  std::unique_ptr<charged_buffer<element_set>> kept_scenarios;
-  std::unique_ptr<charged_buffer<double>> kept_values;
+  std::unique_ptr<charged_vector<element_set>> kept_scenarios;
+  std::unique_ptr<charged_vector<double>> kept_values;
   if (rows != nullptr) {
-    kept_scenarios = std::make_unique<charged_buffer<element_set>>(budget, samples);
-    kept_values = std::make_unique<charged_buffer<double>>(budget, samples * stride);
+    kept_scenarios = std::make_unique<charged_vector<element_set>>(budget, samples);
+    kept_values = std::make_unique<charged_vector<double>>(budget, samples * stride);
   }
   const auto keep = [&](const element_set* row, const auto& value_of) {
     if (rows == nullptr) return;

@@ -70,7 +70,7 @@ class scenario_values {
   std::unique_ptr<diversity_memo> memo_;
   std::unique_ptr<pruned_search> search_;
   std::vector<std::pair<element_set, double>> known_;
-  uint64_t known_bytes_ = 0;
+  held_charge known_charge_;
 };
 
 // Per element, in element order; for an estimate every figure is a mean

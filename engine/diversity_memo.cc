@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 
 #if defined(__GLIBC__)
@@ -50,45 +49,6 @@ constexpr size_t chunk_slots = 8192;
 constexpr uint32_t known_before = uint32_t{1} << 31;
 
 size_t chunks_of(size_t slots) { return (slots + chunk_slots - 1) / chunk_slots; }
-
-template <class T>
-void reserve_charged(memory_budget& budget, std::vector<T>& v, size_t capacity) {
-  if (capacity <= v.capacity()) return;
-  budget.charge(capacity * sizeof(T));
-  std::vector<T> bigger;
-  try {
-    bigger.reserve(capacity);
-  } catch (...) {
-    budget.release(capacity * sizeof(T));
-    throw;
-  }
-  bigger.insert(bigger.end(), v.begin(), v.end());
-  budget.release(v.capacity() * sizeof(T));
-  v.swap(bigger);
-  // A library may round the block up; the budget holds what was taken.
-  if (v.capacity() > capacity) budget.charge((v.capacity() - capacity) * sizeof(T));
-}
-
-template <class T>
-void release_charged(memory_budget& budget, std::vector<T>& v) {
-  budget.release(v.capacity() * sizeof(T));
-  std::vector<T>().swap(v);
-}
-
-// Bytes charged to a budget for as long as the holder lives.
-class held_charge {
- public:
-  held_charge(memory_budget& budget, uint64_t bytes) : budget_(budget), bytes_(bytes) {
-    budget_.charge(bytes_);
-  }
-  ~held_charge() { budget_.release(bytes_); }
-  held_charge(const held_charge&) = delete;
-  held_charge& operator=(const held_charge&) = delete;
-
- private:
-  memory_budget& budget_;
-  uint64_t bytes_;
-};
 
 // What a worker thread holds beside the blocks it charges itself: the pages
 // of its stack it touches, its thread-local data and the allocator's cache
@@ -214,8 +174,13 @@ class diversity_memo::calculation : public page_writers {
   void rank_slots(int m);
   void expand(int m);
   template <bool shared, bool with_known>
+  class child_queue;
+  template <bool shared, bool with_known>
   bool walk(int m, int threads);
   bool walk_level(int m, int threads);
+  void pairs_of_chunk(size_level& at, size_t k) const;
+  template <class Queue>
+  bool children_of_chunk(size_level& at, size_t k, Queue& children) const;
   void fill(int m);
   void keep(int m);
 
@@ -255,10 +220,10 @@ void diversity_memo::calculation::share(unsigned char* block, size_t size,
       std::min<size_t>(static_cast<size_t>(memo_.threads_), size / bytes_per_thread));
   // Where the limit leaves no room for the workers, or the system no thread,
   // this thread writes alone what is left: nothing fails here.
-  std::optional<held_charge> workers_share;
+  held_charge workers_share;
   if (threads > 1) {
     try {
-      workers_share.emplace(memo_.budget_, static_cast<uint64_t>(threads - 1) * thread_share);
+      workers_share = held_charge(memo_.budget_, static_cast<uint64_t>(threads - 1) * thread_share);
     } catch (const memory_limit_exceeded&) {
       threads = 1;
     }
@@ -376,6 +341,95 @@ bool diversity_memo::calculation::walk_level(int m, int threads) {
   return with_known ? walk<false, true>(m, threads) : walk<false, false>(m, threads);
 }
 
+// A thread's new children on their way into the table one size down. Each
+// insertion reads one random bucket: it is fetched when the child is queued
+// and the insertion made when the queue has moved on. A chunk's children
+// come in the order of their references, so the count of those queued is
+// where the reference goes.
+template <bool shared, bool with_known>
+class diversity_memo::calculation::child_queue {
+ public:
+  child_queue(const calculation& walk, size_level& below, const level* known,
+              std::atomic<size_t>& added, std::atomic<bool>& overfull)
+      : below_(below),
+        known_(known),
+        packed_(walk.start_shift_ != 0),
+        start_shift_(walk.start_shift_),
+        capacity_(below.table.capacity()),
+        added_(added),
+        overfull_(overfull) {}
+
+  // The references of the next chunk's children go from `references` on.
+  void start_chunk(uint32_t* references) {
+    references_ = references;
+    queued_ = 0;
+  }
+  // A child whose closest-pair scan starts at `start`.
+  void add(element_set child, size_t start) {
+    if (queued_ >= ahead) insert(queued_ - ahead);
+    const uint64_t hash = hash_of(child);
+    queue_[queued_ % ahead] = pending{child, hash, start};
+    below_.table.prefetch(hash);
+    if (with_known) known_->table.prefetch(hash);
+    ++queued_;
+  }
+  // The children of the chunk still queued, inserted.
+  void finish_chunk() {
+    for (size_t q = queued_ > ahead ? queued_ - ahead : 0; q < queued_; ++q) insert(q);
+  }
+  // Adds this thread's new children to the count; false once the table is
+  // past its capacity.
+  bool counted() {
+    const size_t total = added_.fetch_add(fresh_, std::memory_order_relaxed) + fresh_;
+    fresh_ = 0;
+    if (full_ || total > capacity_) overfull_ = true;
+    return !overfull();
+  }
+  bool overfull() const { return overfull_.load(std::memory_order_relaxed); }
+
+ private:
+  struct pending {
+    element_set mask;
+    uint64_t hash;
+    size_t start;
+  };
+  static constexpr size_t ahead = 16;
+
+  void insert(size_t q) {
+    const pending& c = queue_[q % ahead];
+    if (with_known) {
+      const size_t slot = known_->table.find(c.mask, c.hash);
+      if (slot != subset_table::absent) {
+        references_[q] = static_cast<uint32_t>(slot) | known_before;
+        return;
+      }
+    }
+    const uint64_t tag = packed_ ? uint64_t{c.start} << start_shift_ : 0;
+    const std::pair<size_t, bool> slot = shared ? below_.table.insert_shared(c.mask, c.hash, tag)
+                                                : below_.table.insert(c.mask, c.hash, tag);
+    if (slot.first == subset_table::absent) {
+      full_ = true;
+      return;
+    }
+    if (!packed_ && slot.second) below_.start[slot.first] = static_cast<uint16_t>(c.start);
+    fresh_ += slot.second ? 1 : 0;
+    references_[q] = static_cast<uint32_t>(slot.first);
+  }
+
+  size_level& below_;
+  const level* known_;
+  const bool packed_;
+  const int start_shift_;
+  const size_t capacity_;
+  std::atomic<size_t>& added_;
+  std::atomic<bool>& overfull_;
+  pending queue_[ahead];
+  size_t queued_ = 0;
+  size_t fresh_ = 0;
+  bool full_ = false;
+  uint32_t* references_ = nullptr;
+};
+
 // The closest pairs of a level's new subsets, and the references of their
 // children one size down, added to its table when new. Returns false when
 // that table filled before the end.
@@ -384,110 +438,79 @@ bool diversity_memo::calculation::walk(int m, int threads) {
   size_level& at = sizes_[static_cast<size_t>(m)];
   size_level* below = m > 2 ? &sizes_[static_cast<size_t>(m - 1)] : nullptr;
   const level* known = with_known ? known_level(m - 1) : nullptr;
-  const size_t slots = at.table.slot_count();
-  const size_t chunks = chunks_of(slots);
+  const size_t chunks = chunks_of(at.table.slot_count());
   std::atomic<size_t> next{0};
   std::atomic<size_t> added{below != nullptr ? below->count : 0};
   std::atomic<bool> overfull{false};
-  const size_t capacity = below != nullptr ? below->table.capacity() : 0;
-  const diversity_memo& memo = memo_;
-  const bool packed = start_shift_ != 0;
-  const element_set key_bits = key_bits_;
-  const int start_shift = start_shift_;
-
   on_threads(memo_.budget_, threads, [&](int) {
-    struct pending {
-      element_set mask;
-      uint64_t hash;
-      size_t start;
-    };
-    // Each insertion reads one random bucket: it is fetched when the child
-    // is queued and the insertion made when the queue has moved on. A
-    // chunk's children come in the order of their references, so the
-    // count of those queued is where the reference goes.
-    constexpr size_t ahead = 16;
-    pending queue[ahead];
-    size_t fresh = 0;
-    bool full = false;
-    uint32_t* references = nullptr;
-    const auto insert = [&](size_t q) {
-      const pending& c = queue[q % ahead];
-      if (with_known) {
-        const size_t slot = known->table.find(c.mask, c.hash);
-        if (slot != subset_table::absent) {
-          references[q] = static_cast<uint32_t>(slot) | known_before;
-          return;
-        }
-      }
-      const uint64_t tag = packed ? uint64_t{c.start} << start_shift : 0;
-      const std::pair<size_t, bool> slot = shared ? below->table.insert_shared(c.mask, c.hash, tag)
-                                                  : below->table.insert(c.mask, c.hash, tag);
-      if (slot.first == subset_table::absent) {
-        full = true;
-        return;
-      }
-      if (!packed && slot.second) below->start[slot.first] = static_cast<uint16_t>(c.start);
-      fresh += slot.second ? 1 : 0;
-      references[q] = static_cast<uint32_t>(slot.first);
-    };
-    // Adds this thread's new children to the count; false once the table
-    // is past its capacity.
-    const auto counted = [&]() {
-      const size_t total = added.fetch_add(fresh, std::memory_order_relaxed) + fresh;
-      fresh = 0;
-      if (full || total > capacity) overfull = true;
-      return !overfull.load(std::memory_order_relaxed);
-    };
-    for (size_t k = next++; k < chunks && !overfull.load(std::memory_order_relaxed); k = next++) {
-      size_t rank = at.first_rank[k];
-      const size_t end = std::min(slots, (k + 1) * chunk_slots);
-      const element_set* words = at.table.words();
-      // The taken slots by the bitmap, without a branch on each slot.
-      const size_t first_word = k * chunk_slots / 64;
-      const size_t end_word = (end + 63) / 64;
-      if (below == nullptr) {
-        for (size_t w = first_word; w < end_word; ++w) {
-          for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
-            const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
-            const element_set word = words[s];
-            at.pair[rank++] = static_cast<uint16_t>(
-                memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
-          }
-        }
-        continue;
-      }
-      references = &at.children[2 * rank];
-      size_t queued = 0;
-      for (size_t w = first_word; w < end_word && !overfull.load(std::memory_order_relaxed); ++w) {
-        for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
-          const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
-          const element_set word = words[s];
-          const element_set mask = word & key_bits;
-          const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
-          at.pair[rank] = static_cast<uint16_t>(p);
-          const element_set children[2] = {mask & ~element_bit(memo.pair_first(p)),
-                                           mask & ~element_bit(memo.pair_second(p))};
-          for (const element_set child : children) {
-            if (queued >= ahead) insert(queued - ahead);
-            const uint64_t hash = hash_of(child);
-            queue[queued % ahead] = pending{child, hash, p + 1};
-            below->table.prefetch(hash);
-            if (with_known) known->table.prefetch(hash);
-            ++queued;
-          }
-          ++rank;
-        }
-        // A table past its capacity is given up soon: probes in a full one
-        // grow long.
-        if ((w - first_word) % 4 == 3 && !counted()) break;
-      }
-      if (overfull.load(std::memory_order_relaxed)) break;
-      for (size_t q = queued > ahead ? queued - ahead : 0; q < queued; ++q) insert(q);
-      counted();
+    if (below == nullptr) {
+      for (size_t k = next++; k < chunks; k = next++) pairs_of_chunk(at, k);
+      return;
+    }
+    child_queue<shared, with_known> children(*this, *below, known, added, overfull);
+    for (size_t k = next++; k < chunks && !children.overfull(); k = next++) {
+      if (!children_of_chunk(at, k, children)) break;
     }
   });
   if (below != nullptr) below->count = added.load();
   return !overfull.load();
+}
+
+// Of the pairs' level (m = 2, no children): the closest pair of each new
+// subset of chunk k.
+void diversity_memo::calculation::pairs_of_chunk(size_level& at, size_t k) const {
+  const diversity_memo& memo = memo_;
+  const bool packed = start_shift_ != 0;
+  const element_set key_bits = key_bits_;
+  const int start_shift = start_shift_;
+  const size_t end = std::min(at.table.slot_count(), (k + 1) * chunk_slots);
+  const element_set* words = at.table.words();
+  size_t rank = at.first_rank[k];
+  for (size_t w = k * chunk_slots / 64; w < (end + 63) / 64; ++w) {
+    for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+      const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+      const element_set word = words[s];
+      at.pair[rank++] = static_cast<uint16_t>(
+          memo.closest_pair(word & key_bits, packed ? word >> start_shift : at.start[s]));
+    }
+  }
+}
+
+// The closest pair of each new subset of chunk k and its two children,
+// queued for the table one size down; false when that table is past its
+// capacity.
+template <class Queue>
+bool diversity_memo::calculation::children_of_chunk(size_level& at, size_t k,
+                                                    Queue& children) const {
+  const diversity_memo& memo = memo_;
+  const bool packed = start_shift_ != 0;
+  const element_set key_bits = key_bits_;
+  const int start_shift = start_shift_;
+  const size_t end = std::min(at.table.slot_count(), (k + 1) * chunk_slots);
+  const element_set* words = at.table.words();
+  size_t rank = at.first_rank[k];
+  const size_t first_word = k * chunk_slots / 64;
+  const size_t end_word = (end + 63) / 64;
+  children.start_chunk(&at.children[2 * rank]);
+  for (size_t w = first_word; w < end_word && !children.overfull(); ++w) {
+    for (uint64_t bits = at.present[w]; bits != 0; bits &= bits - 1) {
+      const size_t s = w * 64 + static_cast<size_t>(lowest_bit(bits));
+      const element_set word = words[s];
+      const element_set mask = word & key_bits;
+      const size_t p = memo.closest_pair(mask, packed ? word >> start_shift : at.start[s]);
+      at.pair[rank] = static_cast<uint16_t>(p);
+      children.add(mask & ~element_bit(memo.pair_first(p)), p + 1);
+      children.add(mask & ~element_bit(memo.pair_second(p)), p + 1);
+      ++rank;
+    }
+    // A table past its capacity is given up soon: probes in a full one
+    // grow long.
+    if ((w - first_word) % 4 == 3 && !children.counted()) break;
+  }
+  if (children.overfull()) return false;
+  children.finish_chunk();
+  children.counted();
+  return true;
 }
 
 void diversity_memo::calculation::fill(int m) {
@@ -502,7 +525,7 @@ void diversity_memo::calculation::fill(int m) {
   const auto value_of = [&](uint32_t child) -> const double& {
     return (child & known_before) != 0 ? known_below[child & ~known_before] : new_below[child];
   };
-  const double* distance = memo_.pair_distance_.data();
+  const double* distance = memo_.pairs_.distances();
   std::atomic<size_t> next{0};
   on_threads(memo_.budget_, threads_for(at.count), [&](int) {
     for (size_t k = next++; k < chunks; k = next++) {
@@ -609,15 +632,8 @@ diversity_memo::diversity_memo(const pair_list& list, const engine_settings& set
   if (threads_ > 1) bound_allocator_arenas();
   const auto count = static_cast<size_t>(list.count);
   if (count > 2016) throw std::invalid_argument("more pairs than 64 elements have");
-  budget_.charge(count * (sizeof(element_set) + sizeof(double) + 2 * sizeof(int32_t)) +
-                 scan_stops * sizeof(element_set));
-  pair_mask_.resize(count + scan_stops);
-  pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
-  pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
-  pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
-  for (size_t k = 0; k < count; ++k) {
-    pair_mask_[k] = element_bit(list.first[k]) | element_bit(list.second[k]);
-  }
+  budget_.charge(sorted_pairs<element_set>::bytes_for(count));
+  pairs_ = sorted_pairs<element_set>(list);
   levels_.resize(static_cast<size_t>(popcount(full_set_)) + 1);
 }
 
@@ -653,7 +669,7 @@ void diversity_memo::forget() {
     lvl.reset();
     budget_.release(sizeof(level));
   }
-  release_charged(budget_, root_values_);
+  root_values_.release();
   calculated_ = 0;
 }
 
@@ -669,20 +685,16 @@ void diversity_memo::keep_only_values_of(const std::vector<element_set>& roots) 
   roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
 }
 
-void diversity_memo::throw_incomplete_pairs() {
-  throw std::invalid_argument("pair list is not complete");
-}
-
 const double* diversity_memo::known(element_set subset) const {
   const int m = popcount(subset);
   if (m < 2 || (subset & ~full_set_) != 0) return nullptr;
   if (!roots_.empty()) {
     const auto at =
-        std::lower_bound(root_values_.begin(), root_values_.end(),
+        std::lower_bound(root_values_.items.begin(), root_values_.items.end(),
                          std::make_pair(subset, -std::numeric_limits<double>::max()),
                          [](const std::pair<element_set, double>& a,
                             const std::pair<element_set, double>& b) { return a.first < b.first; });
-    return at != root_values_.end() && at->first == subset ? &at->second : nullptr;
+    return at != root_values_.items.end() && at->first == subset ? &at->second : nullptr;
   }
   const level* lvl = levels_[static_cast<size_t>(m)].get();
   if (lvl == nullptr || lvl->count == 0) return nullptr;
@@ -755,12 +767,12 @@ void diversity_memo::run_evaluation(const element_set* subsets, size_t count, bo
       calculated_ += held - found.size();
       return;
     }
-    reserve_charged(budget_, root_values_, root_values_.size() + unknown.size());
+    root_values_.reserve(root_values_.items.size() + unknown.size());
     calculation run(*this, unknown, false);
     calculated_ += run.run();
     const std::vector<std::pair<element_set, double>> found = run.root_values();
-    root_values_.insert(root_values_.end(), found.begin(), found.end());
-    std::sort(root_values_.begin(), root_values_.end());
+    root_values_.items.insert(root_values_.items.end(), found.begin(), found.end());
+    std::sort(root_values_.items.begin(), root_values_.items.end());
   } catch (...) {
     forget();
     throw;

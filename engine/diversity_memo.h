@@ -10,26 +10,25 @@
 // by level (a level is a subset size), with the same operations in the same
 // order as the recursion: larger_of(V(without first), V(without second)) + d.
 //
-// A level's subsets are held in a table whose slots are the masks
-// themselves (8 bytes a slot, at a load of 4/5 to 9/10 when its size is
-// planned from the share of new children one level up), and a subset's
-// slot is its index: a probe reads one cache line. While a calculation
-// runs, each new subset holds the start of its closest-pair scan (in its
-// word's spare bits, or 2 bytes beside it past 53 elements) until its level
-// is expanded, then its closest pair and its two children's slots (10
-// bytes) until its value is filled; values are held by slot. By default the
-// tables and the values of every level are kept for later requests: 16
-// bytes a slot, about 24 bytes a subset at the peak; a last request
-// (evaluate_keeping_only_these) adds to them only its own values. A memo
-// told which values it will be asked for (keep_only_values_of) gives back each level's
-// table once its children are made, and each level's values once the level
-// above is filled, to a pool of a few blocks that the next arrays reuse
-// instead of fresh pages: 10 bytes a subset beside the tables of the two
-// levels being expanded, the values of the two being filled and the pool,
-// 11 to 15 bytes a subset at the peak on random sets. Beside them, while a
-// level is shared out, each worker thread (its stack, its own data); and
-// the limit leaves a share to the program and the allocator, a little
-// larger with each allocator arena.
+// A level's subsets are held in a table whose slots are the masks themselves
+// (8 bytes a slot, at a load of 4/5 to 9/10 when its size is planned from the
+// share of new children one level up), and a subset's slot is its index: a
+// probe reads one cache line. While a calculation runs, each new subset holds
+// the start of its closest-pair scan (in its word's spare bits, or 2 bytes
+// beside it past 53 elements) until its level is expanded, then its closest
+// pair and its two children's slots (10 bytes) until its value is filled;
+// values are held by slot. By default the tables and the values of every level
+// are kept for later requests: 16 bytes a slot, about 24 bytes a subset at the
+// peak; a last request (evaluate_keeping_only_these) adds to them only its own
+// values. A memo told which values it will be asked for (keep_only_values_of)
+// gives back each level's table once its children are made, and each level's
+// values once the level above is filled, to a pool of a few blocks that the
+// next arrays reuse instead of fresh pages: 10 bytes a subset beside the
+// tables of the two levels being expanded, the values of the two being filled
+// and the pool, 11 to 15 bytes a subset at the peak on random sets. Beside
+// them, while a level is shared out, each worker thread (its stack, its own
+// data); and the limit leaves a share to the program and the allocator, a
+// little larger with each allocator arena.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +40,7 @@
 #include "bit_set.h"  // element_set
 #include "engine_settings.h"
 #include "pair_list.h"
+#include "sorted_pairs.h"
 
 struct pair_list;
 class worker_pool;
@@ -96,10 +96,12 @@ class diversity_memo {
   // Index of the closest pair of `subset` in the list: the first entry at or
   // after `from` whose two elements are both in it. REQUIRES: no entry
   // before `from` has both, and `subset` has two elements of the set.
-  size_t closest_pair(element_set subset, size_t from) const;
-  int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
-  int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
-  double pair_distance(size_t pair) const { return pair_distance_[pair]; }
+  size_t closest_pair(element_set subset, size_t from) const {
+    return pairs_.closest_pair(subset, from);
+  }
+  int32_t pair_first(size_t pair) const { return pairs_.first(pair); }
+  int32_t pair_second(size_t pair) const { return pairs_.second(pair); }
+  double pair_distance(size_t pair) const { return pairs_.distance(pair); }
 
   element_set full_set() const { return full_set_; }
   // Distinct subsets whose value is known; for a memo that keeps only the
@@ -113,10 +115,6 @@ class diversity_memo {
  private:
   struct level;
   class calculation;
-
-  // Empty masks after the pairs' own, where every closest-pair scan stops.
-  static constexpr size_t scan_stops = 2;
-  [[noreturn]] static void throw_incomplete_pairs();
 
   // Where a known value is, or nullptr.
   const double* known(element_set subset) const;
@@ -135,33 +133,18 @@ class diversity_memo {
   int threads_;
   size_t work_per_thread_;
   progress_callback progress_;
-  std::vector<element_set> pair_mask_;
-  std::vector<double> pair_distance_;
-  std::vector<int32_t> pair_first_;
-  std::vector<int32_t> pair_second_;
+  sorted_pairs<element_set> pairs_;
   element_set full_set_ = 0;
   std::vector<std::unique_ptr<level>> levels_;  // indexed by subset size
   // Only the values of these subsets are kept, when not empty.
   std::vector<element_set> roots_;
   // Their values, sorted by subset, once known.
-  std::vector<std::pair<element_set, double>> root_values_;
+  charged_vector<std::pair<element_set, double>> root_values_{budget_};
   // Subsets held by calculations whose levels were not kept, beside those
   // in the levels.
   size_t calculated_ = 0;
   std::unique_ptr<worker_pool> workers_;
 };
-
-inline size_t diversity_memo::closest_pair(element_set subset, size_t from) const {
-  // Two entries a step, each one test of the elements missing; the empty
-  // masks past the end stop the scan.
-  const element_set missing = ~subset;
-  const element_set* masks = pair_mask_.data();
-  size_t p = from;
-  while (((masks[p] & missing) != 0) & ((masks[p + 1] & missing) != 0)) p += 2;
-  if ((masks[p] & missing) != 0) ++p;
-  if (p >= pair_distance_.size()) throw_incomplete_pairs();
-  return p;
-}
 
 // `set` and each set one element less, the values divdrop asks for.
 std::vector<element_set> set_and_each_one_less(element_set set);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // Why an exact calculation runs the pruned search.
 enum class search_reason {
@@ -72,7 +74,7 @@ class calculation_stopped : public std::runtime_error {
 };
 
 // Thrown before an allocation that would take the calculation past its
-// limit; the run then ends with a message and status 1.
+// limit: nothing of it is charged or allocated.
 class memory_limit_exceeded : public std::runtime_error {
  public:
   explicit memory_limit_exceeded(uint64_t limit);
@@ -105,4 +107,78 @@ class memory_budget {
   uint64_t limit_;
   uint64_t usable_;
   std::atomic<uint64_t> used_{0};
+};
+
+// Bytes charged to a budget for as long as the holder lives; moved, the
+// charge goes with it.
+class held_charge {
+ public:
+  held_charge() = default;
+  // Throws memory_limit_exceeded, holding nothing, past the limit.
+  held_charge(memory_budget& budget, uint64_t bytes) : budget_(&budget), bytes_(bytes) {
+    budget.charge(bytes);
+  }
+  ~held_charge() { reset(); }
+  held_charge(held_charge&& other) noexcept { *this = std::move(other); }
+  held_charge& operator=(held_charge&& other) noexcept {
+    if (this != &other) {
+      reset();
+      std::swap(budget_, other.budget_);
+      std::swap(bytes_, other.bytes_);
+    }
+    return *this;
+  }
+  held_charge(const held_charge&) = delete;
+  held_charge& operator=(const held_charge&) = delete;
+
+  // `more` bytes beside those held. REQUIRES: a budget.
+  void grow(uint64_t more) {
+    budget_->charge(more);
+    bytes_ += more;
+  }
+  void reset() {
+    if (budget_ != nullptr) budget_->release(bytes_);
+    budget_ = nullptr;
+    bytes_ = 0;
+  }
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  memory_budget* budget_ = nullptr;
+  uint64_t bytes_ = 0;
+};
+
+// A vector as large as a caller's work, its block charged to the budget
+// while it is held: the limit bounds the whole run, the engine's tables and
+// the buffers beside them.
+template <class T>
+class charged_vector {
+ public:
+  explicit charged_vector(memory_budget& budget, size_t capacity = 0) : budget_(budget) {
+    reserve(capacity);
+  }
+
+  // Room for `capacity` items, charged before it is taken; the items stay.
+  void reserve(size_t capacity) {
+    if (capacity <= items.capacity()) return;
+    held_charge charge(budget_, capacity * sizeof(T));
+    std::vector<T> bigger;
+    bigger.reserve(capacity);
+    // A library may round the block up; the budget holds what was taken.
+    if (bigger.capacity() > capacity) charge.grow((bigger.capacity() - capacity) * sizeof(T));
+    bigger.insert(bigger.end(), items.begin(), items.end());
+    items.swap(bigger);
+    charge_ = std::move(charge);
+  }
+  // Gives the block and its charge back.
+  void release() {
+    std::vector<T>().swap(items);
+    charge_.reset();
+  }
+
+  std::vector<T> items;  // never beyond the capacity charged
+
+ private:
+  memory_budget& budget_;
+  held_charge charge_;
 };

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "sorted_pairs.h"
+
 pair_node make_pair_node(int32_t first, int32_t second, double distance) {
   pair_node node;
   node.first = first;
@@ -121,3 +123,5 @@ void free_matrix(distance_matrix& matrix) {
   matrix.values = std::vector<double>();
   matrix.dimension = 0;
 }
+
+void throw_incomplete_pairs() { throw std::invalid_argument("pair list is not complete"); }

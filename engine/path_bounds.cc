@@ -35,21 +35,12 @@ basic_path_bounds<Set>::basic_path_bounds(const pair_list& list)
   if (count > side * (side - 1) / 2) {
     throw std::invalid_argument("more pairs than the set's width has");
   }
-  if constexpr (masked) pair_mask_.resize(count);
-  pair_distance_.assign(list.distance.begin(), list.distance.begin() + list.count);
-  pair_first_.assign(list.first.begin(), list.first.begin() + list.count);
-  pair_second_.assign(list.second.begin(), list.second.begin() + list.count);
+  // The search always prunes a wide set: -0.0 is taken as the 0 it equals.
+  pairs_ = sorted_pairs<Set>(list, !masked);
   for (size_t k = 0; k < count; ++k) {
-    const int32_t a = list.first[k];
-    const int32_t b = list.second[k];
-    double d = list.distance[k];
-    if constexpr (!masked) {
-      // The search always prunes a wide set: -0.0 is taken as the 0 it equals.
-      if (d == 0.0) d = 0.0;
-      pair_distance_[k] = d;
-    } else {
-      pair_mask_[k] = single<Set>(a) | single<Set>(b);
-    }
+    const int32_t a = pairs_.first(k);
+    const int32_t b = pairs_.second(k);
+    const double d = pairs_.distance(k);
     matrix_[static_cast<size_t>(a) * side + static_cast<size_t>(b)] = d;
     matrix_[static_cast<size_t>(b) * side + static_cast<size_t>(a)] = d;
     if (d == 0.0 && std::signbit(d)) negative_zero_ = true;
@@ -215,12 +206,12 @@ void basic_path_bounds<Set>::find_apart_clusters() {
         if ((index >> e & 1) != 0) insert(subset, member[e]);
       }
       const size_t pair = closest_pair(subset);
-      const double closest = pair_distance_[pair];
+      const double closest = pairs_.distance(pair);
       const auto place_of = [&](int32_t e) {
         return static_cast<size_t>(std::find(member.begin(), member.end(), e) - member.begin());
       };
-      const size_t a = place_of(pair_first_[pair]);
-      const size_t b = place_of(pair_second_[pair]);
+      const size_t a = place_of(pairs_.first(pair));
+      const size_t b = place_of(pairs_.second(pair));
       const double* without_a = &ending[(index & ~(size_t{1} << a)) * k];
       const double* without_b = &ending[(index & ~(size_t{1} << b)) * k];
       for (size_t e = 0; e < k; ++e) {
@@ -230,15 +221,6 @@ void basic_path_bounds<Set>::find_apart_clusters() {
     }
     apart_values_.push_back(std::move(ending));
   }
-}
-
-template <class Set>
-size_t basic_path_bounds<Set>::closest_pair(const Set& subset, size_t from) const {
-  size_t p = from;
-  const size_t count = pair_distance_.size();
-  while (p < count && !pair_within(p, subset)) ++p;
-  if (p == count) throw std::invalid_argument("pair list is not complete");
-  return p;
 }
 
 // The diameter sequence. Take the hierarchy restricted to T: its k - 1
@@ -276,6 +258,120 @@ double basic_path_bounds<Set>::diameter_bound(const Set& subset, double closest)
   return bound + closest;
 }
 
+namespace {
+
+// The representative bound's rows over one subset, its elements in the
+// order of the leaves: `before[p]` of them lie before place p, `element_at`
+// is each one's element, `best` what each brings from the nodes below, and
+// `gain` a pass's maxima not yet whole. Left unset: a bound fills what it
+// reads.
+template <size_t side>
+struct representative_rows {
+  const double* matrix = nullptr;  // side x side
+  int32_t count;
+  int32_t before[side + 1];
+  int32_t element_at[side];
+  double best[side];
+  double gain[side];
+
+  // Each of [a0, a1) against each of [b0, b1), the fewer, one or two of
+  // the fewer at a time along the others: the maxima held in registers wait
+  // only on themselves, the others' each once a pass (the maximum of the
+  // same values; std::max keeps its first argument against a NaN, as the
+  // walk by elements did). Each gain goes into `best` once it is whole: the
+  // fewer's at the end of their pass, the others' in the last pass (a loop
+  // of its own read them back before their stores had landed, a sixth of
+  // the bound's time).
+  void cross(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
+    for (int32_t a = a0; a < a1; ++a) gain[a] = -HUGE_VAL;
+    int32_t b = b0;
+    for (; b + 1 < b1; b += 2) {
+      const bool last = b + 2 == b1;
+      const double* row = &matrix[static_cast<size_t>(element_at[b]) * side];
+      const double* next_row = &matrix[static_cast<size_t>(element_at[b + 1]) * side];
+      const double from_b = best[b];
+      const double from_next = best[b + 1];
+      double most = -HUGE_VAL;
+      double next_most = -HUGE_VAL;
+      for (int32_t a = a0; a < a1; ++a) {
+        const double d = row[element_at[a]];
+        const double next_d = next_row[element_at[a]];
+        const double own = best[a];
+        most = std::max(most, own + d);
+        next_most = std::max(next_most, own + next_d);
+        const double whole = std::max(std::max(gain[a], from_b + d), from_next + next_d);
+        if (last) {
+          best[a] = own + whole;
+        } else {
+          gain[a] = whole;
+        }
+      }
+      best[b] = from_b + most;
+      best[b + 1] = from_next + next_most;
+    }
+    if (b < b1) {
+      const double* row = &matrix[static_cast<size_t>(element_at[b]) * side];
+      const double from_b = best[b];
+      double most = -HUGE_VAL;
+      double next = -HUGE_VAL;
+      int32_t a = a0;
+      for (; a + 1 < a1; a += 2) {
+        const double d0 = row[element_at[a]];
+        const double d1 = row[element_at[a + 1]];
+        const double own0 = best[a];
+        const double own1 = best[a + 1];
+        most = std::max(most, own0 + d0);
+        next = std::max(next, own1 + d1);
+        best[a] = own0 + std::max(gain[a], from_b + d0);
+        best[a + 1] = own1 + std::max(gain[a + 1], from_b + d1);
+      }
+      if (a < a1) {
+        const double d0 = row[element_at[a]];
+        const double own0 = best[a];
+        most = std::max(most, own0 + d0);
+        best[a] = own0 + std::max(gain[a], from_b + d0);
+      }
+      best[b] = from_b + std::max(most, next);
+    }
+  }
+
+  // The node that holds the whole subset: its rows are only read for their
+  // largest, the best of a pair across it with what each end brings, so the
+  // fewer's rows alone give it (the same terms in another order, within the
+  // margin); about 0.9 of the bound's time.
+  double top(int32_t a0, int32_t a1, int32_t b0, int32_t b1) const {
+    double most_of_all = -HUGE_VAL;
+    int32_t b = b0;
+    for (; b + 1 < b1; b += 2) {
+      const double* row = &matrix[static_cast<size_t>(element_at[b]) * side];
+      const double* next_row = &matrix[static_cast<size_t>(element_at[b + 1]) * side];
+      double most = -HUGE_VAL;
+      double next_most = -HUGE_VAL;
+      for (int32_t a = a0; a < a1; ++a) {
+        const double own = best[a];
+        most = std::max(most, own + row[element_at[a]]);
+        next_most = std::max(next_most, own + next_row[element_at[a]]);
+      }
+      most_of_all = std::max(std::max(most_of_all, best[b] + most), best[b + 1] + next_most);
+    }
+    if (b < b1) {
+      const double* row = &matrix[static_cast<size_t>(element_at[b]) * side];
+      double most = -HUGE_VAL;
+      double next = -HUGE_VAL;
+      int32_t a = a0;
+      for (; a + 1 < a1; a += 2) {
+        most = std::max(most, best[a] + row[element_at[a]]);
+        next = std::max(next, best[a + 1] + row[element_at[a + 1]]);
+      }
+      if (a < a1) most = std::max(most, best[a] + row[element_at[a]]);
+      most_of_all = std::max(most_of_all, best[b] + std::max(most, next));
+    }
+    return most_of_all;
+  }
+};
+
+}  // namespace
+
 // The representative bound. Along any path, charge the step that removes x
 // (closest pair x, y) to the lowest node C of the hierarchy that holds x and
 // an element z surviving the step: x was the last of its side of C, the
@@ -304,159 +400,85 @@ double basic_path_bounds<Set>::diameter_bound(const Set& subset, double closest)
 // same terms, within the same margin.
 template <class Set>
 double basic_path_bounds<Set>::representative_bound(const Set& subset) const {
-  // The subset's elements in the order of the leaves, so that each node's
-  // sides within it are two runs (`before[p]` of them lie before place p),
-  // and each pair across a node is read once for both of its ends.
-  Set placed{};
-  for_each_element(subset, [&](int32_t e) { insert(placed, place_[static_cast<size_t>(e)]); });
-  // A byte of places at a time: a chain of 8 sums, not of 64.
-  int32_t before[side + 1];
-  int32_t count = 0;
-  for (size_t byte = 0; byte < side / 8; ++byte) {
-    const uint64_t word = set_word(placed, static_cast<int32_t>(byte / 8));
-    const unsigned shift = 8 * (byte % 8);
-    const uint8_t* below = ranks_in_byte.below[word >> shift & 0xFF];
-    for (size_t p = 0; p < 8; ++p) before[8 * byte + p] = count + below[p];
-    count += below[7] + static_cast<int32_t>(word >> (shift + 7) & 1);
-  }
-  before[side] = count;
-  int32_t element_at[side];
-  for_each_element(subset, [&](int32_t e) { element_at[before[place_[e]]] = e; });
-  double best[side];
-  for (int32_t c = 0; c < count; ++c) best[c] = 0.0;
-  double gain[side];
-  // Each of [a0, a1) against each of [b0, b1), the fewer, one or two of
-  // the fewer at a time along the others: the maxima held in registers wait
-  // only on themselves, the others' each once a pass (the maximum of the
-  // same values; std::max keeps its first argument against a NaN, as the
-  // walk by elements did). Each gain goes into `best` once it is whole: the
-  // fewer's at the end of their pass, the others' in the last pass (a loop
-  // of its own read them back before their stores had landed, a sixth of
-  // the bound's time).
-  const auto cross = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
-    for (int32_t a = a0; a < a1; ++a) gain[a] = -HUGE_VAL;
-    int32_t b = b0;
-    for (; b + 1 < b1; b += 2) {
-      const bool last = b + 2 == b1;
-      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
-      const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
-      const double from_b = best[b];
-      const double from_next = best[b + 1];
-      double most = -HUGE_VAL;
-      double next_most = -HUGE_VAL;
-      for (int32_t a = a0; a < a1; ++a) {
-        const double d = row[element_at[a]];
-        const double next_d = next_row[element_at[a]];
-        const double own = best[a];
-        most = std::max(most, own + d);
-        next_most = std::max(next_most, own + next_d);
-        const double whole = std::max(std::max(gain[a], from_b + d), from_next + next_d);
-        if (last) {
-          best[a] = own + whole;
-        } else {
-          gain[a] = whole;
-        }
-      }
-      best[b] = from_b + most;
-      best[b + 1] = from_next + next_most;
-    }
-    if (b < b1) {
-      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
-      const double from_b = best[b];
-      double most = -HUGE_VAL;
-      double next = -HUGE_VAL;
-      int32_t a = a0;
-      for (; a + 1 < a1; a += 2) {
-        const double d0 = row[element_at[a]];
-        const double d1 = row[element_at[a + 1]];
-        const double own0 = best[a];
-        const double own1 = best[a + 1];
-        most = std::max(most, own0 + d0);
-        next = std::max(next, own1 + d1);
-        best[a] = own0 + std::max(gain[a], from_b + d0);
-        best[a + 1] = own1 + std::max(gain[a + 1], from_b + d1);
-      }
-      if (a < a1) {
-        const double d0 = row[element_at[a]];
-        const double own0 = best[a];
-        most = std::max(most, own0 + d0);
-        best[a] = own0 + std::max(gain[a], from_b + d0);
-      }
-      best[b] = from_b + std::max(most, next);
-    }
-  };
-  // The node that holds the whole subset: its rows are only read for their
-  // largest, the best of a pair across it with what each end brings, so the
-  // fewer's rows alone give it (the same terms in another order, within the
-  // margin); about 0.9 of the bound's time.
-  const auto top = [&](int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
-    double most_of_all = -HUGE_VAL;
-    int32_t b = b0;
-    for (; b + 1 < b1; b += 2) {
-      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
-      const double* next_row = &matrix_[static_cast<size_t>(element_at[b + 1]) * side];
-      double most = -HUGE_VAL;
-      double next_most = -HUGE_VAL;
-      for (int32_t a = a0; a < a1; ++a) {
-        const double own = best[a];
-        most = std::max(most, own + row[element_at[a]]);
-        next_most = std::max(next_most, own + next_row[element_at[a]]);
-      }
-      most_of_all = std::max(std::max(most_of_all, best[b] + most), best[b + 1] + next_most);
-    }
-    if (b < b1) {
-      const double* row = &matrix_[static_cast<size_t>(element_at[b]) * side];
-      double most = -HUGE_VAL;
-      double next = -HUGE_VAL;
-      int32_t a = a0;
-      for (; a + 1 < a1; a += 2) {
-        most = std::max(most, best[a] + row[element_at[a]]);
-        next = std::max(next, best[a + 1] + row[element_at[a + 1]]);
-      }
-      if (a < a1) most = std::max(most, best[a] + row[element_at[a]]);
-      most_of_all = std::max(most_of_all, best[b] + std::max(most, next));
-    }
-    return most_of_all;
-  };
+  representative_rows<side> rows;
+  rows.matrix = matrix_.data();
+  place_in_leaf_order(subset, rows);
+  for (int32_t c = 0; c < rows.count; ++c) rows.best[c] = 0.0;
   double sum = -HUGE_VAL;
   bool summed = false;
   for (size_t node = 0; node < left_.size() && !summed; ++node) {
     if (inside_apart_[node]) continue;
     if (apart_[node] >= 0) {
-      const auto at = static_cast<size_t>(apart_[node]);
-      const Set& cluster = apart_sets_[at];
-      if (at_most_one(cluster & subset)) continue;  // fewer than two
-      size_t index = 0;
-      size_t place = 0;
-      for_each_element(cluster, [&](int32_t e) {
-        if (contains(subset, e)) index |= size_t{1} << place;
-        ++place;
-      });
-      const double* own = &apart_values_[at][index * place];
-      place = 0;
-      for_each_element(cluster, [&](int32_t e) {
-        if (contains(subset, e)) best[before[place_[static_cast<size_t>(e)]]] = own[place];
-        ++place;
-      });
+      take_apart_values(static_cast<size_t>(apart_[node]), subset, rows);
       continue;
     }
-    const int32_t low = before[node_start_[node]];
-    const int32_t middle = before[node_split_[node]];
-    const int32_t high = before[node_end_[node]];
+    const int32_t low = rows.before[node_start_[node]];
+    const int32_t middle = rows.before[node_split_[node]];
+    const int32_t high = rows.before[node_end_[node]];
     if (low == middle || middle == high) continue;
     const bool larger_left = middle - low >= high - middle;
-    if (low == 0 && high == count) {
-      sum = larger_left ? top(low, middle, middle, high) : top(middle, high, low, middle);
+    if (low == 0 && high == rows.count) {
+      sum = larger_left ? rows.top(low, middle, middle, high) : rows.top(middle, high, low, middle);
       summed = true;
     } else if (larger_left) {
-      cross(low, middle, middle, high);
+      rows.cross(low, middle, middle, high);
     } else {
-      cross(middle, high, low, middle);
+      rows.cross(middle, high, low, middle);
     }
   }
   // A subset within a cluster apart: its rows are that cluster's own.
-  for (int32_t c = 0; c < count && !summed; ++c) sum = std::max(sum, best[c]);
-  const double terms = static_cast<double>(set_size(subset) - 1);
+  for (int32_t c = 0; c < rows.count && !summed; ++c) sum = std::max(sum, rows.best[c]);
+  return with_margin(sum, set_size(subset) - 1);
+}
+
+// The subset's elements in the order of the leaves, so that each node's
+// sides within it are two runs, and each pair across a node is read once
+// for both of its ends.
+template <class Set>
+template <class Rows>
+void basic_path_bounds<Set>::place_in_leaf_order(const Set& subset, Rows& rows) const {
+  Set placed{};
+  for_each_element(subset, [&](int32_t e) { insert(placed, place_[static_cast<size_t>(e)]); });
+  // A byte of places at a time: a chain of 8 sums, not of 64.
+  int32_t count = 0;
+  for (size_t byte = 0; byte < side / 8; ++byte) {
+    const uint64_t word = set_word(placed, static_cast<int32_t>(byte / 8));
+    const unsigned shift = 8 * (byte % 8);
+    const uint8_t* below = ranks_in_byte.below[word >> shift & 0xFF];
+    for (size_t p = 0; p < 8; ++p) rows.before[8 * byte + p] = count + below[p];
+    count += below[7] + static_cast<int32_t>(word >> (shift + 7) & 1);
+  }
+  rows.before[side] = count;
+  rows.count = count;
+  for_each_element(subset, [&](int32_t e) { rows.element_at[rows.before[place_[e]]] = e; });
+}
+
+// What the elements of the subset in cluster `at` (one apart) bring: the
+// cluster's own values of that part, ending in each of them.
+template <class Set>
+template <class Rows>
+void basic_path_bounds<Set>::take_apart_values(size_t at, const Set& subset, Rows& rows) const {
+  const Set& cluster = apart_sets_[at];
+  if (at_most_one(cluster & subset)) return;  // fewer than two
+  size_t index = 0;
+  size_t place = 0;
+  for_each_element(cluster, [&](int32_t e) {
+    if (contains(subset, e)) index |= size_t{1} << place;
+    ++place;
+  });
+  const double* own = &apart_values_[at][index * place];
+  place = 0;
+  for_each_element(cluster, [&](int32_t e) {
+    if (contains(subset, e)) rows.best[rows.before[place_[static_cast<size_t>(e)]]] = own[place];
+    ++place;
+  });
+}
+
+// A sum of `terms` terms taken in another order than V's, made an upper
+// bound of V (the margin above).
+template <class Set>
+double basic_path_bounds<Set>::with_margin(double sum, int terms_count) const {
+  const double terms = static_cast<double>(terms_count);
   const double u = std::ldexp(1.0, -53);
   const double g = terms * u / (1.0 - terms * u);
   const double margin =
@@ -480,10 +502,10 @@ double basic_path_bounds<Set>::path_total(Set subset) const {
   size_t from = 0;
   for (;;) {
     const size_t p = closest_pair(subset, from);
-    steps[count++] = pair_distance_[p];
+    steps[count++] = pairs_.distance(p);
     if (set_size(subset) <= 2) break;
-    const int32_t x = pair_first_[p];
-    const int32_t y = pair_second_[p];
+    const int32_t x = pairs_.first(p);
+    const int32_t y = pairs_.second(p);
     const Set rest = without(without(subset, x), y);
     double near_x = HUGE_VAL;
     double near_y = HUGE_VAL;
@@ -518,8 +540,7 @@ uint64_t basic_path_bounds<Set>::memory_bytes() const {
   const auto bytes = [](const auto& table) {
     return static_cast<uint64_t>(table.capacity() * sizeof(table[0]));
   };
-  uint64_t sum = bytes(pair_mask_) + bytes(pair_distance_) + bytes(pair_first_) +
-                 bytes(pair_second_) + bytes(matrix_) + bytes(left_) + bytes(right_) +
+  uint64_t sum = pairs_.memory_bytes() + bytes(matrix_) + bytes(left_) + bytes(right_) +
                  bytes(across_start_) + bytes(across_mask_) + bytes(across_first_) +
                  bytes(across_second_) + bytes(across_distance_) + bytes(place_);
   for (const std::vector<double>& values : apart_values_) sum += bytes(values);

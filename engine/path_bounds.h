@@ -13,6 +13,7 @@
 #include "bit_set.h"
 #include "pair_list.h"
 #include "result_tables.h"  // value_interval
+#include "sorted_pairs.h"
 
 // The elements of a list as a set of the width asked. Throws
 // std::invalid_argument for an index the width cannot hold.
@@ -29,14 +30,15 @@ class basic_path_bounds {
   explicit basic_path_bounds(const pair_list& list);
 
   Set full_set() const { return full_set_; }
-  size_t pair_count() const { return pair_distance_.size(); }
-  int32_t pair_first(size_t pair) const { return pair_first_[pair]; }
-  int32_t pair_second(size_t pair) const { return pair_second_[pair]; }
-  double pair_distance(size_t pair) const { return pair_distance_[pair]; }
-  // The first pair at or after `from` with both elements in `subset`.
-  // REQUIRES: no entry before `from` has both, and `subset` has two
-  // elements of the set.
-  size_t closest_pair(const Set& subset, size_t from = 0) const;
+  size_t pair_count() const { return pairs_.count(); }
+  int32_t pair_first(size_t pair) const { return pairs_.first(pair); }
+  int32_t pair_second(size_t pair) const { return pairs_.second(pair); }
+  double pair_distance(size_t pair) const { return pairs_.distance(pair); }
+  // The first pair at or after `from` with both elements in `subset`
+  // (sorted_pairs::closest_pair).
+  size_t closest_pair(const Set& subset, size_t from = 0) const {
+    return pairs_.closest_pair(subset, from);
+  }
   // Whether a distance is -0.0: equal values may then differ in the sign of
   // zero, and only the unpruned recursion keeps every bit.
   bool has_negative_zero() const { return negative_zero_; }
@@ -57,19 +59,13 @@ class basic_path_bounds {
   uint64_t memory_bytes() const;
 
  private:
-  // Pairs hold their masks where a mask is a word; wide sets test the two
-  // elements instead, which takes far less memory at a thousand elements.
+  // The pairs across a node hold their masks where a mask is a word; wide
+  // sets test the two elements instead, which takes far less memory at a
+  // thousand elements.
   static constexpr bool masked = set_width<Set>::words == 1;
   static constexpr size_t side = static_cast<size_t>(set_capacity<Set>);
   double distance(int32_t a, int32_t b) const {
     return matrix_[static_cast<size_t>(a) * side + static_cast<size_t>(b)];
-  }
-  bool pair_within(size_t pair, const Set& subset) const {
-    if constexpr (masked) {
-      return (pair_mask_[pair] & subset) == pair_mask_[pair];
-    } else {
-      return contains(subset, pair_first_[pair]) && contains(subset, pair_second_[pair]);
-    }
   }
   bool across_within(size_t pair, const Set& subset) const {
     if constexpr (masked) {
@@ -83,10 +79,7 @@ class basic_path_bounds {
   bool negative_zero_ = false;
   bool negative_ = false;
   double largest_magnitude_ = 0.0;
-  std::vector<Set> pair_mask_;  // only where `masked`
-  std::vector<double> pair_distance_;
-  std::vector<int32_t> pair_first_;
-  std::vector<int32_t> pair_second_;
+  sorted_pairs<Set> pairs_;
   std::vector<double> matrix_;  // side x side, both halves
   // The average-linkage hierarchy of the set, children before parents.
   std::vector<Set> left_;
@@ -109,6 +102,12 @@ class basic_path_bounds {
   // node v holds the places from node_start_[v] to node_end_[v], its left
   // side those before node_split_[v].
   void order_leaves();
+  // The steps of the representative bound (path_bounds.cc).
+  template <class Rows>
+  void place_in_leaf_order(const Set& subset, Rows& rows) const;
+  template <class Rows>
+  void take_apart_values(size_t at, const Set& subset, Rows& rows) const;
+  double with_margin(double sum, int terms_count) const;
   std::vector<int32_t> place_;  // each element's place in that order
   std::vector<int32_t> node_start_;
   std::vector<int32_t> node_split_;

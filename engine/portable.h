@@ -1,6 +1,9 @@
-// The few compiler builtins and attributes the suite uses, each with a form
-// for GCC and Clang, one for MSVC and a plain fallback. No other file names a
-// builtin or an attribute directly.
+// What the suite asks of the compiler and the system, each with a form for
+// GCC and Clang, one for MSVC and a plain fallback: the few builtins and
+// attributes it uses (no other file names one directly), the probe of a
+// bucket of eight words, the words shared by threads, and the allocator of
+// large blocks in whole pages with its hook for the threads that write a
+// block through.
 #pragma once
 
 #include <cstddef>

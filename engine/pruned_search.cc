@@ -38,9 +38,7 @@ double from_ordered_key(int64_t key) {
 // What a table stays below: 2^23 buckets, 33 M entries in 576 MiB, the
 // most in a power of two of buckets. A table that holds every subset
 // expanded pays: a random tree with noise of 48 expands 2.5 times fewer in
-// it than in a quarter of it, and takes half the time. Each page (2 MiB
-// where huge pages are offered) is zeroed by the system when first
-// touched: a short run touches few of them, a long one all, once.
+// it than in a quarter of it, and takes half the time.
 constexpr uint64_t largest_table = uint64_t{1} << 30;
 // Steps below a value not found that a stopped run looks through for a
 // narrower interval: 2^8 subsets at most, a few milliseconds each value.
@@ -67,11 +65,13 @@ int beam_width(int n, double work) {
 // Nodes between two looks at the clock.
 constexpr uint64_t check_every = 1024;
 // The first table, and the subsets expanded before the search moves to the
-// full one. Its pages, huge where the system offers them, are each zeroed
-// when first touched: a table of 576 MiB then costs a quarter of a second
-// to map however few entries go in, which a search of a small tree does
-// not take (divdrop --exact on a tree with noise of 24: 0.03 s, 34 MB; with
-// the full table from the start 0.3 s, 594 MB).
+// full one. A table's pages are mapped as entries first touch them, each
+// zeroed by the system then, and entries land in buckets at random: where
+// the pages are huge (2 MiB), a few thousand entries touch nearly every page
+// of the full table and cost all of its zeroing, which a search of a small
+// tree would not repay. The first table's 2^16 buckets take 4.5 MiB at 64
+// elements; the full one is taken once the search has expanded 2^16
+// subsets, both charged from the start.
 constexpr uint64_t first_buckets = uint64_t{1} << 16;
 constexpr uint64_t grow_after = uint64_t{1} << 16;
 
@@ -463,6 +463,247 @@ typename basic_pruned_search<Set>::outcome basic_pruned_search<Set>::search(cons
   return result;
 }
 
+// One call of evaluate(): the values asked, what is known of each so far,
+// and the steps that narrow them, each side by side on the threads. The
+// values and their lower ends are under value_lock_; the first failure of a
+// thread under failure_lock_.
+template <class Set>
+class basic_pruned_search<Set>::evaluation {
+ public:
+  evaluation(basic_pruned_search& search, const Set* subsets, size_t count,
+             std::vector<value_interval>& values)
+      : search_(search),
+        subsets_(subsets),
+        count_(count),
+        values_(values),
+        found_(count),
+        lows_(count) {
+    // Every search of a value gives the same bits, whichever thread ends it.
+    for (size_t r = 0; r < count_; ++r) {
+      lows_[r] = values_[r].low;
+      found_[r].store(values_[r].exact);
+      if (values_[r].exact) ++search_.values_done_;
+    }
+    for (const value_interval& v : values_) scale_ = std::max(scale_, std::fabs(v.high));
+    measure_widest();
+  }
+
+  // The lower ends first: a beam's path is far nearer V than the greedy
+  // path, and the proofs below are taken within a share of it. Then every
+  // value within a share of its lower end, a phase for each share, so that a
+  // run stopped early has narrow intervals everywhere: a proof that V is at
+  // most c prunes far more than a search for V itself, and where V is above
+  // c the search gives V. The first value asked (the whole set, which every
+  // loss holds) on all the threads before the others, share by share. Last
+  // each value itself. Rethrows the first failure of a thread.
+  void run() {
+    if (search_.prune_) {
+      each_open_value([this](size_t r, worker&) { raise_low(r); });
+      for (const double share : tightening_shares) {
+        const attempt within = [this, share](size_t r, worker& self) {
+          search_within(r, share, self);
+        };
+        run_phase(within, 0, 1);
+        run_phase(within, 1, count_);
+      }
+    }
+    run_phase([this](size_t r, worker& self) { settle(r, self); }, 0, count_);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  using attempt = std::function<void(size_t, worker&)>;
+
+  // The widest interval left, for the progress line; under value_lock_.
+  void measure_widest() {
+    double widest = 0.0;
+    for (size_t r = 0; r < count_; ++r) {
+      if (!found_[r].load()) widest = std::max(widest, values_[r].high - values_[r].low);
+    }
+    search_.widest_.store(scale_ > 0.0 ? widest / scale_ : 0.0, std::memory_order_relaxed);
+  }
+
+  void give(size_t r, double value) {
+    const std::lock_guard<std::mutex> hold(value_lock_);
+    if (found_[r].load()) return;
+    values_[r] = value_interval{value, value, true};
+    found_[r].store(true);
+    ++search_.values_done_;
+    measure_widest();
+  }
+
+  // In a handler: the exception being handled ends the call.
+  void fail() {
+    search_.stopping_.store(true);
+    const std::lock_guard<std::mutex> hold(failure_lock_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+
+  // A pass over the values not found, side by side on the threads.
+  void each_open_value(const attempt& visit) {
+    std::atomic<size_t> taken{0};
+    const auto pass = [&] {
+      worker self;
+      try {
+        for (size_t r = taken++; r < count_ && !search_.stopping_.load(); r = taken++) {
+          if (found_[r].load()) continue;
+          self.root_size = set_size(subsets_[r]);
+          visit(r, self);
+        }
+      } catch (const calculation_stopped&) {
+        search_.stopping_.store(true);
+      } catch (...) {
+        fail();
+      }
+      search_.nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
+    };
+    std::vector<std::thread> helpers_of_pass;
+    const size_t threads = std::min<size_t>(static_cast<size_t>(search_.threads_), count_);
+    try {
+      for (size_t t = 1; t < threads; ++t) helpers_of_pass.emplace_back(pass);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: those running do the work.
+    }
+    pass();
+    for (std::thread& t : helpers_of_pass) t.join();
+  }
+
+  // A beam's path through subset r, where it raises the lower end.
+  void raise_low(size_t r) {
+    const int width = beam_width(
+        set_size(subsets_[r]), r == 0 ? whole_beam_work : beam_work / static_cast<double>(count_));
+    if (width == 0) return;
+    const double total = best_beam_path(search_.bounds_, subsets_[r], width).total;
+    const std::lock_guard<std::mutex> hold(value_lock_);
+    if (!(total > lows_[r])) return;
+    lows_[r] = values_[r].low = total;
+    if (lows_[r] == values_[r].high && search_.prune_) {
+      values_[r].exact = true;
+      found_[r].store(true);
+      ++search_.values_done_;
+    }
+    measure_widest();
+  }
+
+  // A phase: each value not found is searched by the first thread to take
+  // it; threads with none left help those still searched (taking the other
+  // child first at some of the first steps), and the first search to end
+  // settles the value for the phase. `attempt` makes one search of a value.
+  void run_phase(const attempt& attempt, size_t first, size_t end) {
+    end = std::min(end, count_);
+    if (first >= end || search_.stopping_.load()) return;
+    std::atomic<size_t> next{first};
+    std::vector<std::atomic<bool>> done(count_);
+    std::vector<unsigned> helpers(count_, 0);
+    for (size_t r = 0; r < count_; ++r) {
+      done[r].store(r < first || r >= end || found_[r].load());
+    }
+    std::function<void()> start_helpers;
+    const auto work = [&](bool calling_thread) {
+      worker self;
+      if (calling_thread && start_helpers) self.start_helpers = &start_helpers;
+      try {
+        for (;;) {
+          size_t r = next++;
+          self.helper = 0;
+          if (r < end) {
+            if (done[r].load() || found_[r].load()) continue;
+          } else {
+            // The value still searched with the fewest helpers.
+            const std::lock_guard<std::mutex> hold(value_lock_);
+            r = count_;
+            for (size_t k = 0; k < count_; ++k) {
+              if (!done[k].load() && !found_[k].load() &&
+                  (r == count_ || helpers[k] < helpers[r])) {
+                r = k;
+              }
+            }
+            if (r == count_) break;
+            self.helper = ++helpers[r];
+          }
+          self.root_size = set_size(subsets_[r]);
+          self.found = &done[r];
+          try {
+            attempt(r, self);
+            done[r].store(true);
+          } catch (const value_found&) {
+          }
+          self.found = nullptr;
+          if (self.helper != 0) {
+            const std::lock_guard<std::mutex> hold(value_lock_);
+            --helpers[r];
+          }
+        }
+      } catch (const calculation_stopped&) {
+        search_.stopping_.store(true);
+      } catch (...) {
+        fail();
+      }
+      search_.nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
+    };
+    // A thread for each value at first; the rest of the threads join in once
+    // the search has expanded enough subsets to be worth their start (a value
+    // the table or its bounds give at once is not).
+    const int all_threads = search_.threads_;
+    const int threads =
+        static_cast<int>(std::min<size_t>(static_cast<size_t>(all_threads), end - first));
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<size_t>(all_threads));
+    const auto start = [&](int how_many) {
+      try {
+        for (int t = 0; t < how_many; ++t) workers.emplace_back(work, false);
+      } catch (const std::system_error&) {
+        // Fewer threads than asked: those running do the work.
+      }
+    };
+    start(threads - 1);
+    if (threads < all_threads) {
+      start_helpers = [&start, all_threads, threads] { start(all_threads - threads); };
+    }
+    work(true);
+    for (std::thread& w : workers) w.join();
+  }
+
+  // One search of value r within `share` of its lower end: its value, or a
+  // bound at most that far above the lower end.
+  void search_within(size_t r, double share, worker& self) {
+    double target = 0.0;
+    {
+      const std::lock_guard<std::mutex> hold(value_lock_);
+      target = lows_[r] + share * std::fabs(lows_[r]);
+      if (!(target < values_[r].high)) return;
+    }
+    const outcome result = search_.search(search_.look(subsets_[r], 0), target, self);
+    if (result.exact) {
+      give(r, result.value);
+    } else {
+      const std::lock_guard<std::mutex> hold(value_lock_);
+      values_[r].high = std::min(values_[r].high, result.value);
+      measure_widest();
+    }
+  }
+
+  // Value r itself. A path's total is never above V: just below it, the
+  // search must answer exactly; without pruning it always does.
+  void settle(size_t r, worker& self) {
+    const double threshold = search_.prune_ ? std::nextafter(lows_[r], -HUGE_VAL) : -HUGE_VAL;
+    outcome result = search_.search(search_.look(subsets_[r], 0), threshold, self);
+    if (!result.exact) result = search_.search(search_.look(subsets_[r], 0), -HUGE_VAL, self);
+    give(r, result.value);
+  }
+
+  basic_pruned_search& search_;
+  const Set* subsets_;
+  size_t count_;
+  std::vector<value_interval>& values_;
+  std::vector<std::atomic<bool>> found_;  // whether value r is exact
+  std::vector<double> lows_;              // the lower ends the proofs start from
+  double scale_ = 0.0;                    // the largest upper end at the start
+  std::mutex value_lock_;
+  std::exception_ptr failure_;
+  std::mutex failure_lock_;
+};
+
 template <class Set>
 bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
                                         std::vector<value_interval>& values) {
@@ -487,203 +728,16 @@ bool basic_pruned_search<Set>::evaluate(const Set* subsets, size_t count,
     }
   } ending{settings_.progress};
   report(engine_progress::begin);
-
-  // Every search of a value gives the same bits, whichever thread ends it.
-  std::vector<std::atomic<bool>> found(count);
-  std::vector<double> lows(count);
-  std::mutex value_lock;
-  for (size_t r = 0; r < count; ++r) {
-    lows[r] = values[r].low;
-    found[r].store(values[r].exact);
-    if (values[r].exact) ++values_done_;
-  }
-  // The widest interval left, for the progress line; under value_lock.
-  double scale = 0.0;
-  for (const value_interval& v : values) scale = std::max(scale, std::fabs(v.high));
-  const auto measure_widest = [&] {
-    double widest = 0.0;
-    for (size_t r = 0; r < count; ++r) {
-      if (!found[r].load()) widest = std::max(widest, values[r].high - values[r].low);
-    }
-    widest_.store(scale > 0.0 ? widest / scale : 0.0, std::memory_order_relaxed);
-  };
-  measure_widest();
-  const auto give = [&](size_t r, double value) {
-    const std::lock_guard<std::mutex> hold(value_lock);
-    if (found[r].load()) return;
-    values[r] = value_interval{value, value, true};
-    found[r].store(true);
-    ++values_done_;
-    measure_widest();
-  };
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  const auto failed = [&] {
-    stopping_.store(true);
-    const std::lock_guard<std::mutex> hold(failure_lock);
-    if (!failure) failure = std::current_exception();
-  };
-  // A pass over the values not found, side by side on the threads.
-  const auto each_open_value = [&](const std::function<void(size_t, worker&)>& visit) {
-    std::atomic<size_t> taken{0};
-    const auto pass = [&] {
-      worker self;
-      try {
-        for (size_t r = taken++; r < count && !stopping_.load(); r = taken++) {
-          if (found[r].load()) continue;
-          self.root_size = set_size(subsets[r]);
-          visit(r, self);
-        }
-      } catch (const calculation_stopped&) {
-        stopping_.store(true);
-      } catch (...) {
-        failed();
-      }
-      nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
-    };
-    std::vector<std::thread> helpers_of_pass;
-    const size_t threads = std::min<size_t>(static_cast<size_t>(threads_), count);
-    try {
-      for (size_t t = 1; t < threads; ++t) helpers_of_pass.emplace_back(pass);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: those running do the work.
-    }
-    pass();
-    for (std::thread& t : helpers_of_pass) t.join();
-  };
-  // The lower ends first: a beam's path is far nearer V than the greedy
-  // path, and the proofs below are taken within a share of it.
-  const auto raise_low = [&](size_t r, worker&) {
-    const int width = beam_width(set_size(subsets[r]),
-                                 r == 0 ? whole_beam_work : beam_work / static_cast<double>(count));
-    if (width == 0) return;
-    const double total = best_beam_path(bounds_, subsets[r], width).total;
-    const std::lock_guard<std::mutex> hold(value_lock);
-    if (!(total > lows[r])) return;
-    lows[r] = values[r].low = total;
-    if (lows[r] == values[r].high && prune_) {
-      values[r].exact = true;
-      found[r].store(true);
-      ++values_done_;
-    }
-    measure_widest();
-  };
-  // A phase: each value not found is searched by the first thread to take
-  // it; threads with none left help those still searched (taking the other
-  // child first at some of the first steps), and the first search to end
-  // settles the value for the phase. `attempt` makes one search of a value.
-  const auto run_phase = [&](const std::function<void(size_t, worker&)>& attempt, size_t first,
-                             size_t end) {
-    end = std::min(end, count);
-    if (first >= end || stopping_.load()) return;
-    std::atomic<size_t> next{first};
-    std::vector<std::atomic<bool>> done(count);
-    std::vector<unsigned> helpers(count, 0);
-    for (size_t r = 0; r < count; ++r) done[r].store(r < first || r >= end || found[r].load());
-    std::function<void()> start_helpers;
-    const auto work = [&](bool calling_thread) {
-      worker self;
-      if (calling_thread && start_helpers) self.start_helpers = &start_helpers;
-      try {
-        for (;;) {
-          size_t r = next++;
-          self.helper = 0;
-          if (r < end) {
-            if (done[r].load() || found[r].load()) continue;
-          } else {
-            // The value still searched with the fewest helpers.
-            const std::lock_guard<std::mutex> hold(value_lock);
-            r = count;
-            for (size_t k = 0; k < count; ++k) {
-              if (!done[k].load() && !found[k].load() && (r == count || helpers[k] < helpers[r])) {
-                r = k;
-              }
-            }
-            if (r == count) break;
-            self.helper = ++helpers[r];
-          }
-          self.root_size = set_size(subsets[r]);
-          self.found = &done[r];
-          try {
-            attempt(r, self);
-            done[r].store(true);
-          } catch (const value_found&) {
-          }
-          self.found = nullptr;
-          if (self.helper != 0) {
-            const std::lock_guard<std::mutex> hold(value_lock);
-            --helpers[r];
-          }
-        }
-      } catch (const calculation_stopped&) {
-        stopping_.store(true);
-      } catch (...) {
-        failed();
-      }
-      nodes_.fetch_add(self.nodes % check_every, std::memory_order_relaxed);
-    };
-    // A thread for each value at first; the rest of the threads join in once
-    // the search has expanded enough subsets to be worth their start (a value
-    // the table or its bounds give at once is not).
-    const int threads =
-        static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), end - first));
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<size_t>(threads_));
-    const auto start = [&](int how_many) {
-      try {
-        for (int t = 0; t < how_many; ++t) workers.emplace_back(work, false);
-      } catch (const std::system_error&) {
-        // Fewer threads than asked: those running do the work.
-      }
-    };
-    start(threads - 1);
-    if (threads < threads_) start_helpers = [&start, this, threads] { start(threads_ - threads); };
-    work(true);
-    for (std::thread& w : workers) w.join();
-  };
-  // Then every value within a share of its lower end, a phase for each
-  // share, so that a run stopped early has narrow intervals everywhere: a
-  // proof that V is at most c prunes far more than a search for V itself,
-  // and where V is above c the search gives V.
-  const auto within = [&](double share) {
-    return [&, share](size_t r, worker& self) {
-      double target = 0.0;
-      {
-        const std::lock_guard<std::mutex> hold(value_lock);
-        target = lows[r] + share * std::fabs(lows[r]);
-        if (!(target < values[r].high)) return;
-      }
-      const outcome result = search(look(subsets[r], 0), target, self);
-      if (result.exact) {
-        give(r, result.value);
-      } else {
-        const std::lock_guard<std::mutex> hold(value_lock);
-        values[r].high = std::min(values[r].high, result.value);
-        measure_widest();
-      }
-    };
-  };
-  // The first value asked (the whole set, which every loss holds) on all
-  // the threads before the others, share by share.
-  if (prune_) {
-    each_open_value(raise_low);
-    for (const double share : tightening_shares) {
-      run_phase(within(share), 0, 1);
-      run_phase(within(share), 1, count);
-    }
-  }
-  // Last each value itself. A path's total is never above V: just below it,
-  // the search must answer exactly; without pruning it always does.
-  run_phase(
-      [&](size_t r, worker& self) {
-        const double threshold = prune_ ? std::nextafter(lows[r], -HUGE_VAL) : -HUGE_VAL;
-        outcome result = search(look(subsets[r], 0), threshold, self);
-        if (!result.exact) result = search(look(subsets[r], 0), -HUGE_VAL, self);
-        give(r, result.value);
-      },
-      0, count);
-  if (failure) std::rethrow_exception(failure);
+  evaluation(*this, subsets, count, values).run();
   report(engine_progress::level);
+  return narrow_open_values(subsets, count, values);
+}
+
+// The values a stopped run left open, each narrowed by a look a few steps
+// down; true when none was left open.
+template <class Set>
+bool basic_pruned_search<Set>::narrow_open_values(const Set* subsets, size_t count,
+                                                  std::vector<value_interval>& values) const {
   std::unordered_map<Set, value_interval, set_hasher> seen;
   bool all_exact = true;
   int depth = stop_depth;

@@ -39,14 +39,13 @@ class basic_pruned_search {
   basic_pruned_search(const basic_pruned_search&) = delete;
   basic_pruned_search& operator=(const basic_pruned_search&) = delete;
 
-  // V of each subset (two or more elements of the set), one search per
-  // subset side by side on the threads over the one table; a thread with
-  // no subset of its own left helps a search still running (and, with
-  // fewer subsets than threads, the rest join in after `helpers_after`
-  // subsets expanded). When the
-  // deadline passes or the interruption comes, every subset not done keeps
-  // its interval from the start (a path's total, the upper bound) and the
-  // call returns false; true when all are exact.
+  // V of each subset (two or more elements of the set), one search per subset
+  // side by side on the threads over the one table; a thread with no subset of
+  // its own left helps a search still running (and, with fewer subsets than
+  // threads, the rest join in after `helpers_after` subsets expanded). When
+  // the deadline passes or the interruption comes, every subset not done keeps
+  // its interval from the start (a path's total, the upper bound) and the call
+  // returns false; true when all are exact.
   bool evaluate(const Set* subsets, size_t count, std::vector<value_interval>& values);
 
   static constexpr uint64_t helpers_after = uint64_t{1} << 14;
@@ -63,6 +62,7 @@ class basic_pruned_search {
   template <class>
   friend class basic_pruned_search;
   class table;
+  class evaluation;
   struct prospect;
   struct outcome;
   struct worker;
@@ -75,6 +75,8 @@ class basic_pruned_search {
   table& cache() const { return *table_.load(std::memory_order_acquire); }
   bool find(const Set& subset, double& value, bool& exact) const;
   void grow();
+  bool narrow_open_values(const Set* subsets, size_t count,
+                          std::vector<value_interval>& values) const;
   value_interval narrowed(const Set& subset, int depth,
                           std::unordered_map<Set, value_interval, set_hasher>& seen) const;
   void report(engine_progress::stage_kind stage);

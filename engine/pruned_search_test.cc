@@ -28,11 +28,25 @@ std::vector<element_set> whole_and_each_without(element_set all) {
   return subsets;
 }
 
+// A bound on the work of every search here, which must end exact: a fault
+// that loosens a bound shows as a search stopped at this many subsets, in
+// seconds even under valgrind, rather than as a run of minutes. The
+// searches below expand far fewer.
+constexpr uint64_t most_subsets = uint64_t{1} << 23;
+
 engine_settings with_threads(int threads) {
   engine_settings settings;
   settings.threads = threads;
   settings.memory_limit = uint64_t{1} << 30;
+  settings.stop_after_subsets = most_subsets;
   return settings;
+}
+
+// What a search that must end exact answered.
+testing::AssertionResult to_the_end(bool exact) {
+  if (exact) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the search expanded more than " << most_subsets << " subsets";
 }
 
 TEST(child_threshold, is_the_largest_value_that_keeps_the_parent_at_most_c) {
@@ -201,7 +215,7 @@ TEST(pruned_search, matches_the_plain_recursion_bit_for_bit) {
     for (const int threads : c.threads) {
       pruned_search search(list, with_threads(threads));
       std::vector<value_interval> values;
-      ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values)) << c.name;
+      ASSERT_TRUE(to_the_end(search.evaluate(subsets.data(), subsets.size(), values))) << c.name;
       for (size_t k = 0; k < subsets.size(); ++k) {
         ASSERT_TRUE(values[k].exact) << c.name;
         ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k])))
@@ -210,7 +224,7 @@ TEST(pruned_search, matches_the_plain_recursion_bit_for_bit) {
       if (threads < 8) continue;
       // Fewer subsets than threads: the others join in and help.
       pruned_search few(list, with_threads(threads));
-      ASSERT_TRUE(few.evaluate(subsets.data(), 3, values)) << c.name;
+      ASSERT_TRUE(to_the_end(few.evaluate(subsets.data(), 3, values))) << c.name;
       for (size_t k = 0; k < 3; ++k) {
         ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k])))
             << c.name << " helped, subset " << k;
@@ -228,8 +242,10 @@ TEST(pruned_search, the_same_values_whatever_the_threads) {
   const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
   std::vector<value_interval> one;
   std::vector<value_interval> eight;
-  pruned_search(list, with_threads(1)).evaluate(subsets.data(), subsets.size(), one);
-  pruned_search(list, with_threads(8)).evaluate(subsets.data(), subsets.size(), eight);
+  ASSERT_TRUE(to_the_end(
+      pruned_search(list, with_threads(1)).evaluate(subsets.data(), subsets.size(), one)));
+  ASSERT_TRUE(to_the_end(
+      pruned_search(list, with_threads(8)).evaluate(subsets.data(), subsets.size(), eight)));
   for (size_t k = 0; k < subsets.size(); ++k) {
     ASSERT_TRUE(one[k].exact && eight[k].exact);
     EXPECT_TRUE(same_bits(one[k].low, eight[k].low)) << k;
@@ -238,23 +254,18 @@ TEST(pruned_search, the_same_values_whatever_the_threads) {
   const pair_list longer = build_pair_list(noisy_tree_matrix(38, 0.05, random));
   const element_set whole = elements_of(longer);
   pruned_search helped(longer, with_threads(8));
-  ASSERT_TRUE(helped.evaluate(&whole, 1, eight));
-  ASSERT_TRUE(pruned_search(longer, with_threads(1)).evaluate(&whole, 1, one));
+  ASSERT_TRUE(to_the_end(helped.evaluate(&whole, 1, eight)));
+  ASSERT_TRUE(to_the_end(pruned_search(longer, with_threads(1)).evaluate(&whole, 1, one)));
   EXPECT_GT(helped.nodes(), pruned_search::helpers_after);
   EXPECT_TRUE(same_bits(one[0].low, eight[0].low));
-  std::atomic<bool> interrupted{false};
+  // Stopped while eight threads run, at a count of subsets no clock decides.
   engine_settings stopping = with_threads(8);
-  stopping.interrupted = &interrupted;
+  stopping.stop_after_subsets = uint64_t{1} << 16;
   const pair_list large = build_pair_list(noisy_tree_matrix(48, 0.05, random));
   const std::vector<element_set> large_subsets = whole_and_each_without(elements_of(large));
-  std::thread stopper([&interrupted] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    interrupted.store(true);
-  });
   std::vector<value_interval> partial;
   EXPECT_FALSE(
       pruned_search(large, stopping).evaluate(large_subsets.data(), large_subsets.size(), partial));
-  stopper.join();
   for (const value_interval& v : partial) EXPECT_LE(v.low, v.high);
 }
 
@@ -269,7 +280,8 @@ TEST(pruned_search, ultrametric_sets_of_64_give_their_join_heights) {
     pruned_search search(list, with_threads(4));
     const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
     std::vector<value_interval> values;
-    ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values)) << shape_name(shape);
+    ASSERT_TRUE(to_the_end(search.evaluate(subsets.data(), subsets.size(), values)))
+        << shape_name(shape);
     EXPECT_EQ(values[0].low, u.join_heights) << shape_name(shape);
     for (int32_t i = 0; i < 64; ++i) {
       EXPECT_EQ(values[static_cast<size_t>(i) + 1].low,
@@ -295,7 +307,7 @@ TEST(pruned_search, a_set_with_negative_zeros_keeps_the_sign_of_every_zero) {
     ASSERT_TRUE(search.bounds().has_negative_zero());
     const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
     std::vector<value_interval> values;
-    ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values));
+    ASSERT_TRUE(to_the_end(search.evaluate(subsets.data(), subsets.size(), values)));
     reference::hashed_diversity plain(list);
     for (size_t k = 0; k < subsets.size(); ++k) {
       ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << round << " " << k;
@@ -316,7 +328,7 @@ TEST(pruned_search, a_small_table_replaces_entries_and_stays_exact) {
   EXPECT_LE(search.memory_used(), tight.memory_limit);
   const std::vector<element_set> subsets = whole_and_each_without(elements_of(list));
   std::vector<value_interval> values;
-  ASSERT_TRUE(search.evaluate(subsets.data(), subsets.size(), values));
+  ASSERT_TRUE(to_the_end(search.evaluate(subsets.data(), subsets.size(), values)));
   reference::hashed_diversity plain(list);
   for (size_t k = 0; k < subsets.size(); ++k) {
     ASSERT_TRUE(same_bits(values[k].low, plain.value(subsets[k]))) << k;
@@ -374,7 +386,7 @@ TEST(exact_values, the_pruned_search_takes_over_wherever_the_memo_cannot_fit) {
   exact_values engine(tree, tight);
   ASSERT_EQ(engine.method(), exact_method::memo);
   std::vector<value_interval> values;
-  ASSERT_TRUE(engine.evaluate(subsets, values));
+  ASSERT_TRUE(to_the_end(engine.evaluate(subsets, values)));
   EXPECT_EQ(engine.method(), exact_method::pruned_search);
   reference::hashed_diversity plain(tree);
   for (size_t k = 0; k < subsets.size(); ++k) {
@@ -531,7 +543,8 @@ TEST(exact_values, wide_sets_give_the_bits_of_the_narrow_search) {
     const pair_list list = renumbered(narrow, place);
     exact_values expected(narrow, with_threads(c.threads), exact_method::pruned_search);
     std::vector<value_interval> narrow_values;
-    ASSERT_TRUE(expected.evaluate(whole_and_each_without(elements_of(narrow)), narrow_values));
+    ASSERT_TRUE(
+        to_the_end(expected.evaluate(whole_and_each_without(elements_of(narrow)), narrow_values)));
     exact_values engine(list, with_threads(c.threads));
     ASSERT_TRUE(engine.wide());
     std::vector<element_subset> subsets = {engine.whole()};
@@ -539,7 +552,7 @@ TEST(exact_values, wide_sets_give_the_bits_of_the_narrow_search) {
       subsets.push_back(without(engine.whole(), place[static_cast<size_t>(e)]));
     }
     std::vector<value_interval> values;
-    ASSERT_TRUE(engine.evaluate_subsets(subsets, values));
+    ASSERT_TRUE(to_the_end(engine.evaluate_subsets(subsets, values)));
     ASSERT_EQ(values.size(), narrow_values.size());
     for (size_t k = 0; k < values.size(); ++k) {
       EXPECT_TRUE(values[k].exact) << k;

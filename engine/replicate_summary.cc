@@ -1,35 +1,15 @@
 #include "replicate_summary.h"
 
 #include <algorithm>
-#include <cmath>
-
-double percentile(std::vector<double> values, double p) {
-  // A value that is no number (a percentage of a zero V(S)) leaves no order.
-  for (const double v : values) {
-    if (std::isnan(v)) return v;
-  }
-  std::sort(values.begin(), values.end());
-  const double h = static_cast<double>(values.size() - 1) * p;
-  const double below = std::floor(h);
-  const auto k = static_cast<size_t>(below);
-  if (k + 1 >= values.size()) return values.back();
-  return values[k] + (h - below) * (values[k + 1] - values[k]);
-}
 
 value_summary summarize(const std::vector<double>& values) {
+  running_moments moments;
+  for (const double v : values) moments.add(v);
   value_summary s;
-  const auto n = static_cast<double>(values.size());
-  // Summed as differences from the first value, so that equal values give
-  // that value and a deviation of zero exactly.
-  const double first = values.front();
-  double sum = 0.0;
-  for (const double v : values) sum += v - first;
-  s.mean = first + sum / n;
-  double squares = 0.0;
-  for (const double v : values) squares += (v - s.mean) * (v - s.mean);
-  s.sd = std::sqrt(squares / (n - 1.0));
-  s.low = percentile(values, interval_low);
-  s.high = percentile(values, interval_high);
+  s.mean = moments.mean();
+  s.sd = moments.deviation();
+  s.low = quantile(values, interval_low);
+  s.high = quantile(values, interval_high);
   return s;
 }
 
@@ -54,19 +34,6 @@ interval_summary summarize(const std::vector<value_interval>& values) {
   return s;
 }
 
-std::vector<int32_t> ranks_largest_first(const std::vector<double>& values) {
-  std::vector<size_t> order(values.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return values[a] > values[b]; });
-  std::vector<int32_t> ranks(values.size(), 1);
-  for (size_t k = 1; k < order.size(); ++k) {
-    const bool tied = values[order[k]] == values[order[k - 1]];
-    ranks[order[k]] = tied ? ranks[order[k - 1]] : static_cast<int32_t>(k + 1);
-  }
-  return ranks;
-}
-
 std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>>& ranks) {
   const size_t items = ranks.front().size();
   std::vector<rank_summary> out(items);
@@ -75,8 +42,8 @@ std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>
     for (size_t r = 0; r < ranks.size(); ++r) column[r] = ranks[r][i];
     out[i].best = static_cast<int32_t>(*std::min_element(column.begin(), column.end()));
     out[i].worst = static_cast<int32_t>(*std::max_element(column.begin(), column.end()));
-    out[i].low = percentile(column, interval_low);
-    out[i].high = percentile(column, interval_high);
+    out[i].low = quantile(column, interval_low);
+    out[i].high = quantile(column, interval_high);
   }
   return out;
 }
@@ -118,12 +85,12 @@ contribution_summary summarize_contributions(const contribution_table& main,
     s.loss.push_back(summarize(loss));
     s.percent.push_back(summarize(percent));
   }
-  s.rank = ranks_largest_first(main.dv);
+  s.rank = ranks_sharing_ties(main.dv);
   std::vector<std::vector<int32_t>> ranks;
   std::vector<double> middles(rows);
   for (const contribution_table& t : replicates) {
     for (size_t k = 0; k < rows; ++k) middles[k] = middle(row_value(t, k, false));
-    ranks.push_back(ranks_largest_first(middles));
+    ranks.push_back(ranks_sharing_ties(middles));
   }
   s.ranks = summarize_ranks(ranks);
   return s;

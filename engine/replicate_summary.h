@@ -1,6 +1,7 @@
 // Figures over the replicates of a set: mean, standard deviation, the
-// points of a percentile interval and the ranks of items by a value. No
-// file and no console: the programs print what they take from here.
+// points of a quantile interval and the ranks of items by a value
+// (statistics.h). No file and no console: the programs print what they
+// take from here.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,7 @@
 #include <vector>
 
 #include "result_tables.h"
-
-// The p-quantile (0 <= p <= 1) as R's quantile() computes it by default
-// (type 7): the sorted values x[0] <= ... <= x[n-1], h = (n - 1) p, and
-// x[floor h] + (h - floor h) (x[floor h + 1] - x[floor h]). REQUIRES: at
-// least one value.
-double percentile(std::vector<double> values, double p);
+#include "statistics.h"
 
 // The points of the interval every program reports: 2.5 % and 97.5 %.
 constexpr double interval_low = 0.025;
@@ -47,11 +43,6 @@ struct interval_summary {
 // REQUIRES: at least two values.
 interval_summary summarize(const std::vector<value_interval>& values);
 
-// Ranks by value, largest first (rank 1): each item's rank is one more
-// than the number of items whose value is strictly larger, so that tied
-// items share the best rank among them (1, 2, 2, 4).
-std::vector<int32_t> ranks_largest_first(const std::vector<double>& values);
-
 struct rank_summary {
   int32_t best = 0;   // the smallest rank met
   int32_t worst = 0;  // the largest
@@ -65,7 +56,7 @@ std::vector<rank_summary> summarize_ranks(const std::vector<std::vector<int32_t>
 
 // What divdrop and divpool report over the replicates: V(S), and per row
 // of the main matrix's table its loss dV, the loss in percent and its rank
-// by loss (largest first). A replicate stopped by its time limit gives its
+// by loss (largest first, ties sharing a rank). A replicate stopped by its time limit gives its
 // rows between two ends: they enter by both ends, and the ranks by the
 // middles of the losses.
 struct contribution_summary {

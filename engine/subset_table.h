@@ -1,12 +1,11 @@
 // The memo's tables: the subsets of one size, each held in a slot of an
 // open-addressing table on the masks themselves, so that a subset's slot is
-// its index and a probe reads one cache line. Bits of a word above the
-// set's elements may carry a tag of the subset's own, which no comparison
-// sees. Slots come in buckets of one
-// cache line (8 masks); a probe starts at the bucket of the mask's hash,
-// goes on to the next one while a bucket is full, and stops at the mask or
-// at the first empty word (0, which no subset of two elements is). Every
-// block is charged to a budget before it is allocated.
+// its index and a probe reads one cache line. Bits of a word above the set's
+// elements may carry a tag of the subset's own, which no comparison sees.
+// Slots come in buckets of one cache line (8 masks); a probe starts at the
+// bucket of the mask's hash, goes on to the next one while a bucket is full,
+// and stops at the mask or at the first empty word (0, which no subset of two
+// elements is). Every block is charged to a budget before it is allocated.
 #pragma once
 
 #include <cstddef>
