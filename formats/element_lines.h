@@ -42,4 +42,3 @@ using element_line_parser =
 // the file, the line and the defect.
 int32_t read_element_lines(const std::string& file_name, const element_names& names,
                            const element_lines_form& form, const element_line_parser& parse);
-

@@ -71,7 +71,6 @@ int thread_count_of(unsigned hardware) {
   return static_cast<int>(std::min(static_cast<int64_t>(std::max(1u, hardware)), most_threads));
 }
 
-
 const memory_facts& memory_facts_at_start() {
   static const memory_facts facts = read_memory_facts();
   return facts;
