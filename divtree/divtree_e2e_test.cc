@@ -856,6 +856,21 @@ std::vector<int32_t> newick_leaves(const std::string& text) {
   return leaves;
 }
 
+// Killed during its search, a run leaves no file in its folder: the report's
+// new file is made only once the search has ended.
+TEST(divtree, a_run_killed_during_its_search_leaves_no_file) {
+  // The wrapper would get the signal.
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "run under a wrapper";
+  std::mt19937_64 random(31);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 40, random)));
+  const program_run run =
+      run_signalled_after_line(binary, {"--exact", "--threads=2", "--memory=64M", "m.txt"},
+                               dir.path(), "Calculating by pruned search", SIGKILL);
+  EXPECT_EQ(run.status, -1) << run.out;
+  EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"m.txt"});
+}
+
 // Stopped at its time limit, at Ctrl-C or at SIGTERM (sent once the error
 // stream says the pruned search took over), a run on a set it cannot finish
 // prints and writes a path of the set, its leaf order and its tree, with

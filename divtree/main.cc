@@ -120,12 +120,10 @@ int run(started_run& run, const divtree_files& outputs) {
   const bool interactive = run.interactive;
   const element_names& names = run.names;
   pair_list& list = run.list;
-  // The report's new file is made before the search, so that a report that
-  // cannot be written ends the run at once; it replaces an earlier report
-  // only once it is whole, so a calculation stopped by the memory limit
-  // leaves that report as it was.
-  report_file report;
-  if (open_tree_report(report) != 0) return end_run(interactive, 1);
+  // A report that cannot be written ends the run before the search; the
+  // report replaces an earlier one only once it is whole, so a calculation
+  // stopped by the memory limit leaves that report as it was.
+  if (probe_tree_report() != 0) return end_run(interactive, 1);
 
   path_table best;
   path_table current;
@@ -136,6 +134,8 @@ int run(started_run& run, const divtree_files& outputs) {
   const exact_path answer =
       find_best_path(list, run.options->has("exact"), run.settings, best, current);
   const std::time_t end = std::time(nullptr);
+  report_file report;
+  if (open_tree_report(report) != 0) return end_run(interactive, 1);
   write_distance_table(report, list, names);
 
   const std::vector<int32_t> leaves = leaf_order(best);

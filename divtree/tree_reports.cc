@@ -26,6 +26,8 @@ void print_path_table(const path_table& best) {
   flush_console();
 }
 
+int32_t probe_tree_report() { return report_file().probe(tree_report_name); }
+
 int32_t open_tree_report(report_file& report) { return report.open(tree_report_name); }
 
 void write_distance_table(report_file& report, const pair_list& list, const element_names& names) {

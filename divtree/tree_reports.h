@@ -15,9 +15,14 @@ constexpr const char* tree_report_name = "divtree_output.txt";
 // One line per step: representative, (link), distance, cumulated, 1-based.
 void print_path_table(const path_table& best);
 
-// Opens the report before the search, so that a report that cannot be
-// written ends the run before the search begins. Returns 1 after reporting
-// the error.
+// Whether the report can be written, asked before the search, so that a
+// report that cannot be written ends the run before the search begins; no
+// file of it stays while the search runs. Returns 1 after reporting the
+// error.
+int32_t probe_tree_report();
+
+// Opens the report once the search has ended. Returns 1 after reporting the
+// error.
 int32_t open_tree_report(report_file& report);
 
 // Section 1: every pair by increasing distance.

@@ -1,14 +1,18 @@
 #include "report_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "file_identity.h"
 
@@ -16,6 +20,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -31,17 +36,111 @@ int make_new_file(const char* path) {
 #endif
 }
 
+void remove_file(const std::string& path);
+
+// This host's name as a part of a file name: letters, digits, '-', '_' and
+// '.', anything else as '_'.
+std::string host_label() {
+  char name[256] = {};
+#ifdef _WIN32
+  DWORD size = sizeof name;
+  if (GetComputerNameA(name, &size) == 0) name[0] = '\0';
+#else
+  if (gethostname(name, sizeof name - 1) != 0) name[0] = '\0';
+#endif
+  std::string label;
+  for (const char* c = name; *c != '\0' && label.size() < 64; ++c) {
+    const bool plain =
+        std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '-' || *c == '_' || *c == '.';
+    label += plain ? *c : '_';
+  }
+  return label.empty() ? "host" : label;
+}
+
+unsigned long this_process() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// Whether the process `pid` of this host has ended.
+bool process_ended(unsigned long pid) {
+#ifdef _WIN32
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+#else
+  if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+// The start of the names of this host's new files of `last`:
+// ".NAME.HOST.", then the process id, a random part and ".tmp".
+std::string temporary_prefix(const std::string& last) {
+  return "." + last + "." + host_label() + ".";
+}
+
+// The process id of a new file named `prefix` PID "." 8 hex digits ".tmp",
+// or 0 for another name.
+unsigned long temporary_owner(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string rest = name.substr(prefix.size());
+  size_t k = 0;
+  unsigned long pid = 0;
+  while (k < rest.size() && k < 10 && rest[k] >= '0' && rest[k] <= '9') {
+    pid = pid * 10 + static_cast<unsigned long>(rest[k] - '0');
+    ++k;
+  }
+  if (k == 0 || rest.size() != k + 1 + 8 + 4 || rest[k] != '.' ||
+      rest.compare(k + 9, 4, ".tmp") != 0) {
+    return 0;
+  }
+  for (size_t h = k + 1; h < k + 9; ++h) {
+    if (std::isxdigit(static_cast<unsigned char>(rest[h])) == 0) return 0;
+  }
+  return pid;
+}
+
+// Removes the new files of `last` in `directory` that a process of this
+// host left when it ended before putting them in place (killed, or the
+// machine stopped).
+void remove_left_files(const std::string& directory, const std::string& last) {
+  const std::string prefix = temporary_prefix(last);
+  const std::string folder = directory.empty() ? "." : directory;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> left;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const unsigned long owner = temporary_owner(name, prefix);
+    if (owner != 0 && owner != this_process() && process_ended(owner)) left.push_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : left) remove_file(directory + name);
+}
+
 // Makes a new file of a unique name in the directory of `target` by
-// `make_new`; returns its descriptor, or -1 with errno.
+// `make_new`: ".NAME.HOST.PID.XXXXXXXX.tmp", so that a file a killed run
+// left can be told from one a running process writes. Returns its
+// descriptor, or -1 with errno.
 int create_beside(const std::string& target, std::string& temporary,
                   report_file::new_file_maker make_new) {
   static std::mt19937 random{std::random_device{}()};
   const auto [directory, last] = split_path(target);
+  remove_left_files(directory, last);
+  const std::string prefix = directory + temporary_prefix(last) + std::to_string(this_process());
   constexpr int attempts = 100;
   for (int k = 0; k < attempts; ++k) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    temporary = directory + "." + last + suffix;
+    temporary = prefix + suffix;
     const int fd = make_new(temporary.c_str());
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -238,6 +337,12 @@ int32_t report_file::open(const std::string& name) {
     return report_error(name, error);
   }
   return 0;
+}
+
+int32_t report_file::probe(const std::string& name) {
+  const int32_t status = open(name);
+  discard();
+  return status;
 }
 
 int32_t report_file::open_directly(const char* mode) {

@@ -35,6 +35,12 @@ class report_file {
   // returns 1.
   int32_t open(const std::string& name);
 
+  // Whether `name` could be opened now: its new file made and removed at
+  // once, so that a report that cannot be written is found before a long
+  // calculation and no file of it stays while the calculation runs. Returns
+  // 1 after the message open() would print.
+  int32_t probe(const std::string& name);
+
   DIV_PRINTF_FORMAT(2, 3) void print(const char* format, ...);
 
   // Puts the whole file in place. Returns 1 after reporting the first

@@ -74,19 +74,6 @@ void find_temporaries(const std::string& path, const std::string& shown,
   }
 }
 
-// The names in the directory `path`.
-std::vector<std::string> directory_names(const std::string& path) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool starts_a_windows_program(const std::string& binary) {
   std::ifstream in(binary, std::ios::binary);
   char header[2] = {};
@@ -217,6 +204,18 @@ bool has_full_device() { return !full_device_text().empty() && access("/dev/full
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> directory_names(const std::string& path) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void temp_dir::copy_in(const std::string& folder, const std::vector<std::string>& names) const {

@@ -39,6 +39,9 @@ class temp_dir {
   std::string path_;
 };
 
+// The names in the directory `path`, sorted, without "." and "..".
+std::vector<std::string> directory_names(const std::string& path);
+
 // The program under test: `built`, the one built beside the tests, unless
 // the environment variable `variable` names another (say, the same program
 // built for Windows, run through DIV_TEST_WRAPPER).
