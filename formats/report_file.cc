@@ -266,9 +266,23 @@ struct temporary_slot {
 };
 temporary_slot held_files[temporary_slots];
 
+#ifdef _WIN32
+// A closed console window, a logoff or a shutdown ends the process, and
+// Ctrl-Break does by default: the new files go first. Ctrl-C is the C
+// library's (SIGINT), passed on.
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT) remove_temporary_files();
+  return FALSE;
+}
+#endif
+
 // The slot now holding `path`, or -1 where none is free or the path is too
 // long (the file is then left to the run's own removal).
 int hold_temporary(const std::string& path) {
+#ifdef _WIN32
+  static const bool watched = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  static_cast<void>(watched);
+#endif
   if (path.size() >= temporary_path_bytes) return -1;
   for (int k = 0; k < temporary_slots; ++k) {
     int free_slot = 0;
