@@ -588,8 +588,8 @@ class basic_pruned_search<Set>::evaluation {
   // A phase: each value not found is searched by the first thread to take
   // it; threads with none left help those still searched (taking the other
   // child first at some of the first steps), and the first search to end
-  // settles the value for the phase. `attempt` makes one search of a value.
-  void run_phase(const attempt& attempt, size_t first, size_t end) {
+  // settles the value for the phase. `search_one` makes one search of a value.
+  void run_phase(const attempt& search_one, size_t first, size_t end) {
     end = std::min(end, count_);
     if (first >= end || search_.stopping_.load()) return;
     std::atomic<size_t> next{first};
@@ -624,7 +624,7 @@ class basic_pruned_search<Set>::evaluation {
           self.root_size = set_size(subsets_[r]);
           self.found = &done[r];
           try {
-            attempt(r, self);
+            search_one(r, self);
             done[r].store(true);
           } catch (const value_found&) {
           }
