@@ -68,9 +68,9 @@ uint64_t meminfo_available(const std::string& meminfo);
 // The control group that /proc/self/cgroup names for `controller`
 // ("memory", "cpu") and every group above it, from the group up, as the
 // folders of their files relative to /sys/fs/cgroup, each ending in '/'
-// but the top one's, "": in the hierarchy of cgroup v1 that holds the
-// controller, where one does, else in cgroup v2's. None when neither is
-// named.
+// (cgroup v2's top one is ""): in the hierarchy of cgroup v1 that holds
+// the controller, where one does, else in cgroup v2's. None when neither
+// is named.
 struct control_groups {
   bool v1 = false;
   std::vector<std::string> folders;
