@@ -33,6 +33,20 @@ std::string memory_option_help(uint64_t default_limit) {
          group + "\n                         (here " + approximate_size(default_limit) + ")";
 }
 
+std::string threads_option_help(int default_threads) {
+#ifdef _WIN32
+  const char* processors = "processors of this process's affinity mask";
+#else
+  const char* processors =
+      "processors this process may use: its CPU set, or fewer\n"
+      "                         where its control group's CPU quota is smaller";
+#endif
+  return std::string(
+             "threads the calculation may use; default as many as the\n"
+             "                         ") +
+         processors + " (here " + std::to_string(default_threads) + ")";
+}
+
 engine_settings default_engine_settings(const machine_defaults& machine) {
   engine_settings settings;
   settings.memory_limit = machine.memory_limit;
@@ -46,11 +60,11 @@ void add_engine_options(program_info& info) {
   // The programs' options live as long as the programs.
   static const std::string memory_help =
       memory_option_help(machine_defaults_at_start().memory_limit);
+  static const std::string threads_help = threads_option_help(machine_defaults_at_start().threads);
   info.options.insert(info.options.end(),
                       {
                           {"memory", option_value::required, "SIZE", memory_help.c_str()},
-                          {"threads", option_value::required, "N",
-                           "threads the calculation may use; default the hardware's"},
+                          {"threads", option_value::required, "N", threads_help.c_str()},
                       });
 }
 

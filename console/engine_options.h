@@ -24,6 +24,9 @@ bool error_stream_is_terminal();
 // The help text of --memory, which shows the default of this machine.
 std::string memory_option_help(uint64_t default_limit);
 
+// The help text of --threads, which shows the default of this machine.
+std::string threads_option_help(int default_threads);
+
 // Adds --memory and --threads to a program's options.
 void add_engine_options(program_info& info);
 

@@ -37,29 +37,49 @@ TEST(engine_options, help_shows_the_default_of_this_machine) {
   }
 }
 
+TEST(engine_options, threads_help_shows_the_default_of_this_machine) {
+#ifdef _WIN32
+  const std::string processors = "processors of this process's affinity mask";
+#else
+  const std::string processors =
+      "processors this process may use: its CPU set, or fewer\n"
+      "                         where its control group's CPU quota is smaller";
+#endif
+  for (const int threads : {1, 4, 1024}) {
+    EXPECT_EQ(threads_option_help(threads),
+              "threads the calculation may use; default as many as the\n"
+              "                         " +
+                  processors + " (here " + std::to_string(threads) + ")");
+  }
+}
+
 // The settings a run starts from are the machine's defaults, whatever the
 // machine tells.
 TEST(engine_options, a_run_starts_from_the_machine_s_defaults) {
   const struct {
     const char* what;
     memory_facts facts;
-    unsigned hardware_threads;
+    processor_facts processors;
     uint64_t limit;
     int threads;
   } cases[] = {
-      {"a desktop: half its memory", {32 * gib, 20 * gib, 0}, 8, 16 * gib, 8},
-      {"a container: its group's limit", {256 * gib, 200 * gib, 2 * gib + 123}, 64, 2 * gib, 64},
+      {"a desktop: half its memory", {32 * gib, 20 * gib, 0}, {8, 8, 0}, 16 * gib, 8},
+      {"a container: its group's limit and quota",
+       {256 * gib, 200 * gib, 2 * gib + 123},
+       {64, 64, 4},
+       2 * gib,
+       4},
       {"a busy machine: what is available",
        {64 * gib, 5 * gib + 3 * mib + 7, 0},
-       2048,
+       {2048, 2048, 0},
        5 * gib + 3 * mib,
        1024},
-      {"a system that tells nothing", {0, 0, 0}, 0, 4 * gib, 1},
+      {"a cluster job: its CPU set", {64 * gib, 60 * gib, 0}, {64, 4, 0}, 32 * gib, 4},
+      {"a system that tells nothing", {0, 0, 0}, {0, 0, 0}, 4 * gib, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const engine_settings settings =
-        default_engine_settings(defaults_of(c.facts, c.hardware_threads));
+    const engine_settings settings = default_engine_settings(defaults_of(c.facts, c.processors));
     EXPECT_EQ(settings.memory_limit, c.limit);
     EXPECT_EQ(settings.threads, c.threads);
   }

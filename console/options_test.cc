@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine_options.h"
 #include "engine_settings.h"
+#include "machine_facts.h"
 
 namespace {
 
@@ -116,11 +116,8 @@ TEST(options, engine_settings_from_the_command_line) {
     return std::make_pair(status, err);
   };
   engine_settings settings = default_engine_settings();
-  // The hardware's threads, as --help says, on a machine that tells them.
-  const unsigned hardware = std::thread::hardware_concurrency();
-  if (hardware != 0 && hardware <= 1024) {
-    EXPECT_EQ(settings.threads, static_cast<int>(hardware));
-  }
+  // The processors this process may use, as --help says.
+  EXPECT_EQ(settings.threads, machine_defaults_at_start().threads);
   EXPECT_GE(settings.memory_limit, uint64_t{1} << 20);
   EXPECT_EQ(read({"--memory=2G", "--threads=3"}, settings).first, 0);
   EXPECT_EQ(settings.memory_limit, uint64_t{2} << 30);

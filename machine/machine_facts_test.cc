@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
 
 constexpr uint64_t mib = uint64_t{1} << 20;
@@ -137,13 +141,128 @@ TEST(machine_facts, default_limit_is_the_smallest_bound) {
   for (const auto& c : cases) EXPECT_EQ(default_memory_limit(c.facts), c.limit) << c.what;
 }
 
-TEST(machine_facts, threads_are_the_hardware_s_within_bounds) {
+TEST(machine_facts, threads_are_the_processors_the_process_may_use) {
   const struct {
-    unsigned hardware;
+    const char* what;
+    processor_facts facts;
     int threads;
-  } cases[] = {{0, 1}, {1, 1}, {16, 16}, {1024, 1024}, {1025, 1024}, {4096, 1024}};
-  for (const auto& c : cases) EXPECT_EQ(thread_count_of(c.hardware), c.threads) << c.hardware;
+  } cases[] = {
+      {"a desktop: its CPU set is the hardware", {16, 16, 0}, 16},
+      {"a job given 4 of 64 cores", {64, 4, 0}, 4},
+      {"a quota below the CPU set", {64, 64, 3}, 3},
+      {"a CPU set smaller than the quota", {64, 2, 8}, 2},
+      {"a quota larger than the machine", {8, 8, 100}, 8},
+      {"no CPU set told: the hardware's", {12, 0, 0}, 12},
+      {"no CPU set told, a quota", {12, 0, 5}, 5},
+      {"only the quota told", {0, 0, 6}, 6},
+      {"nothing told", {0, 0, 0}, 1},
+      {"at most most_threads", {4096, 2048, 0}, 1024},
+      {"most_threads itself", {1024, 1024, 0}, 1024},
+  };
+  for (const auto& c : cases) EXPECT_EQ(thread_count_of(c.facts), c.threads) << c.what;
 }
+
+TEST(machine_facts, reads_a_cpu_quota_rounded_up) {
+  const struct {
+    const char* text;
+    uint64_t processors;
+  } cases[] = {
+      {"400000 100000\n", 4},
+      {"150000 100000\n", 2},
+      {"100001 100000", 2},
+      {"50000 100000\n", 1},
+      {"1000 100000\n", 1},
+      {"max 100000\n", 0},
+      // cgroup v1's quota and period read as one line; -1 is no quota.
+      {"-1 100000", 0},
+      {"200000 0\n", 0},
+      {"200000\n", 0},
+      {"", 0},
+      {"200000 100000 5\n", 0},
+      {"99999999999999999999 100000\n", 0},
+      {"18446744073709551615 1", uint64_t{18446744073709551615u}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cpu_quota_processors(c.text), c.processors) << c.text;
+  }
+}
+
+TEST(machine_facts, the_cpu_quota_is_the_smallest_of_the_nested_groups) {
+  const char* const v2 = "0::/batch.slice/job-42.scope\n";
+  const std::string top = "/sys/fs/cgroup/cpu.max";
+  const std::string middle = "/sys/fs/cgroup/batch.slice/cpu.max";
+  const std::string own = "/sys/fs/cgroup/batch.slice/job-42.scope/cpu.max";
+  const std::string v1_self = "5:cpuset:/slurm/job42\n3:cpu,cpuacct:/slurm/job42\n0::/\n";
+  const std::string v1_own = "/sys/fs/cgroup/cpu,cpuacct/slurm/job42/";
+  const std::string v1_middle = "/sys/fs/cgroup/cpu,cpuacct/slurm/";
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+    uint64_t processors;
+  } cases[] = {
+      {"the group's own quota is the smallest",
+       {{own, "200000 100000\n"}, {middle, "800000 100000\n"}, {top, "max 100000\n"}},
+       2},
+      {"a group above holds less than the group's own",
+       {{own, "max 100000\n"}, {middle, "250000 100000\n"}, {top, "max 100000\n"}},
+       3},
+      {"periods differ from group to group",
+       {{own, "300000 50000\n"}, {middle, "500000 100000\n"}},
+       5},
+      {"no group has a quota",
+       {{own, "max 100000\n"}, {middle, "max 100000\n"}, {top, "max 100000\n"}},
+       0},
+      {"files that cannot be read", {{middle, "150000 100000\n"}}, 2},
+      {"cgroup v1's hierarchy of cpu and cpuacct",
+       {{"/proc/self/cgroup", v1_self},
+        {v1_own + "cpu.cfs_quota_us", "-1\n"},
+        {v1_own + "cpu.cfs_period_us", "100000\n"},
+        {v1_middle + "cpu.cfs_quota_us", "350000\n"},
+        {v1_middle + "cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"},
+        {top, "100000 100000\n"}},
+       4},
+      {"cgroup v1's quota without its period",
+       {{"/proc/self/cgroup", v1_self}, {v1_own + "cpu.cfs_quota_us", "200000\n"}},
+       0},
+      {"no CPU group: a cpuset hierarchy is not the cpu one",
+       {{"/proc/self/cgroup", "5:cpuset:/x\n4:memory:/x\n"},
+        {"/sys/fs/cgroup/cpuset/x/cpu.cfs_quota_us", "100000\n"},
+        {"/sys/fs/cgroup/cpuset/x/cpu.cfs_period_us", "100000\n"},
+        {top, "100000 100000\n"}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> files = c.files;
+    files.emplace("/proc/self/cgroup", v2);  // where the case names none
+    const auto read = [&](const std::string& path) {
+      const auto found = files.find(path);
+      return found == files.end() ? std::string() : found->second;
+    };
+    EXPECT_EQ(group_cpu_quota(read), c.processors);
+  }
+}
+
+#ifdef __linux__
+// The system's own answer, on a thread held to one processor of its set.
+TEST(machine_facts, counts_the_processors_of_the_cpu_set) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const uint64_t all = cpu_set_processors();
+  EXPECT_EQ(all, static_cast<uint64_t>(CPU_COUNT(&before)));
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const uint64_t held = cpu_set_processors();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(held, 1u);
+}
+#endif
 
 TEST(machine_facts, the_suggested_limit_is_twice_the_one_passed_and_at_least_32m) {
   const struct {

@@ -31,7 +31,10 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     control group's limit (the job's on Windows), as they stand at the first
     call of the session.}
   \item{threads}{the threads the exact calculation may use (1 to 1024), as
-    the programs' \option{--threads}; \code{NULL} takes the hardware's.
+    the programs' \option{--threads}; \code{NULL} takes their default: as
+    many as the processors the R process may use, those of its CPU set (its
+    affinity mask on Windows) or fewer where its control group's CPU quota
+    is smaller, as they stand at the first call of the session.
     The value does not depend on it.}
   \item{paths}{the number of random paths of an estimate.}
   \item{seed}{the seed of the random paths (0 to 2^32 - 1); \code{NULL}
