@@ -63,8 +63,8 @@ void add_engine_options(program_info& info) {
   static const std::string threads_help = threads_option_help(machine_defaults_at_start().threads);
   info.options.insert(info.options.end(),
                       {
-                          {"memory", option_value::required, "SIZE", memory_help.c_str()},
-                          {"threads", option_value::required, "N", threads_help.c_str()},
+                          {"memory", option_value::required, "SIZE", memory_help.c_str(), true},
+                          {"threads", option_value::required, "N", threads_help.c_str(), true},
                       });
 }
 
@@ -78,12 +78,11 @@ void add_time_limit_option(program_info& info, const char* help) {
 }
 
 std::optional<double> parse_duration(const std::string& text) {
-  // Digits and a point only, from a digit on: no sign, blank, exponent or
-  // hexadecimal form; then the unit.
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  const size_t unit_at = text.find_first_not_of("0123456789.");
-  const std::optional<double> number = decimal_number(text.substr(0, unit_at));
-  const std::string unit = unit_at == std::string::npos ? "" : text.substr(unit_at);
+  // A number as every option writes one, then the unit.
+  const size_t unit_at = written_number_length(text);
+  std::string fault;
+  const std::optional<double> number = written_number(text.substr(0, unit_at), fault);
+  const std::string unit = text.substr(unit_at);
   double scale = 0.0;
   if (unit.empty() || unit == "s") {
     scale = 1.0;

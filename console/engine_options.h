@@ -40,7 +40,8 @@ int32_t read_engine_settings(const program_info& info, const parsed_options& opt
 // every value found exactly and the others between two bounds.
 void add_time_limit_option(program_info& info, const char* help = nullptr);
 
-// Seconds of a duration: a number, with s, m or h (seconds by default).
+// Seconds of a duration: a number as written_number takes it, then s, m
+// or h (seconds without), above 0 and below 10^9 seconds.
 std::optional<double> parse_duration(const std::string& text);
 
 // Reads the duration of option `name` ("time-limit") into `seconds`, left

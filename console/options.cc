@@ -1,6 +1,5 @@
 #include "options.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "text_input.h"
@@ -40,9 +39,19 @@ void print_help(const program_info& info) {
     if (option.value == option_value::required) form += std::string("=") + option.value_name;
     line(form, option.help);
   }
+  std::string repeatable;
+  for (const option_definition& option : info.options) {
+    if (!option.last_wins) continue;
+    if (!repeatable.empty()) repeatable += " and ";
+    repeatable += std::string("--") + option.name;
+  }
   line("--help", "print this help and exit");
   line("--version", "print the version and exit");
   line("--", "end the options: a file name may then begin with --");
+  if (!repeatable.empty()) {
+    std::printf("\nAn option given twice is refused, except %s: the last one counts.\n",
+                repeatable.c_str());
+  }
 }
 
 const option_definition* find_option(const program_info& info, const std::string& name) {
@@ -125,6 +134,10 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
       value = argv[++k];
     }
     if (option->value == option_value::optional && !value) file_missing = name;
+    if (parsed.values_.count(name) != 0 && !option->last_wins) {
+      report_bad_option(info, "option '--" + name + "' given twice: it is taken once");
+      return options_failed;
+    }
     parsed.values_[name] = value;
   }
   if (help) {
@@ -165,14 +178,30 @@ int32_t read_file_option(const program_info& info, const parsed_options& options
   return 0;
 }
 
+int32_t refuse_without(const program_info& info, const parsed_options& options, const char* name,
+                       const std::vector<const char*>& needed) {
+  if (!options.has(name)) return 0;
+  std::string missing;
+  for (const char* other : needed) {
+    if (options.has(other)) continue;
+    if (!missing.empty()) missing += " and ";
+    missing += std::string("--") + other;
+  }
+  if (missing.empty()) return 0;
+  report_bad_option(info, std::string("--") + name + " needs " + missing);
+  return 1;
+}
+
 int32_t read_amount_option(const program_info& info, const parsed_options& options,
                            const char* name, const char* what, double& number) {
   if (!options.has(name)) return 0;
   const std::string text = options.value(name).value_or("");
-  const std::optional<double> value = decimal_number(text);
-  if (!value || !std::isfinite(*value) || !(*value >= 0)) {
-    report_bad_option(info, "invalid " + std::string(what) + " '" + text + "' for --" + name +
-                                " (a finite number of at least 0)");
+  std::string fault;
+  const std::optional<double> value = written_number(text, fault);
+  if (!value || !(*value >= 0)) {
+    const std::string why = value ? "" : ": it " + fault;
+    report_bad_option(info, "invalid " + std::string(what) + " '" + shown_word(text) + "' for --" +
+                                name + why + " (a finite number of at least 0)");
     return 1;
   }
   number = *value;

@@ -28,6 +28,9 @@ struct option_definition {
   option_value value;
   const char* value_name;  // shown in the help text, e.g. "SIZE"; empty for none
   const char* help;
+  // Given again, the last counts (wrappers add --threads and --memory to a
+  // command line that may hold them); any other option is refused twice.
+  bool last_wins = false;
 };
 
 // What a program accepts; the suite's --help and --version are implied.
@@ -71,15 +74,22 @@ int32_t parse_options(int argc, char** argv, const program_info& info, parsed_op
 // the message, then the usage line, on the error stream.
 void report_bad_option(const program_info& info, const std::string& message);
 
+// Refuses option `name`, when given, without each of `needed` (as
+// {"exact"}): without them it would do nothing. Returns 1 after reporting
+// "--name needs --exact" as a bad option.
+int32_t refuse_without(const program_info& info, const parsed_options& options, const char* name,
+                       const std::vector<const char*>& needed);
+
 // Reads --name, when given, as a count in [low, high] into `count`. Returns
 // 1 after reporting a bad value ("invalid <what> '...' for --name (low to
 // high)").
 int32_t read_count_option(const program_info& info, const parsed_options& options, const char* name,
                           int64_t low, int64_t high, const char* what, int64_t& count);
 
-// Reads --name, when given, as a finite number of at least 0 into `number`.
-// Returns 1 after reporting a bad value ("invalid <what> '...' for --name
-// (a finite number of at least 0)").
+// Reads --name, when given, as a finite number of at least 0 (a
+// written_number) into `number`. Returns 1 after reporting a bad value
+// ("invalid <what> '...' for --name: it is not a number written as ... (a
+// finite number of at least 0)").
 int32_t read_amount_option(const program_info& info, const parsed_options& options,
                            const char* name, const char* what, double& number);
 

@@ -16,7 +16,7 @@ const program_info info{"prog",
                         "Does things.",
                         {{"exact", option_value::none, "", "exact"},
                          {"svg", option_value::optional, "FILE", "chart"},
-                         {"memory", option_value::required, "SIZE", "limit"}}};
+                         {"memory", option_value::required, "SIZE", "limit", true}}};
 
 struct parse_result {
   int32_t outcome;
@@ -95,9 +95,63 @@ TEST(options, values) {
   EXPECT_TRUE(got.options.has("svg"));
   EXPECT_EQ(got.options.value("svg"), std::nullopt);
   EXPECT_EQ(got.options.value("memory"), std::optional<std::string>("1K"));
-  got = parse({"--svg=", "--svg=b.svg"});  // the last one counts
-  EXPECT_EQ(got.options.value("svg"), std::optional<std::string>("b.svg"));
+  got = parse({"--memory=1K", "--memory", "2K", "f"});  // the last one counts
+  ASSERT_EQ(got.outcome, options_ok);
+  EXPECT_EQ(got.options.value("memory"), std::optional<std::string>("2K"));
   EXPECT_FALSE(got.options.has("exact"));
+}
+
+// An option given twice is refused, whichever value it had, unless its last
+// counts; the help says which do.
+TEST(options, twice_is_refused_but_where_the_last_counts) {
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"--svg=", "--svg=b.svg", "f"}, {"--svg", "--svg", "f"}, {"--exact", "--exact", "f"}}) {
+    std::vector<std::string> args = {"prog"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& w : args) argv.push_back(w.data());
+    parsed_options options;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse_options(static_cast<int>(argv.size()), argv.data(), info, options),
+              options_failed);
+    const std::string name = words[0].substr(0, words[0].find('='));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "prog: option '" + name +
+                  "' given twice: it is taken once\n"
+                  "Usage: prog [OPTION]... [FILE]\n"
+                  "Try 'prog --help' for more information.\n");
+  }
+  std::string help_word = "--help";
+  std::vector<char*> argv = {const_cast<char*>("prog"), help_word.data()};
+  parsed_options options;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(parse_options(2, argv.data(), info, options), options_answered);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "\nAn option given twice is refused, except --memory: the last one counts.\n"),
+            std::string::npos);
+}
+
+TEST(options, one_that_needs_another_is_refused_without_it) {
+  struct row {
+    std::vector<std::string> words;
+    std::vector<const char*> needed;
+    const char* err;
+  };
+  const row rows[] = {
+      {{"--svg", "f"}, {"exact"}, "prog: --svg needs --exact\n"},
+      {{"--svg", "--exact", "f"}, {"exact"}, ""},
+      {{"--svg", "f"}, {"exact", "memory"}, "prog: --svg needs --exact and --memory\n"},
+      {{"--memory=1K", "--svg", "f"}, {"exact", "memory"}, "prog: --svg needs --exact\n"},
+      {{"f"}, {"exact"}, ""},  // without the option, nothing is needed
+  };
+  for (const row& r : rows) {
+    parse_result got = parse(r.words);
+    ASSERT_EQ(got.outcome, options_ok);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(refuse_without(info, got.options, "svg", r.needed), *r.err == '\0' ? 0 : 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), r.err);
+  }
 }
 
 TEST(options, engine_settings_from_the_command_line) {

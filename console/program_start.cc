@@ -40,7 +40,9 @@ int start(const program_info& info, const program_steps& steps, started_run& run
   run.replicate_time_limit = run.settings.time_limit;
   if (read_duration_option(info, options, "replicate-time-limit", run.replicate_time_limit) != 0 ||
       read_file_option(info, options, "replicates", "", replicates_file) != 0 ||
-      (steps.read_options && steps.read_options(options) != 0)) {
+      (steps.read_options && steps.read_options(options) != 0) ||
+      refuse_without(info, options, "time-limit", {"exact"}) != 0 ||
+      refuse_without(info, options, "replicate-time-limit", {"exact", "replicates"}) != 0) {
     return end_run(false, 1);
   }
   if (get_input_name(run.argc, run.argv, steps.name, run.file_name) != 0) {

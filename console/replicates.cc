@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -12,6 +13,7 @@
 #include "element_lines.h"
 #include "engine_options.h"
 #include "progress.h"
+#include "text_input.h"
 
 void add_replicate_time_limit_option(program_info& info, const char* help) {
   info.options.push_back({"replicate-time-limit", option_value::required, "DURATION", help});
@@ -52,7 +54,7 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
                         const matrix_refusal& refuse, std::vector<distance_matrix>& replicates) {
   std::vector<named_matrix> read;
-  const int32_t status = read_matrices(file_name, read, limit);
+  const int32_t status = read_matrices(file_name, read, limit, names.size());
   flush_console();
   if (status != 0) return 1;
   if (read.size() < 2) {
@@ -67,21 +69,24 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
   for (size_t k = 0; k < read.size(); ++k) {
     const named_matrix& m = read[k];
     const std::string prefix = "replicate " + std::to_string(k + 1) + ": ";
-    if (m.matrix.dimension != names.size()) {
-      std::printf("%sError: the matrix dimension is %d, not %d as in the matrix file!\n",
-                  prefix.c_str(), m.matrix.dimension, names.size());
-      flush_console();
-      return 1;
-    }
     std::map<std::string, size_t> taken;
     std::vector<int32_t> order(static_cast<size_t>(names.size()));
     for (int32_t row = 0; row < m.names.size(); ++row) {
       const std::string& name = m.names.slots[static_cast<size_t>(row)];
       const auto found = rows_of.find(name);
       size_t& used = taken[name];
-      if (found == rows_of.end() || used == found->second.size()) {
-        std::printf("%sError: the name %s is not one of the matrix file's names!\n", prefix.c_str(),
-                    name.c_str());
+      if (found == rows_of.end()) {
+        std::printf("%sError: the name %s in line %d is not one of the matrix file's names!\n",
+                    prefix.c_str(), shown_word(name).c_str(), row + 1);
+        flush_console();
+        return 1;
+      }
+      if (used == found->second.size()) {
+        std::printf(
+            "%sError: the name %s in line %d stands more often than in the matrix file, which "
+            "holds it %s!\n",
+            prefix.c_str(), shown_word(name).c_str(), row + 1,
+            used == 1 ? "once" : (std::to_string(used) + " times").c_str());
         flush_console();
         return 1;
       }
@@ -155,13 +160,17 @@ namespace {
 
 // A figure of the summary on the console: its value, or "between L and U"
 // where some replicate left it between two ends.
+// A figure that is no number (a percentage of a replicate whose V(S) is 0)
+// reads NA, as in the report.
 std::string console_figure(const char* format, double lower, double upper, bool bounded) {
-  char text[400];  // the widest double in %lf
-  std::snprintf(text, sizeof text, format, lower);
-  if (!bounded) return text;
-  char high[400];
-  std::snprintf(high, sizeof high, format, upper);
-  return std::string("between ") + text + " and " + high;
+  const auto figure = [format](double value) -> std::string {
+    if (std::isnan(value)) return "NA";
+    char text[400];  // the widest double in %lf
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  };
+  if (!bounded) return figure(lower);
+  return "between " + figure(lower) + " and " + figure(upper);
 }
 
 // Mean and points "M, sd S, L to H", or in percent "M percent, L to H".

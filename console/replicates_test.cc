@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 element_names names_of(std::vector<std::string> slots) { return element_names{std::move(slots)}; }
 
 struct read_outcome {
@@ -43,10 +45,24 @@ TEST(read_replicates, refuses_what_does_not_match_the_matrix_file) {
       {"one matrix", abc, "holds 1 matrix; at least 2 are needed!\n"},
       {"another dimension", abc + "2\nA 0 1\nB 1 0\n",
        "replicate 2: Error: the matrix dimension is 2, not 3 as in the matrix file!\n"},
+      // Judged before any memory is asked for, however large.
+      {"another dimension, beyond 64 bits", abc + "+99999999999999999999\nA",
+       "replicate 2: Error: the matrix dimension is +99999999999999999999, not 3 as in the "
+       "matrix file!\n"},
+      {"another dimension, beyond 32 bits", abc + "3000000000\nA",
+       "replicate 2: Error: the matrix dimension is 3000000000, not 3 as in the matrix file!\n"},
+      {"a dimension below 2", abc + "-1\nA",
+       "replicate 2: Error: the matrix dimension is -1, not 3 as in the matrix file!\n"},
+      {"a byte-order mark cut short", abc + "\xEF\xBB" + abc,
+       "replicate 2: Error: the matrix dimension is not correct!\n"},
       {"another name", abc + abc + "3\nA 0 1 2\nX 1 0 3\nC 2 3 0\n",
-       "replicate 3: Error: the name X is not one of the matrix file's names!\n"},
+       "replicate 3: Error: the name X in line 2 is not one of the matrix file's names!\n"},
+      // The whole name, not the name printing would stop at.
+      {"a name with a zero byte", abc + "3\nA 0 1 2\nB\0x 1 0 3\nC 2 3 0\n"s,
+       "replicate 2: Error: the name B\\0x in line 2 is not one of the matrix file's names!\n"},
       {"a name twice", abc + "3\nA 0 1 2\nB 1 0 3\nA 2 3 0\n",
-       "replicate 2: Error: the name A is not one of the matrix file's names!\n"},
+       "replicate 2: Error: the name A in line 3 stands more often than in the matrix file, which "
+       "holds it once!\n"},
       {"a defect of the reader", abc + "3\nA 0 1 2\nB 1 0 3\nC 2 3\n",
        "replicate 2: Problems by reading the matrix: line 3 column 3!\n"},
   };
@@ -70,6 +86,25 @@ TEST(read_replicates, refuses_what_does_not_match_the_matrix_file) {
                                          });
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "replicate 1: no!\n");
+  // A directory opens where the C library lets it, but does not read.
+  temp_dir dir;
+  testing::internal::CaptureStdout();
+  std::vector<distance_matrix> replicates;
+  EXPECT_EQ(read_replicates(dir.path(), names_of({"A", "B", "C"}), max_name_length, {}, replicates),
+            1);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("holds 0 matrices"), std::string::npos) << out;
+  EXPECT_NE(out.find(dir.path()), std::string::npos) << out;
+}
+
+// Files joined with cat keep the byte-order mark each began with.
+TEST(read_replicates, a_mark_before_each_matrix_is_passed_over) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const read_outcome r = read_text(mark + abc + mark + abc + "\n" + mark + "\n" + abc + mark,
+                                   names_of({"A", "B", "C"}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.replicates.size(), 3u);
 }
 
 TEST(read_replicates, rows_are_matched_by_name) {

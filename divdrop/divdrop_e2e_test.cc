@@ -344,6 +344,30 @@ TEST(divdrop, options) {
       {"a bad duration of each replicate", {"--replicate-time-limit=0", "m.txt"}, "", {{"m.txt", abc}}, "",
        bad_option("invalid duration '0' for --replicate-time-limit (a number of seconds, or with s, m or h)"),
        1, {{"m_output.txt", std::nullopt}}},
+      {"a duration of the options' number form", {"--exact", "--time-limit=2.5e1s", "m.txt"}, "",
+       {{"m.txt", abc}}, abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"a hexadecimal duration", {"--exact", "--time-limit=0x10", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("invalid duration '0x10' for --time-limit (a number of seconds, or with s, m or h)"),
+       1, {{"m_output.txt", std::nullopt}}},
+      // An option that would do nothing is refused, with what it needs.
+      {"--time-limit without --exact", {"--time-limit=1", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("--time-limit needs --exact"), 1, {{"m_output.txt", std::nullopt}}},
+      {"--replicate-time-limit without --exact", {"--replicates=m.txt", "--replicate-time-limit=1", "m.txt"},
+       "", {{"m.txt", abc}}, "", bad_option("--replicate-time-limit needs --exact"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"--replicate-time-limit without --replicates", {"--exact", "--replicate-time-limit=1", "m.txt"},
+       "", {{"m.txt", abc}}, "", bad_option("--replicate-time-limit needs --replicates"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"--replicate-time-limit alone", {"--replicate-time-limit=1", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("--replicate-time-limit needs --exact and --replicates"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      // Wrappers add --threads and --memory: their last counts.
+      {"--threads and --memory twice: the last counts",
+       {"--threads=1", "--memory=1K", "--threads=2", "--memory=1G", "m.txt"}, "", {{"m.txt", abc}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}}},
+      {"any other option twice is refused", {"--svg=a.svg", "--svg=b.svg", "m.txt"}, "",
+       {{"m.txt", abc}}, "", bad_option("option '--svg' given twice: it is taken once"), 1,
+       {{"m_output.txt", std::nullopt}, {"a.svg", std::nullopt}, {"b.svg", std::nullopt}}},
       {"a memory limit too small, interactive", {"--memory=1M"}, "m.txt\n\n",
        {{"m.txt", random30}}, prompt + memory_message("1M", "32M") + quit, "", 1,
        {{"m_output.txt", std::nullopt}}},
@@ -574,8 +598,43 @@ TEST(divdrop, replicates) {
           "replicate 2: Error: the matrix dimension is 2, not 3 as in the matrix file!\n", 1,
           {{"m_output.txt", std::nullopt}}),
       row("a name that does not match", {rep, "m.txt"}, "3\nA 0 1 2\nB 1 0 3\nD 2 3 0\n" + abc,
-          "replicate 1: Error: the name D is not one of the matrix file's names!\n", 1,
+          "replicate 1: Error: the name D in line 3 is not one of the matrix file's names!\n", 1,
           {{"m_output.txt", std::nullopt}}),
+      row("a name with a zero byte: the whole name", {rep, "m.txt"},
+          abc + std::string("3\nA 0 1 2\nB\0x 1 0 3\nC 2 3 0\n", 28),
+          "replicate 2: Error: the name B\\0x in line 2 is not one of the matrix file's names!\n",
+          1, {{"m_output.txt", std::nullopt}}),
+      row("a name of 10 characters in 11 bytes, counted in bytes", {rep, "m.txt"},
+          abc + "3\nA 0 1 2\nMontb\xC3\xA9liar 1 0 3\nC 2 3 0\n",
+          "replicate 2: Error: the name in line 2 is 11 bytes long, more than 10 bytes!\n", 1,
+          {{"m_output.txt", std::nullopt}}),
+      row("a huge dimension: the wrong one, not too much memory", {rep, "m.txt"},
+          abc + "99999999999999999999\nA 0\n",
+          "replicate 2: Error: the matrix dimension is 99999999999999999999, not 3 as in the "
+          "matrix file!\n",
+          1, {{"m_output.txt", std::nullopt}}),
+      row("files joined with cat, each with its byte-order mark", {rep, "m.txt"},
+          "\xEF\xBB\xBF" + abc + "\xEF\xBB\xBF" + cab, abc_out + saved + same_out, 0,
+          {{"m_replicates.txt", same_report}}),
+      // Its V(S) of 0 makes every percentage over the replicates NA, as the
+      // report writes it.
+      row("a replicate of zeros", {rep, "m.txt"}, abc + "3\nA 0 0 0\nB 0 0 0\nC 0 0 0\n",
+          abc_out + saved + heading +
+              "Diversity of set: 2.000000, sd 2.828427, 0.100000 to 3.900000\n"
+              "Marginal diversity of A: 0.500000, sd 0.707107, 0.025000 to 0.975000; NA percent, "
+              "NA to NA; rank 3 (best 1, worst 3, 1.05 to 2.95)\n"
+              "Marginal diversity of B: 1.000000, sd 1.414214, 0.050000 to 1.950000; NA percent, "
+              "NA to NA; rank 2 (best 1, worst 2, 1.02 to 1.98)\n"
+              "Marginal diversity of C: 1.500000, sd 2.121320, 0.075000 to 2.925000; NA percent, "
+              "NA to NA; rank 1 (best 1, worst 1, 1.00 to 1.00)\n" +
+              saved_replicates,
+          0,
+          {{"m_replicates.txt",
+            header +
+                "V(S)\t4.000000\t2.000000\t2.828427\t0.100000\t3.900000\tNA\tNA\tNA\tNA\tNA\tNA\n"
+                "A\t1.000000\t0.500000\t0.707107\t0.025000\t0.975000\tNA\tNA\tNA\t3\t1\t3\n"
+                "B\t2.000000\t1.000000\t1.414214\t0.050000\t1.950000\tNA\tNA\tNA\t2\t1\t2\n"
+                "C\t3.000000\t1.500000\t2.121320\t0.075000\t2.925000\tNA\tNA\tNA\t1\t1\t1\n"}}),
       row("the replicates file is an input", {"--replicates=m_output.txt", "m.txt"}, "",
           "Error: the report m_output.txt would overwrite the input file m_output.txt!\n", 1, {}),
       row("the new report over the replicates", {"--replicates=m_replicates.txt", "m.txt"}, "",
@@ -603,6 +662,15 @@ TEST(divdrop, replicates) {
                                     same_report.substr(same_report.find("\nA\t") + 2)}}),
   };
   for (const e2e_case& c : cases) check_case(binary, c);
+  // A directory: the C library of a POSIX system opens it and fails to read
+  // it; Windows' refuses to open it, as it refuses to write there.
+  e2e_case folder = row("a replicates file that is a directory", {"--replicates=d", "m.txt"}, "",
+                        directory_text() == "Is a directory"
+                            ? "Error: the replicates file d could not be read: Is a directory!\n"
+                            : "d: " + directory_text() + "\n",
+                        1, {{"m_output.txt", std::nullopt}});
+  folder.directories = {"d"};
+  check_case(binary, folder);
   e2e_case empty = row("an empty file name", {"--replicates=", "m.txt"}, "", "", 1,
                        {{"m_output.txt", std::nullopt}});
   empty.err =
@@ -664,7 +732,6 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
       {"a replicate limit not reached: the same bytes",
        {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
        false},
-      {"without --exact no limit: the same bytes", {"--replicate-time-limit=0.000001"}, false},
   };
   for (const limit_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,18 +33,16 @@ int32_t read_conservation_options(const program_info& info, const parsed_options
                         conservation.draws) != 0) {
     return 1;
   }
+  conservation.draws_given = options.has("draws");
   if (options.has("budget")) {
     double budget = 0.0;
     if (read_amount_option(info, options, "budget", "budget", budget) != 0) return 1;
     conservation.budget = budget;
   }
-  for (const char* option : {"costs", "budget"}) {
-    if (options.has(option) && !conservation.plan_file) {
-      report_bad_option(info, std::string("--") + option + " needs --plan");
-      return 1;
-    }
-  }
-  return 0;
+  return refuse_without(info, options, "costs", {"plan"}) != 0 ||
+                 refuse_without(info, options, "budget", {"plan"}) != 0
+             ? 1
+             : 0;
 }
 
 void add_conservation_files(const conservation_options& conservation,
@@ -62,11 +60,18 @@ void add_conservation_files(const conservation_options& conservation,
 }
 
 int32_t read_conservation_inputs(const conservation_options& conservation,
-                                 const element_names& names, const std::vector<double>& loss,
+                                 const std::string& risk_file, const element_names& names,
+                                 const std::vector<double>& loss,
                                  const std::vector<risk_range>& ranges,
                                  conservation_inputs& inputs) {
   inputs.ranges = ranges;
   for (const risk_range& range : ranges) inputs.ranged = inputs.ranged || range.given;
+  if (conservation.draws_given && !inputs.ranged) {
+    std::fprintf(stderr,
+                 "divrisk: note: --draws does nothing here: the risk file %s gives no range of "
+                 "probabilities\n",
+                 risk_file.c_str());
+  }
   inputs.rules.budget = conservation.budget;
   if (conservation.costs_file &&
       read_costs(*conservation.costs_file, names, loss, inputs.rules.cost) != 0) {
@@ -114,7 +119,8 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
     outcome.drawn = true;
     outcome.spread.low = draws.low;
     outcome.spread.high = draws.high;
-    outcome.spread.note = "whiskers: 5-95 % of " + std::to_string(conservation.draws) + " draws";
+    outcome.spread.note = "whiskers: 5-95 % of " + std::to_string(conservation.draws) +
+                          (conservation.draws == 1 ? " draw" : " draws");
   }
   if (outcome.planned) {
     element_set all = 0;

@@ -18,6 +18,7 @@ struct conservation_options {
   std::optional<std::string> costs_file;
   std::optional<double> budget;
   int64_t draws = 1000;
+  bool draws_given = false;  // --draws
 };
 
 // 1 after reporting a bad value, or --costs or --budget without --plan.
@@ -35,9 +36,12 @@ struct conservation_inputs {
   plan_rules rules;
 };
 
-// The costs file, when named; 1 after its message.
+// The costs file, when named; 1 after its message. --draws over a risk
+// file `risk_file` that gives no range does nothing: a note on the error
+// stream says so (only the file tells, so the option is not refused).
 int32_t read_conservation_inputs(const conservation_options& conservation,
-                                 const element_names& names, const std::vector<double>& loss,
+                                 const std::string& risk_file, const element_names& names,
+                                 const std::vector<double>& loss,
                                  const std::vector<risk_range>& ranges,
                                  conservation_inputs& inputs);
 

@@ -333,6 +333,7 @@ conservation_plan plan_conservation(potential_source& source, const std::vector<
   std::vector<double> potential;
   double expected = source.potentials(z, potential);
   plan.start = expected;
+  plan.at_risk = std::any_of(loss.begin(), loss.end(), [](double p) { return p > 0.0; });
   const std::vector<double> first_potential = potential;
   double spent = 0.0;
   while (plan.steps.size() < most_steps) {

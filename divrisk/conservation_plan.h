@@ -75,7 +75,8 @@ struct plan_step {
 };
 
 struct conservation_plan {
-  double start = 0.0;  // E before the first step
+  double start = 0.0;    // E before the first step
+  bool at_risk = false;  // some element had z > 0: there was a step to take
   std::vector<plan_step> steps;
   // With a budget: what is left of it, and E when the same budget is spent
   // in the order of the first step's ranking, stopping as the plan does.

@@ -13,15 +13,21 @@ int32_t read_costs(const std::string& file_name, const element_names& names,
   form.file_kind = "costs";
   form.line_values = "a cost";
   form.needs_line = [&](int32_t element) { return loss[static_cast<size_t>(element)] > 0.0; };
+  // Every cumulated cost of a plan is a sum of some of them: their whole
+  // sum must be a number too.
+  double sum = 0.0;
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
-    // The word is printed as names are, up to a zero byte.
-    const std::string the_cost = std::string("the cost ") + values[0].c_str();
-    const std::optional<double> number = decimal_number(values[0]);
-    if (!number) return the_cost + " is not a number";
+    const std::string the_cost = "the cost " + shown_word(values[0]);
+    std::string fault;
+    const std::optional<double> number = written_number(values[0], fault);
+    if (!number) return the_cost + " " + fault;
     const double value = *number;
-    if (!std::isfinite(value)) return the_cost + " is not finite";
     if (!(value > 0.0)) return the_cost + " is not above 0";
     if (values.size() > 1) return std::string("unexpected text after the cost");
+    if (!std::isfinite(sum + value)) {
+      return the_cost + " takes the sum of the costs beyond the largest number (1.7e308)";
+    }
+    sum += value;
     cost[static_cast<size_t>(element)] = value;
     return std::string();
   };

@@ -74,6 +74,8 @@ TEST(read_costs, names_the_line_and_the_defect) {
   const element_names abc = names_of({"A", "B", "C"});
   const std::vector<double> at_risk = {0.5, 0.5, 0.5};
   const std::string at = "Error in the costs file costs.txt, line ";
+  const std::string not_written =
+      " is not a number written as digits with an optional point and exponent!\n";
   struct row {
     std::vector<double> loss;
     std::string text;
@@ -84,18 +86,29 @@ TEST(read_costs, names_the_line_and_the_defect) {
       {at_risk, "A\n", at + "1: a name and a cost were expected!\n"},
       {at_risk, "A 1\nD 1\n", at + "2: D is not an element of the matrix!\n"},
       {at_risk, "A 1\nB 1\nA 2\n", at + "3: A is listed twice (first in line 1)!\n"},
-      {at_risk, "A x\n", at + "1: the cost x is not a number!\n"},
-      {at_risk, "A 1,5\n", at + "1: the cost 1,5 is not a number!\n"},
-      {at_risk, std::string("A 1\0x\n", 6), at + "1: the cost 1 is not a number!\n"},
-      {at_risk, "A inf\n", at + "1: the cost inf is not finite!\n"},
-      {at_risk, "A nan\n", at + "1: the cost nan is not finite!\n"},
+      {at_risk, "A x\n", at + "1: the cost x" + not_written},
+      {at_risk, "A 1,5\n", at + "1: the cost 1,5" + not_written},
+      {at_risk, "A 0x10\n", at + "1: the cost 0x10" + not_written},
+      {at_risk, std::string("A 1\0x\n", 6), at + "1: the cost 1\\0x holds a zero byte!\n"},
+      {at_risk, std::string("A 3\0\n", 5), at + "1: the cost 3\\0 holds a zero byte!\n"},
+      {at_risk, "A inf\n", at + "1: the cost inf" + not_written},
+      {at_risk, "A nan\n", at + "1: the cost nan" + not_written},
+      {at_risk, "A 1e999\n",
+       at + "1: the cost 1e999 is too large to be held as a number, beyond 1.7e308!\n"},
+      {at_risk, "A 1e-999\n", at + "1: the cost 1e-999 is too close to 0 to be held as a number!\n"},
+      // Every cumulated cost is a sum of costs: the line whose cost takes
+      // their sum past the largest number is named.
+      {at_risk, "A 1e308\nB 1e308\nC 1\n",
+       at + "2: the cost 1e308 takes the sum of the costs beyond the largest number (1.7e308)!\n"},
+      {at_risk, "A 1e308\nB 7e307\nC 1e308\n",
+       at + "3: the cost 1e308 takes the sum of the costs beyond the largest number (1.7e308)!\n"},
       {at_risk, "A 0\n", at + "1: the cost 0 is not above 0!\n"},
       {at_risk, "A -1\n", at + "1: the cost -1 is not above 0!\n"},
       {at_risk, "A 1 2\n", at + "1: unexpected text after the cost!\n"},
       {at_risk, "A 1\nC 1\n", "Error in the costs file costs.txt: element B has no line!\n"},
       {{0.0, 0.5, 1.0}, "B 1\n", "Error in the costs file costs.txt: element C has no line!\n"},
-      // The name up to its zero byte, and the rest of the message after it.
-      {at_risk, "A\0x 1\n"s, at + "1: A is not an element of the matrix!\n"},
+      // The whole name, its zero byte shown, and the rest of the message.
+      {at_risk, "A\0x 1\n"s, at + "1: A\\0x is not an element of the matrix!\n"},
       {at_risk, "#A 1\nB 1\nC 1\n",
        "Error in the costs file costs.txt: element A has no line!\n"},
   };

@@ -444,7 +444,7 @@ TEST(divrisk, replicates) {
   EXPECT_NE(dir.read("r_replicates.txt").value_or("").find("\n" + longest + "\t0.600000\t"),
             std::string::npos);
   e2e_case too_long = row("--long-names: 256 bytes", {"--long-names", "m.txt"}, "",
-                          "Error: the name in line 1 is longer than 255 characters!\n", 1,
+                          "Error: the name in line 1 is 256 bytes long, more than 255 bytes!\n", 1,
                           {{"r_output.txt", std::nullopt}});
   too_long.files = {{"m.txt", with_name(longest + "n")}, {"risks.txt", risks}};
   check_case(binary, too_long);
@@ -545,6 +545,8 @@ TEST(divrisk, decisions) {
       "1\tC\t0.900000\t10.000000\t2.070000\t2.700000\t67.500000\t10.000000\n"
       "2\tA\t0.200000\t1.000000\t0.300000\t3.000000\t75.000000\t11.000000\n";
   const std::string in_costs = "Error in the costs file c.txt";
+  const std::string not_written =
+      " is not a number written as digits with an optional point and exponent!\n";
   const std::string ranged = "A 0.2\nB 0.4 0.6\nC 0.8 1\n";
   const std::string draws_head =
       "Over 200 draws of the probabilities within their ranges (seed 20240611): CP from its 5 to "
@@ -650,7 +652,7 @@ TEST(divrisk, decisions) {
       {"a cost twice", {"--plan", "--costs=c.txt", "m.txt"}, "", with("c.txt", costs + "A 2\n"),
        in_costs + ", line 5: A is listed twice (first in line 2)!\n", "", 1, {}},
       {"a cost that is no number", {"--plan", "--costs=c.txt", "m.txt"}, "",
-       with("c.txt", "A 1\nB cheap\nC 1\n"), in_costs + ", line 2: the cost cheap is not a number!\n",
+       with("c.txt", "A 1\nB cheap\nC 1\n"), in_costs + ", line 2: the cost cheap" + not_written,
        "", 1, {}},
       {"a cost of 0", {"--plan", "--costs=c.txt", "m.txt"}, "", with("c.txt", "A 1\nB 0\nC 1\n"),
        in_costs + ", line 2: the cost 0 is not above 0!\n", "", 1, {}},
@@ -658,14 +660,29 @@ TEST(divrisk, decisions) {
        with("c.txt", "A -1\nB 1\nC 1\n"), in_costs + ", line 1: the cost -1 is not above 0!\n", "",
        1, {}},
       {"an infinite cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
-       with("c.txt", "A 1\nB 1\nC inf\n"), in_costs + ", line 3: the cost inf is not finite!\n",
+       with("c.txt", "A 1\nB 1\nC inf\n"), in_costs + ", line 3: the cost inf" + not_written,
        "", 1, {}},
       {"a cost that is not a number at all", {"--plan", "--costs=c.txt", "m.txt"}, "",
-       with("c.txt", "A 1\nB nan\nC 1\n"), in_costs + ", line 2: the cost nan is not finite!\n",
+       with("c.txt", "A 1\nB nan\nC 1\n"), in_costs + ", line 2: the cost nan" + not_written,
        "", 1, {}},
       {"text after the cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
        with("c.txt", "A 1 2\nB 1\nC 1\n"), in_costs + ", line 1: unexpected text after the cost!\n",
        "", 1, {}},
+      // Costs whose sum passes the largest number would make the cumulated
+      // cost inf and print hundreds of digits.
+      {"costs whose sum overflows", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A 1e308\nB 1e308\nC 1\n"),
+       in_costs + ", line 2: the cost 1e308 takes the sum of the costs beyond the largest number "
+       "(1.7e308)!\n", "", 1, {{"r_output.txt", std::nullopt}, {"r_plan.txt", std::nullopt}}},
+      {"a cost followed by a zero byte", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", std::string("A 1\nB 3\0\nC 1\n", 13)),
+       in_costs + ", line 2: the cost 3\\0 holds a zero byte!\n", "", 1, {}},
+      {"a hexadecimal cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
+       with("c.txt", "A 1\nB 0x10\nC 1\n"), in_costs + ", line 2: the cost 0x10" + not_written,
+       "", 1, {}},
+      {"a range end in hexadecimal", {"m.txt"}, "", with("risks.txt", "A 0.2\nB 0x0.1 0.4\nC 1\n"),
+       in_risks + ", line 2: the probability 0x0.1" + not_written, "", 1,
+       {{"r_output.txt", std::nullopt}}},
       {"a range reversed", {"m.txt"}, "", with("risks.txt", "A 0.2\nB 0.6 0.4\nC 1\n"),
        in_risks + ", line 2: the range 0.6 0.4 is reversed!\n", "", 1,
        {{"r_output.txt", std::nullopt}}},
@@ -675,9 +692,56 @@ TEST(divrisk, decisions) {
        "divrisk: invalid budget '-1' for --budget (a finite number of at least 0)\n" + usage, 1,
        {{"r_output.txt", std::nullopt}}},
       {"an infinite budget", {"--plan", "--budget=inf", "m.txt"}, "", inputs, "",
-       "divrisk: invalid budget 'inf' for --budget (a finite number of at least 0)\n" + usage, 1, {}},
+       "divrisk: invalid budget 'inf' for --budget: it is not a number written as digits with an "
+       "optional point and exponent (a finite number of at least 0)\n" + usage, 1, {}},
       {"a budget that is no number", {"--plan", "--budget=10k", "m.txt"}, "", inputs, "",
-       "divrisk: invalid budget '10k' for --budget (a finite number of at least 0)\n" + usage, 1, {}},
+       "divrisk: invalid budget '10k' for --budget: it is not a number written as digits with an "
+       "optional point and exponent (a finite number of at least 0)\n" + usage, 1, {}},
+      {"a hexadecimal budget", {"--plan", "--budget=0x10", "m.txt"}, "", inputs, "",
+       "divrisk: invalid budget '0x10' for --budget: it is not a number written as digits with an "
+       "optional point and exponent (a finite number of at least 0)\n" + usage, 1,
+       {{"r_output.txt", std::nullopt}, {"r_plan.txt", std::nullopt}}},
+      {"a budget beyond the largest number", {"--plan", "--budget=1e999", "m.txt"}, "", inputs, "",
+       "divrisk: invalid budget '1e999' for --budget: it is too large to be held as a number, "
+       "beyond 1.7e308 (a finite number of at least 0)\n" + usage, 1, {}},
+      {"a budget in the number form", {"--plan", "--budget=+25e-1", "m.txt"}, "", inputs,
+       exact_out + order + plain_steps +
+           "The budget of 2.500000 pays for 2 steps and leaves 0.500000\n"
+           "Spent down the ranking by conservation potential, it pays for 2 steps and keeps E = "
+           "3.800000 or 95.00 percent\n" + saved + plan_saved, "", 0,
+       {{"r_plan.txt", plain_head + plain_rows}}},
+      // An option given twice was silently its last: now refused.
+      {"--plan twice", {"--plan", "--plan=x.txt", "m.txt"}, "", inputs, "",
+       "divrisk: option '--plan' given twice: it is taken once\n" + usage, 1,
+       {{"r_output.txt", std::nullopt}, {"r_plan.txt", std::nullopt}, {"x.txt", std::nullopt}}},
+      {"--budget twice", {"--plan", "--budget=1", "--budget=2", "m.txt"}, "", inputs, "",
+       "divrisk: option '--budget' given twice: it is taken once\n" + usage, 1, {}},
+      {"nothing at risk: said so instead of an empty order", {"--plan", "m.txt"}, "",
+       with("risks.txt", "A 0\nB 0\nC 0\n"),
+       "\nExpected diversity: 4.000000\nStandard deviation: 0.000000\n"
+       "Exact over 1 scenario: 0 elements at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "A: z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n"
+       "B: z = 0.000000, D = 2.000000, CP = 0.000000 or 0.00 percent\n"
+       "C: z = 0.000000, D = 3.000000, CP = 0.000000 or 0.00 percent\n"
+       "Conservation order: no element is at risk, so none is to be made safe.\n" + saved +
+           plan_saved, "", 0,
+       {{"r_plan.txt", plain_head}}},
+      // Only the risk file tells whether there are ranges: a note, not a refusal.
+      {"--draws without ranges: a note", {"--draws=5", "m.txt"}, "", inputs, exact_out + saved,
+       "divrisk: note: --draws does nothing here: the risk file risks.txt gives no range of "
+       "probabilities\n", 0, {{"r_output.txt", exact_report}}},
+      {"a single draw", {"--draws=1", "m.txt"}, "",
+       with("risks.txt", "A 0.2 0.2\nB 0.5 0.5\nC 0.9 0.9\n"),
+       exact_out +
+           "Over 1 draw of the probabilities within their ranges (seed 20240611): CP from its "
+           "5 to its 95 percent point, best and worst rank, share of the draws ranked first:\n"
+           "C: CP 2.070000 to 2.070000, rank 1 to 1, first in 100.00 percent\n"
+           "B: CP 0.470000 to 0.470000, rank 2 to 2, first in 0.00 percent\n"
+           "A: CP 0.120000 to 0.120000, rank 3 to 3, first in 0.00 percent\n"
+           "The plan starts with C, B, A in 100.00 percent of the draws\n" + saved, "", 0,
+       {{"r_output.txt", exact_report}}},
       {"a budget without a plan", {"--budget=3", "m.txt"}, "", inputs, "",
        "divrisk: --budget needs --plan\n" + usage, 1, {{"r_output.txt", std::nullopt}}},
       {"costs without a plan", {"--costs=c.txt", "m.txt"}, "", inputs, "",

@@ -161,7 +161,8 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   std::vector<risk_range> ranges;
   if (read_risks(risk_name, run.names, loss, &ranges) != 0) return end_run(run.interactive, 1);
   conservation_inputs decisions;
-  if (read_conservation_inputs(risk.conservation, run.names, loss, ranges, decisions) != 0) {
+  if (read_conservation_inputs(risk.conservation, risk_name, run.names, loss, ranges, decisions) !=
+      0) {
     return end_run(run.interactive, 1);
   }
   // The engine draws no line of its own: the sums count their scenarios or

@@ -9,6 +9,11 @@
 
 void print_plan(const conservation_plan& plan, const element_names& names, const plan_rules& rules,
                 double v_set) {
+  if (plan.steps.empty() && !plan.at_risk) {
+    std::printf("Conservation order: no element is at risk, so none is to be made safe.\n");
+    flush_console();
+    return;
+  }
   std::printf(
       "Conservation order, one element made safe at each step (E: expected diversity after the "
       "step, in percent of V(S) = %lf):\n",
@@ -90,9 +95,10 @@ void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
                  const std::vector<plan_step>& plan_start, const element_names& names,
                  uint64_t seed, double least_sample_size, uint64_t samples) {
   std::printf(
-      "Over %llu draws of the probabilities within their ranges (seed %llu): CP from its 5 to its "
-      "95 percent point, best and worst rank, share of the draws ranked first:\n",
-      static_cast<unsigned long long>(draws.draws), static_cast<unsigned long long>(seed));
+      "Over %llu draw%s of the probabilities within their ranges (seed %llu): CP from its 5 to "
+      "its 95 percent point, best and worst rank, share of the draws ranked first:\n",
+      static_cast<unsigned long long>(draws.draws), draws.draws == 1 ? "" : "s",
+      static_cast<unsigned long long>(seed));
   flush_console();
   for (int32_t element : ranking) {
     const auto i = static_cast<size_t>(element);

@@ -8,14 +8,16 @@
 namespace {
 
 // A probability of loss in [0, 1]; "" when `word` is one, else the defect.
-// The word is printed as names are, up to a zero byte.
-std::string probability_defect(const std::string& word, double& z) {
-  const std::optional<double> number = decimal_number(word);
-  if (!number) return std::string("the probability ") + word.c_str() + " is not a number";
+// A lone probability is read as it always was (decimal_number); the ends
+// of a range, which only this suite writes, as its other numbers are.
+std::string probability_defect(const std::string& word, bool range_end, double& z) {
+  const std::string the_probability = "the probability " + shown_word(word);
+  std::string fault = "is not a number";
+  const std::optional<double> number =
+      range_end ? written_number(word, fault) : decimal_number(word);
+  if (!number) return the_probability + " " + fault;
   z = *number;
-  if (!(z >= 0.0 && z <= 1.0)) {
-    return std::string("the probability ") + word.c_str() + " lies outside [0, 1]";
-  }
+  if (!(z >= 0.0 && z <= 1.0)) return the_probability + " lies outside [0, 1]";
   return "";
 }
 
@@ -30,15 +32,15 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
   form.line_values = "a probability of loss";
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
     double z = 0.0;
-    std::string defect = probability_defect(values[0], z);
+    const bool range = values.size() == 2 && ranges != nullptr;
+    std::string defect = probability_defect(values[0], range, z);
     if (!defect.empty()) return defect;
-    if (values.size() == 2 && ranges != nullptr) {
+    if (range) {
       double high = z;
-      defect = probability_defect(values[1], high);
+      defect = probability_defect(values[1], true, high);
       if (!defect.empty()) return defect;
       if (high < z) {
-        return std::string("the range ") + values[0].c_str() + " " + values[1].c_str() +
-               " is reversed";
+        return "the range " + shown_word(values[0]) + " " + shown_word(values[1]) + " is reversed";
       }
       (*ranges)[static_cast<size_t>(element)] = {z, high, true};
       // The figures of the run are those of the middle of the range.

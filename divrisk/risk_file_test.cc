@@ -127,8 +127,8 @@ TEST(read_risks, names_the_line_and_the_defect) {
       {"A 0.5\nB x\nC 0\n", at + "2: the probability x is not a number!\n"},
       {"A 0.5x\n", at + "1: the probability 0.5x is not a number!\n"},
       {"A 0,5\n", at + "1: the probability 0,5 is not a number!\n"},
-      // A zero byte inside the word: printed up to it, as names are.
-      {std::string("A 0.5\0x\n", 8), at + "1: the probability 0.5 is not a number!\n"},
+      // A zero byte inside the word: shown as \0.
+      {std::string("A 0.5\0x\n", 8), at + "1: the probability 0.5\\0x is not a number!\n"},
       {"A -0.1\n", at + "1: the probability -0.1 lies outside [0, 1]!\n"},
       {"A 1.0000001\n", at + "1: the probability 1.0000001 lies outside [0, 1]!\n"},
       {"A nan\n", at + "1: the probability nan lies outside [0, 1]!\n"},
@@ -166,6 +166,8 @@ TEST(read_risks, ranges) {
   EXPECT_TRUE(plain.ranges[1].given);
 
   const std::string at = "Error in the risk file risks.txt, line ";
+  const std::string not_written =
+      " is not a number written as digits with an optional point and exponent!\n";
   struct row {
     std::string text;
     std::string out;
@@ -175,8 +177,12 @@ TEST(read_risks, ranges) {
       {"A 0.4 0.2\n", at + "1: the range 0.4 0.2 is reversed!\n"},
       {"A 0.2 1.5\n", at + "1: the probability 1.5 lies outside [0, 1]!\n"},
       {"A -0.2 0.5\n", at + "1: the probability -0.2 lies outside [0, 1]!\n"},
-      {"A 0.2 x\n", at + "1: the probability x is not a number!\n"},
-      {"A 0.2 nan\n", at + "1: the probability nan lies outside [0, 1]!\n"},
+      // The ends of a range are numbers of the suite's own form.
+      {"A 0.2 x\n", at + "1: the probability x" + not_written},
+      {"A 0.2 nan\n", at + "1: the probability nan" + not_written},
+      {"A 0x0.1 0.5\n", at + "1: the probability 0x0.1" + not_written},
+      {"A 0.1 0.5e\n", at + "1: the probability 0.5e" + not_written},
+      {"A 1e-999 0.5\n", at + "1: the probability 1e-999 is too close to 0 to be held as a number!\n"},
       {"A 0.5\nB 0.1 0.2 0.3\n", at + "2: unexpected text after the probability!\n"},
   };
   // clang-format on

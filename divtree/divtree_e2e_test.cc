@@ -265,8 +265,16 @@ TEST(divtree, options) {
        {{report, three_report}}},
       {"--time-limit on a set done in time: the same bytes", {"--exact", "--time-limit=1h",
        "m.txt"}, "", {{"m.txt", equal_matrix(45)}}, e45.out, "", 0, {{report, e45.report}}},
-      {"--time-limit without --exact: the same bytes", {"--time-limit=0.000001", "tri.txt"}, "",
-       {{"tri.txt", three}}, three_out, "", 0, {{report, three_report}}},
+      // Without --exact nothing stops: the option is refused, as it would do nothing.
+      {"--time-limit without --exact", {"--time-limit=0.000001", "tri.txt"}, "",
+       {{"tri.txt", three}, {report, earlier}}, "", bad_option("--time-limit needs --exact"), 1,
+       {{report, earlier}}},
+      {"--replicate-time-limit without --exact", {"--replicates=tri.txt", "--replicate-time-limit=1",
+       "tri.txt"}, "", {{"tri.txt", three}, {report, earlier}}, "",
+       bad_option("--replicate-time-limit needs --exact"), 1, {{report, earlier}}},
+      {"--newick twice", {"--newick=a.nwk", "--newick", "tri.txt"}, "", {{"tri.txt", three}}, "",
+       bad_option("option '--newick' given twice: it is taken once"), 1,
+       {{report, std::nullopt}, {"a.nwk", std::nullopt}}},
       {"a bad duration", {"--exact", "--time-limit=0", "tri.txt"}, "",
        {{"tri.txt", three}, {report, earlier}}, "",
        bad_option("invalid duration '0' for --time-limit (a number of seconds, or with s, m or h)"),
@@ -611,9 +619,6 @@ TEST(divtree, replicates_stopped_by_their_time_limit) {
        true},
       {"a replicate limit not reached: the same bytes",
        {"--exact", "--replicate-time-limit=1h", "--svg"},
-       false},
-      {"without --exact no limit: the same bytes",
-       {"--replicate-time-limit=0.000001", "--svg"},
        false},
   };
   for (const limit_case& c : cases) {

@@ -70,13 +70,13 @@ class element_lines {
     }
     if (found == rows_.end()) {
       std::printf("Error in the %s file %s, line %ld: %s is not an element of the matrix!\n",
-                  form_.file_kind, file_, number, words[0].c_str());
+                  form_.file_kind, file_, number, shown_word(words[0]).c_str());
       return 1;
     }
     const int32_t element = next_without_line(found->second);
     if (element < 0) {
       std::printf("Error in the %s file %s, line %ld: %s is listed twice (first in line %ld)!\n",
-                  form_.file_kind, file_, number, words[0].c_str(),
+                  form_.file_kind, file_, number, shown_word(words[0]).c_str(),
                   line_of_[static_cast<size_t>(found->second.front())]);
       return 1;
     }
@@ -97,7 +97,7 @@ class element_lines {
       const auto element = static_cast<int32_t>(i);
       if (line_of_[i] == 0 && (!form_.needs_line || form_.needs_line(element))) {
         std::printf("Error in the %s file %s: element %s has no line!\n", form_.file_kind, file_,
-                    names_.name(element));
+                    shown_word(names_.slots[i]).c_str());
         return 1;
       }
     }

@@ -141,9 +141,10 @@ TEST(read_element_lines, names_the_line_and_the_defect) {
       {abc, "A 1\nB 2\n", no_line + "C has no line!\n"},
       {abc, "", no_line + "A has no line!\n"},
       {hashes, "#2 1\nA 1\n", no_line + "#1 has no line!\n"},
-      // A name is printed up to its zero byte, as everywhere.
+      // A message shows the whole name, its zero byte as \0.
       {zero, "A 1\n", at + "1: A is not an element of the matrix!\n"},
-      {zero, "B 1\n", no_line + "A has no line!\n"},
+      {zero, "B 1\n", no_line + "A\\0x has no line!\n"},
+      {abc, "A\0x 1\n"s, at + "1: A\\0x is not an element of the matrix!\n"},
   };
   // clang-format on
   for (const row& r : rows) {

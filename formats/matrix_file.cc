@@ -2,8 +2,10 @@
 // that what the format accepts is exactly what fscanf accepts in the C locale.
 #include "matrix_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -39,9 +41,21 @@ bool refuse_large_distances(const distance_matrix& matrix, double headroom,
 
 namespace {
 
-// One matrix from where `file` stands; its messages after `prefix`.
-int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names, int32_t name_limit,
-                 const char* prefix) {
+// What a matrix of a file must be beside the format, and how its messages
+// read: those of the plain matrix file as they always were, the others in
+// bytes.
+struct matrix_rules {
+  int32_t name_limit = max_name_length;
+  int32_t dimension = 0;  // 0: any
+  const char* prefix = "";
+  bool plain() const { return *prefix == '\0' && name_limit == max_name_length; }
+};
+
+// One matrix from where `file` stands.
+int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names,
+                 const matrix_rules& rules) {
+  const char* prefix = rules.prefix;
+  const int32_t name_limit = rules.name_limit;
   // Read as "%lld\n" would, but judged by its true value: a dimension beyond
   // the range of int, or of 64 bits, is refused as the number it is, not as
   // whatever a narrowing or capping conversion would make of it.
@@ -52,6 +66,13 @@ int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names,
   }
   skip_white_space(file);
   const std::optional<int64_t> read = numeral_value(numeral, INT64_MIN, INT64_MAX);
+  // A dimension known beforehand is judged first: whatever it is, it is
+  // the wrong one.
+  if (rules.dimension > 0 && read != rules.dimension) {
+    std::printf("%sError: the matrix dimension is %s, not %d as in the matrix file!\n", prefix,
+                read ? std::to_string(*read).c_str() : numeral.c_str(), rules.dimension);
+    return 1;
+  }
   if (read ? *read < 2 : numeral[0] == '-') {
     std::printf("%sError: the matrix dimension is less then 2\n", prefix);
     return 1;
@@ -81,8 +102,13 @@ int32_t read_one(std::FILE* file, distance_matrix& matrix, element_names& names,
     std::string& slot = names.slots.back();
     read_name(file, slot);
     if (slot.size() > static_cast<size_t>(name_limit)) {
-      std::printf("%sError: the name in line %d is longer than %d characters!\n", prefix, r + 1,
-                  name_limit);
+      if (rules.plain()) {
+        std::printf("%sError: the name in line %d is longer than %d characters!\n", prefix, r + 1,
+                    name_limit);
+      } else {
+        std::printf("%sError: the name in line %d is %zu bytes long, more than %d bytes!\n", prefix,
+                    r + 1, slot.size(), name_limit);
+      }
       return 1;
     }
     for (int c = 0; c < n; ++c) {
@@ -117,11 +143,13 @@ int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, eleme
     return 1;
   }
   skip_byte_order_mark(file.get());
-  return read_one(file.get(), matrix, names, name_limit, "");
+  matrix_rules rules;
+  rules.name_limit = name_limit;
+  return read_one(file.get(), matrix, names, rules);
 }
 
 int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& matrices,
-                      int32_t name_limit) {
+                      int32_t name_limit, int32_t dimension) {
   matrices.clear();
   file_handle file(std::fopen(file_name.c_str(), "r"));
   if (!file) {
@@ -130,14 +158,34 @@ int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& m
   }
   skip_byte_order_mark(file.get());
   for (;;) {
+    const std::string prefix = "replicate " + std::to_string(matrices.size() + 1) + ": ";
     skip_white_space(file.get());
-    const int next = std::fgetc(file.get());
-    if (next == EOF) return 0;
+    errno = 0;
+    int next = std::fgetc(file.get());
+    // Files joined one after the other keep the mark each may start with.
+    if (next == 0xEF) {
+      if (std::fgetc(file.get()) != 0xBB || std::fgetc(file.get()) != 0xBF) {
+        std::printf("%sError: the matrix dimension is not correct!\n", prefix.c_str());
+        return 1;
+      }
+      skip_white_space(file.get());
+      next = std::fgetc(file.get());
+    }
+    if (next == EOF) {
+      if (std::ferror(file.get()) == 0) return 0;
+      // A directory, say, opens but does not read.
+      std::printf("Error: the replicates file %s could not be read: %s!\n", file_name.c_str(),
+                  std::strerror(errno != 0 ? errno : EIO));
+      return 1;
+    }
     std::ungetc(next, file.get());
     matrices.emplace_back();
-    const std::string prefix = "replicate " + std::to_string(matrices.size()) + ": ";
     named_matrix& m = matrices.back();
-    if (read_one(file.get(), m.matrix, m.names, name_limit, prefix.c_str()) != 0) {
+    matrix_rules rules;
+    rules.name_limit = name_limit;
+    rules.dimension = dimension;
+    rules.prefix = prefix.c_str();
+    if (read_one(file.get(), m.matrix, m.names, rules) != 0) {
       // Only whole matrices are handed back.
       matrices.pop_back();
       return 1;

@@ -23,8 +23,9 @@ struct element_names {
 };
 
 // Reads the whole file, after a UTF-8 byte-order mark if it starts with one.
-// Returns 0, or 1 after the defect has been reported (then neither record is
-// to be used).
+// A name too long is "longer than 10 characters", as it always was, and
+// with a longer limit counted in bytes. Returns 0, or 1 after the defect
+// has been reported (then neither record is to be used).
 int32_t read_matrix(distance_matrix& matrix, const std::string& file_name, element_names& names,
                     int32_t name_limit = max_name_length);
 
@@ -35,12 +36,15 @@ struct named_matrix {
 };
 
 // Reads every matrix of a file that holds them one after the other (white
-// space between them), each as read_matrix reads its file, with the same
-// messages after "replicate N: " for the Nth matrix. An empty file holds
-// none. Returns 0, or 1 after the defect has been reported, `matrices`
-// then holding those read whole before it.
+// space between them), each as read_matrix reads its file, a byte-order
+// mark before it included (files joined with cat), with the same messages
+// after "replicate N: " for the Nth matrix, a name too long counted in
+// bytes. With a `dimension`, a matrix of another is refused as soon as its
+// dimension is read. An empty file holds none; one that cannot be read (a
+// directory) is reported. Returns 0, or 1 after the defect has been
+// reported, `matrices` then holding those read whole before it.
 int32_t read_matrices(const std::string& file_name, std::vector<named_matrix>& matrices,
-                      int32_t name_limit = max_name_length);
+                      int32_t name_limit = max_name_length, int32_t dimension = 0);
 
 // Reads one name: every byte up to white space (see is_white_space) or the
 // end of the file; the character that ends it stays unread.

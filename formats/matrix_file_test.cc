@@ -222,7 +222,7 @@ TEST(read_matrix, a_name_limit_of_255_takes_long_names) {
       {"ElevenChars", max_long_name_length, ""},
       {long_name, max_long_name_length, ""},
       {long_name + "y", max_long_name_length,
-       "Error: the name in line 2 is longer than 255 characters!\n"},
+       "Error: the name in line 2 is 256 bytes long, more than 255 bytes!\n"},
       {"ElevenChars", max_name_length, "Error: the name in line 2 is longer than 10 characters!\n"},
   };
   for (const limit_case& c : cases) {
@@ -300,7 +300,9 @@ TEST(read_matrices, a_defect_names_its_matrix) {
       {"the second cut short", ab + "2\nA 0 1\nB 1",
        "replicate 2: Problems by reading the matrix: line 2 column 2!\n"},
       {"a long name in the third", ab + ab + "2\nA 0 1\nElevenChars 1 0\n",
-       "replicate 3: Error: the name in line 2 is longer than 10 characters!\n"},
+       "replicate 3: Error: the name in line 2 is 11 bytes long, more than 10 bytes!\n"},
+      {"a name of ten characters but eleven bytes", ab + "2\nA 0 1\nMontb\xC3\xA9liar 1 0\n",
+       "replicate 2: Error: the name in line 2 is 11 bytes long, more than 10 bytes!\n"},
       {"a dimension below 2", ab + "1\nA 0\n",
        "replicate 2: Error: the matrix dimension is less then 2\n"},
       {"a distance that is no number", ab + "2\nA 0 nan\nB 1 0\n",

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -201,6 +202,66 @@ std::optional<double> decimal_number(const std::string& text) {
   const double value = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || end != text.c_str() + text.size()) return std::nullopt;
   return value;
+}
+
+size_t written_number_length(const std::string& text) {
+  size_t k = 0;
+  const auto digits = [&] {
+    const size_t start = k;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+    return k - start;
+  };
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+  size_t mantissa = digits();
+  if (k < text.size() && text[k] == '.') {
+    ++k;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  const size_t before_exponent = k;
+  if (k < text.size() && (text[k] == 'e' || text[k] == 'E')) {
+    ++k;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+    if (digits() == 0) return before_exponent;
+  }
+  return k;
+}
+
+std::optional<double> written_number(const std::string& text, std::string& fault) {
+  fault.clear();
+  if (text.find('\0') != std::string::npos) {
+    fault = "holds a zero byte";
+    return std::nullopt;
+  }
+  if (text.empty() || written_number_length(text) != text.size()) {
+    fault = std::string("is not a number written as ") + written_number_form;
+    return std::nullopt;
+  }
+  // The form is strtod's decimal one, so strtod reads it whole.
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value)) {
+    fault = "is too large to be held as a number, beyond 1.7e308";
+    return std::nullopt;
+  }
+  const size_t exponent = text.find_first_of("eE");
+  const bool nonzero = text.substr(0, exponent).find_first_of("123456789") != std::string::npos;
+  if (value == 0.0 && nonzero) {
+    fault = "is too close to 0 to be held as a number";
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string shown_word(const std::string& word) {
+  std::string shown;
+  for (const char c : word) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return shown;
 }
 
 bool read_int32(std::FILE* file, int32_t& value) {

@@ -66,7 +66,30 @@ std::optional<int64_t> numeral_value(const std::string& numeral, int64_t low, in
 
 // A decimal number and nothing after it, as strtod reads it in the C
 // locale; nullopt when no number starts the text or anything follows it.
+// The risk file's probability of loss, read as it always was; every other
+// number of the suite's own files and options is a written_number.
 std::optional<double> decimal_number(const std::string& text);
+
+// A number as the suite's own files and options take it (costs, budgets,
+// the ends of ranges, option values): an optional sign, digits with an
+// optional decimal point, an optional exponent (12, -0.5, .5, 2.5e3), the
+// whole text and nothing else: no blank, hexadecimal form, inf or nan. Its
+// value is finite: a number beyond the range of a double, or so close to 0
+// that it would be read as 0, is no value. Else nullopt, and `fault` says
+// what is wrong, to follow the text in a message ("is not a number
+// written as ...").
+std::optional<double> written_number(const std::string& text, std::string& fault);
+
+// The length of the longest start of `text` that is a written_number's
+// form; 0 when none is.
+size_t written_number_length(const std::string& text);
+
+// The form written_number takes, for messages: what was expected.
+constexpr const char* written_number_form = "digits with an optional point and exponent";
+
+// A word of a file or an option as a message shows it: its bytes as they
+// are, a zero byte, which would end the printed text, as \0.
+std::string shown_word(const std::string& word);
 
 // An int32_t read as "%d" reads one. False when no integer came, and when
 // the integer lies outside the 32-bit range, which "%d" cannot store.

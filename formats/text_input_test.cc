@@ -282,4 +282,68 @@ TEST(decimal_number, is_a_number_with_nothing_after_it) {
   EXPECT_TRUE(std::isnan(decimal_number("nan").value_or(0.0)));
 }
 
+// The suite's own numbers: one form, the whole text, a finite value.
+TEST(written_number, is_a_sign_digits_a_point_and_an_exponent_and_nothing_else) {
+  const std::string not_a_number =
+      "is not a number written as digits with an optional point and exponent";
+  struct number_case {
+    std::string text;
+    std::optional<double> value;
+    std::string fault;
+    size_t length;  // of the form's longest start
+  };
+  // clang-format off
+  const std::vector<number_case> cases = {
+      {"1.5", 1.5, "", 3},
+      {"0", 0.0, "", 1},
+      {"-2", -2.0, "", 2},
+      {"+.5", 0.5, "", 3},
+      {"5.", 5.0, "", 2},
+      {"1e3", 1000.0, "", 3},
+      {"2.5E-2", 0.025, "", 6},
+      {"1e+2", 100.0, "", 4},
+      {"007", 7.0, "", 3},
+      {"1e308", 1e308, "", 5},
+      {"4.9e-324", 4.9e-324, "", 8},  // the least above 0 is one
+      {"0e-999", 0.0, "", 6},         // 0 written small is still 0
+      {"1e999", std::nullopt, "is too large to be held as a number, beyond 1.7e308", 5},
+      {"-1e999", std::nullopt, "is too large to be held as a number, beyond 1.7e308", 6},
+      {"1e-999", std::nullopt, "is too close to 0 to be held as a number", 6},
+      {"0x10", std::nullopt, not_a_number, 1},
+      {"inf", std::nullopt, not_a_number, 0},
+      {"nan", std::nullopt, not_a_number, 0},
+      {"infinity", std::nullopt, not_a_number, 0},
+      {" 1", std::nullopt, not_a_number, 0},
+      {"1 ", std::nullopt, not_a_number, 1},
+      {"", std::nullopt, not_a_number, 0},
+      {".", std::nullopt, not_a_number, 0},
+      {"-", std::nullopt, not_a_number, 0},
+      {"+-1", std::nullopt, not_a_number, 0},
+      {"1e", std::nullopt, not_a_number, 1},
+      {"1e+", std::nullopt, not_a_number, 1},
+      {"e3", std::nullopt, not_a_number, 0},
+      {"1,5", std::nullopt, not_a_number, 1},
+      {"1.2.3", std::nullopt, not_a_number, 3},
+      {"10k", std::nullopt, not_a_number, 2},
+      {"1.5m", std::nullopt, not_a_number, 3},
+      {std::string("3\0", 2), std::nullopt, "holds a zero byte", 1},
+      {std::string("3\0" "x", 3), std::nullopt, "holds a zero byte", 1},
+  };
+  // clang-format on
+  for (const number_case& c : cases) {
+    SCOPED_TRACE(shown_word(c.text));
+    std::string fault = "left over";
+    EXPECT_EQ(written_number(c.text, fault), c.value);
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(written_number_length(c.text), c.length);
+  }
+}
+
+TEST(shown_word, shows_a_zero_byte) {
+  EXPECT_EQ(shown_word("Angus"), "Angus");
+  EXPECT_EQ(shown_word(std::string("A\0x", 3)), "A\\0x");
+  EXPECT_EQ(shown_word(std::string("\0\0", 2)), "\\0\\0");
+  EXPECT_EQ(shown_word(""), "");
+}
+
 }  // namespace

@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<double> cost;
   if (read_costs("risks.txt", names, {0.5, 0.0, 0.5, 0.5}, cost) == 0) {
     if (cost.size() != static_cast<size_t>(names.size())) std::abort();
+    double sum = 0.0;  // every cumulated cost of a plan is at most this
     for (size_t i = 0; i < cost.size(); ++i) {
       if (i != 1 && !(std::isfinite(cost[i]) && cost[i] > 0.0)) std::abort();
+      sum += cost[i];
     }
+    if (!std::isfinite(sum)) std::abort();
   }
   std::vector<double> loss;
   std::vector<risk_range> ranges;
