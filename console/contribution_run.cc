@@ -15,7 +15,12 @@ int end_contribution_run(bool interactive, const contribution_run_end& end) {
   contribution_summary summary;
   const bool replicated = static_cast<bool>(end.summarize_replicates);
   if (replicated) {
-    const int32_t status = end.summarize_replicates(summary);
+    size_t done = end.replicate_count;
+    const int32_t status = end.summarize_replicates(summary, done);
+    if (status == 1) return end_run(interactive, 1);
+    if (done < end.replicate_count) {
+      return end_run(interactive, report_replicates_cut(done, end.replicate_count, chart_asked));
+    }
     if (status == partial_results_status) report_replicates_partial(chart_asked);
     if (status != 0) return end_run(interactive, status);
   }

@@ -650,21 +650,29 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
   const std::string stopped =
       "The calculation stopped before the replicates' end: the figures between two bounds are "
       "partial.\n";
+  enum class ending { partial, whole, cut };
   struct limit_case {
     const char* name;
     std::vector<std::string> args;
-    bool partial;
+    ending expected;
   };
   const limit_case cases[] = {
-      {"each replicate stopped at once", {"--exact", "--replicate-time-limit=0.000001"}, true},
-      {"--time-limit bounds each replicate too", {"--exact", "--time-limit=0.000001"}, true},
+      {"each replicate stopped at once",
+       {"--exact", "--replicate-time-limit=0.000001"},
+       ending::partial},
       {"a drawing asked for is not drawn",
        {"--exact", "--replicate-time-limit=0.000001", "--svg"},
-       true},
-      {"a replicate limit not reached: the same bytes",
+       ending::partial},
+      // The set's bounds meet at once: its run ends before its first check.
+      {"--time-limit counts from the run's start: past it no replicate begins",
        {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
-       false},
-      {"without --exact no limit: the same bytes", {"--replicate-time-limit=0.000001"}, false},
+       ending::cut},
+      {"a replicate limit not reached: the same bytes",
+       {"--exact", "--replicate-time-limit=1h"},
+       ending::whole},
+      {"without --exact no limit: the same bytes",
+       {"--replicate-time-limit=0.000001"},
+       ending::whole},
   };
   for (const limit_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -672,7 +680,16 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
     const program_run run = run_with(c.args, dir);
     EXPECT_EQ(dir.read("m_output.txt"), whole_dir.read("m_output.txt"));
     const std::string report = dir.read("m_replicates.txt").value_or("");
-    if (!c.partial) {
+    if (c.expected == ending::cut) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(untimed(run.out),
+                set_lines +
+                    "The calculation stopped before the replicates' end: no summary over them "
+                    "was made.\n");
+      EXPECT_FALSE(dir.read("m_replicates.txt").has_value());
+      continue;
+    }
+    if (c.expected == ending::whole) {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(untimed(run.out), untimed(whole.out));
       EXPECT_EQ(report, whole_report);

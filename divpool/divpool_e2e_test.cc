@@ -726,7 +726,7 @@ TEST(divpool, replicates_stopped_by_their_time_limit) {
        {"--exact", "--replicate-time-limit=0.000001", "--svg"},
        true},
       {"a replicate limit not reached: the same bytes",
-       {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
+       {"--exact", "--replicate-time-limit=1h"},
        false},
   };
   for (const limit_case& c : cases) {
