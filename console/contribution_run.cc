@@ -6,7 +6,10 @@
 #include "replicates.h"
 
 int end_contribution_run(bool interactive, const contribution_run_end& end) {
-  if (end.write_report() != 0) return end_run(interactive, 1);
+  // The report's line is flushed as it is printed, as every other is.
+  const int32_t written = end.write_report();
+  flush_console();
+  if (written != 0) return end_run(interactive, 1);
   const bool chart_asked = end.chart_file.has_value();
   if (end.partial) {
     report_partial_results(chart_asked);
@@ -17,6 +20,7 @@ int end_contribution_run(bool interactive, const contribution_run_end& end) {
   if (replicated) {
     size_t done = end.replicate_count;
     const int32_t status = end.summarize_replicates(summary, done);
+    flush_console();
     if (status == 1) return end_run(interactive, 1);
     if (done < end.replicate_count) {
       return end_run(interactive, report_replicates_cut(done, end.replicate_count, chart_asked));

@@ -124,7 +124,6 @@ std::vector<size_t> for_each_replicate(
   // One replicate, with what the run's stop leaves of it; under `guard`
   // once it has returned.
   const auto one = [&](size_t r, const engine_settings& given) {
-    hold_for_test("replicate " + std::to_string(r + 1));
     bool cut = false;
     try {
       cut = compute(r, given) && stop_requested(run);
@@ -138,7 +137,10 @@ std::vector<size_t> for_each_replicate(
     line.show_count("replicate", done_count, count, 0, 0);
   };
   const auto work = [&] {
-    for (size_t r = next++; r < count && !stop_requested(run); r = next++) {
+    for (size_t r = next++; r < count; r = next++) {
+      // A test's stop comes as replicate r is about to begin.
+      hold_for_test("replicate " + std::to_string(r + 1));
+      if (stop_requested(run)) break;
       try {
         one(r, share);
       } catch (const memory_limit_exceeded&) {
@@ -163,6 +165,7 @@ std::vector<size_t> for_each_replicate(
   engine_settings whole = run;
   whole.progress = nullptr;
   for (const size_t r : again) {
+    hold_for_test("replicate " + std::to_string(r + 1));
     if (stop_requested(run)) break;
     one(r, whole);
   }

@@ -109,22 +109,23 @@ TEST(for_each_replicate, the_same_results_whatever_the_threads_and_shares) {
     settings.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
     std::vector<double> out(count, -1.0);
     std::atomic<int> most_threads{0};
-    const std::vector<size_t> done = for_each_replicate(count, settings, [&](size_t r, const engine_settings& s) {
-      EXPECT_EQ(s.time_limit, 7.5);
-      EXPECT_EQ(s.deadline, settings.deadline);
-      EXPECT_EQ(s.interrupted, interruption_guard::interrupted());
-      // Every fourth replicate needs more than a share: it runs again alone.
-      if (r % 4 == 0 && s.memory_limit < 800 && threads > 1)
-        throw memory_limit_exceeded(s.memory_limit);
-      if (s.memory_limit == 800) {
-        most_threads = s.threads;
-      } else {
-        EXPECT_EQ(s.threads, 1);
-        EXPECT_LE(s.memory_limit * static_cast<uint64_t>(threads), 800u);
-      }
-      out[r] = static_cast<double>(r) * 0.5;
-      return r % 3 == 0;  // stopped by its own limit: done all the same
-    });
+    const std::vector<size_t> done =
+        for_each_replicate(count, settings, [&](size_t r, const engine_settings& s) {
+          EXPECT_EQ(s.time_limit, 7.5);
+          EXPECT_EQ(s.deadline, settings.deadline);
+          EXPECT_EQ(s.interrupted, interruption_guard::interrupted());
+          // Every fourth replicate needs more than a share: it runs again alone.
+          if (r % 4 == 0 && s.memory_limit < 800 && threads > 1)
+            throw memory_limit_exceeded(s.memory_limit);
+          if (s.memory_limit == 800) {
+            most_threads = s.threads;
+          } else {
+            EXPECT_EQ(s.threads, 1);
+            EXPECT_LE(s.memory_limit * static_cast<uint64_t>(threads), 800u);
+          }
+          out[r] = static_cast<double>(r) * 0.5;
+          return r % 3 == 0;  // stopped by its own limit: done all the same
+        });
     EXPECT_EQ(done.size(), count);
     for (size_t r = 0; r < count; ++r) EXPECT_EQ(out[r], static_cast<double>(r) * 0.5);
     if (threads > 1) {
