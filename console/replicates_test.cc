@@ -170,6 +170,8 @@ TEST(for_each_replicate, the_run_stop_keeps_the_replicates_done) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
+          // Taken as at a terminal, even where the tests ignore Ctrl-C.
+          std::signal(SIGINT, SIG_DFL);
           install_signal_handlers();
           engine_settings settings;
           std::vector<size_t> begun_ones;

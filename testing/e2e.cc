@@ -283,6 +283,9 @@ program_run run_signalled(const std::string& binary, const std::vector<std::stri
     for (const int end : {out_channel[0], out_channel[1], err_channel[0], err_channel[1]}) {
       close(end);
     }
+    // As at a terminal, whatever the test's own start ignores (a run in the
+    // background ignores Ctrl-C, and a program keeps a signal ignored).
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
     for (const std::string& setting : environment) {
       const size_t equals = setting.find('=');
       setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
