@@ -34,12 +34,17 @@ test_that("an interrupt stops a long calculation and the session goes on", {
     sprintf(paste("(DIV_TEST_HOLD=%s %s %s %s > %s 2>&1 & pid=$!;",
                   "while kill -0 $pid 2>/dev/null && ! grep -q '^test hold: ' %s;",
                   "do sleep 0.05; done;",
-                  "kill -INT $pid; wait $pid) &"),
+                  "kill -INT $pid;",
+                  # A generous bound on the reaction alone: 60 s or more.
+                  "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 1200 ]; do",
+                  "sleep 0.05; i=$((i + 1)); done;",
+                  "kill -KILL $pid 2>/dev/null; wait $pid) &"),
             name, shQuote(rscript), shQuote(script), shQuote(calculations[[name]]), out, out)
   }, ""), collapse = " ")
   system2("sh", c("-c", shQuote(paste(command, "wait"))))
   for (name in names(calculations)) {
-    # R marks the interrupt with a line of its own.
+    # R marks the interrupt with a line of its own; a calculation that did
+    # not heed it was killed and wrote none.
     lines <- readLines(paste0(script, ".", name))
     unlink(paste0(script, ".", name))
     expect_true(paste("test hold:", name) %in% lines, label = name)
