@@ -69,7 +69,7 @@ class interruption_guard {
 
 // For tests only, so that a test sends its signal at a known phase and
 // never after a fixed wait: with the environment variable DIV_TEST_HOLD
-// equal to `point` ("replicate 3", "search", "sum", "plan", "draws"), the
+// equal to `point` ("main", "replicate 3", "search", "sum", "plan", "draws"), the
 // run writes "test hold: POINT" on the error stream and waits there for
 // the stop, then writes "test hold: stop noted" and goes on; with
 // "POINT until killed" it then waits for the signal that ends it. Users

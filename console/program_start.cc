@@ -88,6 +88,7 @@ int start(const program_info& info, const program_steps& steps, started_run& run
     interruption.emplace();
   }
   run.settings.interrupted = interruption_guard::interrupted();
+  hold_for_test("main");
   return steps.run(run);
 }
 
