@@ -6,7 +6,10 @@
 #include "replicates.h"
 
 int end_contribution_run(bool interactive, const contribution_run_end& end) {
-  if (end.write_report() != 0) return end_run(interactive, 1);
+  // The report's line is flushed as it is printed, as every other is.
+  const int32_t written = end.write_report();
+  flush_console();
+  if (written != 0) return end_run(interactive, 1);
   const bool chart_asked = end.chart_file.has_value();
   if (end.partial) {
     report_partial_results(chart_asked);
@@ -15,7 +18,13 @@ int end_contribution_run(bool interactive, const contribution_run_end& end) {
   contribution_summary summary;
   const bool replicated = static_cast<bool>(end.summarize_replicates);
   if (replicated) {
-    const int32_t status = end.summarize_replicates(summary);
+    size_t done = end.replicate_count;
+    const int32_t status = end.summarize_replicates(summary, done);
+    flush_console();
+    if (status == 1) return end_run(interactive, 1);
+    if (done < end.replicate_count) {
+      return end_run(interactive, report_replicates_cut(done, end.replicate_count, chart_asked));
+    }
     if (status == partial_results_status) report_replicates_partial(chart_asked);
     if (status != 0) return end_run(interactive, status);
   }

@@ -1,6 +1,7 @@
 // How divdrop and divpool end a run once every value is known.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,11 +19,15 @@ struct contribution_run_end {
   std::function<int32_t()> write_report;
   std::function<int32_t(const contribution_summary* replicates)> write_chart;
   // The replicates' summary, printed and written: 0, 1 after a message, or
-  // the status of partial results. None where the run has no replicates.
-  std::function<int32_t(contribution_summary& summary)> summarize_replicates;
+  // the status of partial results; `done` the replicates done, fewer than
+  // `replicate_count` when the run's stop came during them (no summary
+  // under two). None where the run has no replicates.
+  std::function<int32_t(contribution_summary& summary, size_t& done)> summarize_replicates;
+  size_t replicate_count = 0;
 };
 
 // The report; then, where a value is partial, the notice of partial results
 // (status 2, no chart, no replicates); else the replicates' summary and the
-// chart, each where there is one. Returns the run's status through end_run.
+// chart, each where there is one, and no chart, status 2, where the run's
+// stop came during the replicates. Returns the run's status through end_run.
 int end_contribution_run(bool interactive, const contribution_run_end& end);

@@ -1,7 +1,10 @@
 #include "engine_options.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -10,6 +13,7 @@
 #endif
 
 #include "progress.h"
+#include "report_file.h"
 #include "text_input.h"
 
 bool error_stream_is_terminal() {
@@ -100,29 +104,75 @@ std::optional<double> parse_duration(const std::string& text) {
 namespace {
 
 std::atomic<bool> interruption{false};
+std::atomic<int> stops_in_force{0};
 
-// The first Ctrl-C or SIGTERM (a cluster's wall-time limit, timeout) stops
-// the calculation; a second one of either ends the program.
-extern "C" void on_interrupt(int) {
-  interruption.store(true);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+// A stop in force takes the first Ctrl-C or SIGTERM (a cluster's wall-time
+// limit, timeout) as a stop; every other of these signals ends the program
+// as its default action would, without the reports' new files.
+extern "C" void on_signal(int number) {
+  const bool stoppable = number == SIGINT || number == SIGTERM;
+  if (stoppable && stops_in_force.load() > 0 && !interruption.exchange(true)) {
+#ifdef _WIN32
+    // Windows sets the default action before calling the handler.
+    std::signal(number, on_signal);
+#endif
+    return;
+  }
+  remove_temporary_files();
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+#ifndef _WIN32
+  // The signal is held while its handler runs: let it through now.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, number);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
+#endif
+}
+
+void take_signal(int number) {
+#ifdef _WIN32
+  if (std::signal(number, on_signal) == SIG_IGN) std::signal(number, SIG_IGN);
+#else
+  struct sigaction now {};
+  if (sigaction(number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction taken {};
+  taken.sa_handler = on_signal;
+  sigemptyset(&taken.sa_mask);
+  taken.sa_flags = SA_RESTART;
+  sigaction(number, &taken, nullptr);
+#endif
 }
 
 }  // namespace
 
-interruption_guard::interruption_guard() {
-  interruption.store(false);
-  std::signal(SIGINT, on_interrupt);
-  std::signal(SIGTERM, on_interrupt);
+void install_signal_handlers() {
+  take_signal(SIGINT);
+  take_signal(SIGTERM);
+#ifndef _WIN32
+  take_signal(SIGHUP);
+#endif
 }
 
-interruption_guard::~interruption_guard() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-}
+interruption_guard::interruption_guard() { stops_in_force.fetch_add(1); }
+
+interruption_guard::~interruption_guard() { stops_in_force.fetch_sub(1); }
 
 const std::atomic<bool>* interruption_guard::interrupted() { return &interruption; }
+
+void hold_for_test(const std::string& point) {
+  const char* asked = std::getenv("DIV_TEST_HOLD");
+  if (asked == nullptr) return;
+  const std::string hold = asked;
+  const bool until_killed = hold == point + " until killed";
+  if (hold != point && !until_killed) return;
+  std::fprintf(stderr, "test hold: %s\n", point.c_str());
+  std::fflush(stderr);
+  while (!interruption.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::fprintf(stderr, "test hold: stop noted\n");
+  std::fflush(stderr);
+  while (until_killed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 int32_t read_duration_option(const program_info& info, const parsed_options& options,
                              const char* name, double& seconds) {

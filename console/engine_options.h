@@ -50,8 +50,18 @@ std::optional<double> parse_duration(const std::string& text);
 int32_t read_duration_option(const program_info& info, const parsed_options& options,
                              const char* name, double& seconds);
 
-// While it lives, Ctrl-C or SIGTERM sets `interrupted` for the calculation
-// to stop cleanly instead of ending the program; a second one ends it.
+// Takes SIGINT, SIGTERM and SIGHUP (none on Windows) for the whole run.
+// Where no stop is in force (no interruption_guard lives), and at a second
+// SIGINT or SIGTERM, or at SIGHUP, the handler removes the new files of the
+// reports not yet put in place and ends the program by the signal's own
+// default action (status 130 for SIGINT, 143 for SIGTERM in a shell). A
+// signal ignored at the start (nohup, a background job) stays ignored.
+void install_signal_handlers();
+
+// While one lives, a stop is in force: the first Ctrl-C or SIGTERM sets
+// `interrupted` for every long loop to stop cleanly (stop_requested)
+// instead of ending the program; a second one ends it. Guards nest: the
+// stop stays in force until the outermost one ends.
 class interruption_guard {
  public:
   interruption_guard();
@@ -60,3 +70,12 @@ class interruption_guard {
   interruption_guard& operator=(const interruption_guard&) = delete;
   static const std::atomic<bool>* interrupted();
 };
+
+// For tests only, so that a test sends its signal at a known phase and
+// never after a fixed wait: with the environment variable DIV_TEST_HOLD
+// equal to `point` ("main", "replicate 3", "search", "sum", "plan", "draws"), the
+// run writes "test hold: POINT" on the error stream and waits there for
+// the stop, then writes "test hold: stop noted" and goes on; with
+// "POINT until killed" it then waits for the signal that ends it. Users
+// never set it.
+void hold_for_test(const std::string& point);

@@ -46,6 +46,8 @@ struct program_info {
 class parsed_options {
  public:
   bool has(const std::string& name) const { return values_.count(name) != 0; }
+  // Whether any option was given.
+  bool any() const { return !values_.empty(); }
   // The value given with the option; nullopt when the option was not given
   // or came without a value.
   std::optional<std::string> value(const std::string& name) const;

@@ -1,5 +1,6 @@
 #include "program_start.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -32,12 +33,19 @@ bool refuse_set_size(set_size_rule rule, int32_t exact_limit, bool exact, int32_
   return false;
 }
 
-int start(const program_info& info, const program_steps& steps, started_run& run) {
+int start(const program_info& info, const program_steps& steps, started_run& run,
+          std::chrono::steady_clock::time_point started) {
   const parsed_options& options = *run.options;
   run.settings = default_engine_settings();
   std::optional<std::string> replicates_file;
   if (read_engine_settings(info, options, run.settings) != 0) return end_run(false, 1);
   run.replicate_time_limit = run.settings.time_limit;
+  // --time-limit counts from the run's start and bounds the replicates too.
+  if (run.settings.time_limit > 0.0) {
+    run.settings.deadline =
+        started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(run.settings.time_limit));
+  }
   if (read_duration_option(info, options, "replicate-time-limit", run.replicate_time_limit) != 0 ||
       read_file_option(info, options, "replicates", "", replicates_file) != 0 ||
       (steps.read_options && steps.read_options(options) != 0) ||
@@ -73,12 +81,16 @@ int start(const program_info& info, const program_steps& steps, started_run& run
   run.dimension = matrix.dimension;
   run.list = build_pair_list(matrix);
   free_matrix(matrix);
-  // Exact runs that can stop with partial results take Ctrl-C as a stop.
+  // Runs whose every phase can stop take Ctrl-C as a stop: exact ones that
+  // can stop with partial results, and divrisk's with an option. Elsewhere
+  // the replicates alone do (for_each_replicate).
   std::optional<interruption_guard> interruption;
-  if (options.has("exact") && has_option(info, "time-limit")) {
+  if ((options.has("exact") && has_option(info, "time-limit")) ||
+      (steps.stops_with_any_option && options.any())) {
     interruption.emplace();
-    run.settings.interrupted = interruption_guard::interrupted();
   }
+  run.settings.interrupted = interruption_guard::interrupted();
+  hold_for_test("main");
   return steps.run(run);
 }
 
@@ -92,6 +104,8 @@ engine_settings replicate_settings(const started_run& run) {
 
 int run_console_program(const program_info& info, const program_steps& steps, int argc,
                         char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  install_signal_handlers();
   parsed_options options;
   const int32_t outcome = parse_options(argc, argv, info, options);
   if (outcome == options_failed) return end_run(false, 1);
@@ -103,5 +117,5 @@ int run_console_program(const program_info& info, const program_steps& steps, in
   // The arguments after the options decide, as the whole command line does
   // without them.
   run.interactive = run.argc < 2;
-  return run_guarded(run.interactive, [&] { return start(info, steps, run); });
+  return run_guarded(run.interactive, [&] { return start(info, steps, run, started); });
 }

@@ -65,6 +65,9 @@ struct program_steps {
   // The files the run reads and writes besides the matrix file, which is
   // the first of the list; given the arguments after the options.
   std::function<std::vector<run_file>(int argc, char** argv)> files;
+  // Whether a run with any option takes Ctrl-C as a stop in every phase
+  // (divrisk); else only an --exact run of a program with --time-limit does.
+  bool stops_with_any_option = false;
   // The rest of the run; its status, through end_run.
   std::function<int(started_run&)> run;
 };

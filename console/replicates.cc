@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "console_frame.h"
@@ -101,34 +102,52 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
   return 0;
 }
 
-void for_each_replicate(size_t count, const engine_settings& settings,
-                        const std::function<void(size_t, const engine_settings&)>& compute) {
+std::vector<size_t> for_each_replicate(
+    size_t count, const engine_settings& settings,
+    const std::function<bool(size_t, const engine_settings&)>& compute) {
+  // Every replicate's run can stop: the run's stop is in force throughout.
+  const interruption_guard stop_in_force;
+  engine_settings run = settings;
+  run.interrupted = interruption_guard::interrupted();
   const size_t workers = std::max<size_t>(1, std::min<size_t>(count, settings.threads));
   engine_settings share;
   share.memory_limit = settings.memory_limit / workers;
   share.threads = 1;
   share.time_limit = settings.time_limit;
-  share.deadline = settings.deadline;
-  share.interrupted = settings.interrupted;
+  share.deadline = run.deadline;
+  share.interrupted = run.interrupted;
   // A replicate that does not fit its share runs again alone with the whole
   // limit, where the memo may give way.
   share.memo_gives_way = false;
   std::atomic<size_t> next{0};
   std::mutex guard;  // of what follows
-  size_t done = 0;
+  std::vector<char> done(count, 0);
+  size_t done_count = 0;
   std::vector<size_t> again;
   std::exception_ptr failure;
   progress_line line(static_cast<bool>(settings.progress) && error_stream_is_terminal());
-  const auto finished = [&] {
-    ++done;
-    line.show_count("replicate", done, count, 0, 0);
+  // One replicate, with what the run's stop leaves of it; under `guard`
+  // once it has returned.
+  const auto one = [&](size_t r, const engine_settings& given) {
+    bool cut = false;
+    try {
+      cut = compute(r, given) && stop_requested(run);
+    } catch (const calculation_stopped&) {
+      cut = true;
+    }
+    const std::lock_guard<std::mutex> lock(guard);
+    if (cut) return;
+    done[r] = 1;
+    ++done_count;
+    line.show_count("replicate", done_count, count, 0, 0);
   };
   const auto work = [&] {
     for (size_t r = next++; r < count; r = next++) {
+      // A test's stop comes as replicate r is about to begin.
+      hold_for_test("replicate " + std::to_string(r + 1));
+      if (stop_requested(run)) break;
       try {
-        compute(r, share);
-        const std::lock_guard<std::mutex> lock(guard);
-        finished();
+        one(r, share);
       } catch (const memory_limit_exceeded&) {
         // Replicates of one set are much alike: the ones not yet begun would
         // not fit their shares either, and run alone after this one.
@@ -148,12 +167,18 @@ void for_each_replicate(size_t count, const engine_settings& settings,
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
   std::sort(again.begin(), again.end());
-  engine_settings whole = settings;
+  engine_settings whole = run;
   whole.progress = nullptr;
   for (const size_t r : again) {
-    compute(r, whole);
-    finished();
+    hold_for_test("replicate " + std::to_string(r + 1));
+    if (stop_requested(run)) break;
+    one(r, whole);
   }
+  std::vector<size_t> finished;
+  for (size_t r = 0; r < count; ++r) {
+    if (done[r] != 0) finished.push_back(r);
+  }
+  return finished;
 }
 
 namespace {
@@ -229,6 +254,17 @@ void report_replicates_partial(bool chart_asked) {
       "The calculation stopped before the replicates' end: the figures between two bounds are "
       "partial.\n");
   flush_console();
+}
+
+int32_t report_replicates_cut(size_t done, size_t count, bool chart_asked) {
+  if (done < 2) return report_replicates_stopped();
+  if (chart_asked) std::printf("No chart was drawn: the results are partial.\n");
+  std::printf(
+      "The run stopped before the replicates' end: the summary is over the %zu replicates done "
+      "of %zu.\n",
+      done, count);
+  flush_console();
+  return partial_results_status;
 }
 
 int32_t report_replicates_stopped() {

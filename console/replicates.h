@@ -42,18 +42,40 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
 distance_matrix reordered(const distance_matrix& replicate, const std::vector<int32_t>& order);
 
 // Calls `compute(r, settings)` for each replicate r < count and returns
-// when all are done. Up to `settings.threads` replicates run side by side,
-// each on one thread with an equal share of the memory limit, so that
-// together they never pass it. Once one does not fit its share, it and the
-// replicates not yet begun run afterwards one at a time, each with the
-// whole limit and every thread. Each gets the settings' time limit, to
-// count from its own start (a replicate run again counts anew), and their
-// interruption. What `compute` stores must depend on r alone, so that the
-// results are the same whatever the threads. On a terminal, a line shows
-// how many are done. Rethrows the first exception of a replicate,
-// memory_limit_exceeded only when one needs more than the whole limit.
-void for_each_replicate(size_t count, const engine_settings& settings,
-                        const std::function<void(size_t, const engine_settings&)>& compute);
+// the replicates done, in order: all of them unless the run's stop came
+// (stop_requested(settings): its deadline, or the interruption, which is in
+// force while the replicates run). From then on no replicate begins, and
+// one that `compute` says stopped before its end (true), or that threw
+// calculation_stopped, is not done; the others keep running to their end.
+// Up to `settings.threads` replicates run side by side, each on one thread
+// with an equal share of the memory limit, so that together they never
+// pass it. Once one does not fit its share, it and the replicates not yet
+// begun run afterwards one at a time, each with the whole limit and every
+// thread. Each gets the settings' time limit, to count from its own start
+// (a replicate run again counts anew), within the run's deadline. What
+// `compute` stores must depend on r alone, so that the results are the same
+// whatever the threads. On a terminal, a line shows how many are done.
+// Rethrows the first exception of a replicate, memory_limit_exceeded only
+// when one needs more than the whole limit.
+std::vector<size_t> for_each_replicate(
+    size_t count, const engine_settings& settings,
+    const std::function<bool(size_t, const engine_settings&)>& compute);
+
+// `items` of the replicates `done` (for_each_replicate), in their order.
+template <class T>
+std::vector<T> done_ones(const std::vector<T>& items, const std::vector<size_t>& done) {
+  std::vector<T> kept;
+  kept.reserve(done.size());
+  for (const size_t r : done) kept.push_back(items[r]);
+  return kept;
+}
+
+// How a run whose stop came during its replicates ends, after the summary
+// over the `done` of `count` when there are two or more: the message that
+// says so ("the summary is over the 3 replicates done of 5", or that no
+// summary was made), and the status of partial results; a chart asked for
+// is not drawn.
+int32_t report_replicates_cut(size_t done, size_t count, bool chart_asked);
 
 // Adds --replicate-time-limit; `help` says what a stopped replicate gives.
 void add_replicate_time_limit_option(program_info& info, const char* help);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 
 #include "e2e.h"
+#include "engine_options.h"
 
 namespace {
 
@@ -134,27 +138,30 @@ TEST(for_each_replicate, the_same_results_whatever_the_threads_and_shares) {
     engine_settings settings;
     settings.threads = threads;
     settings.memory_limit = 800;
-    // Each replicate, on its share or run again, keeps the time limit and
-    // the interruption.
+    // Each replicate, on its share or run again, keeps the time limit, the
+    // run's deadline and the interruption.
     settings.time_limit = 7.5;
-    const std::atomic<bool> interrupted{false};
-    settings.interrupted = &interrupted;
+    settings.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
     std::vector<double> out(count, -1.0);
     std::atomic<int> most_threads{0};
-    for_each_replicate(count, settings, [&](size_t r, const engine_settings& s) {
-      EXPECT_EQ(s.time_limit, 7.5);
-      EXPECT_EQ(s.interrupted, &interrupted);
-      // Every fourth replicate needs more than a share: it runs again alone.
-      if (r % 4 == 0 && s.memory_limit < 800 && threads > 1)
-        throw memory_limit_exceeded(s.memory_limit);
-      if (s.memory_limit == 800) {
-        most_threads = s.threads;
-      } else {
-        EXPECT_EQ(s.threads, 1);
-        EXPECT_LE(s.memory_limit * static_cast<uint64_t>(threads), 800u);
-      }
-      out[r] = static_cast<double>(r) * 0.5;
-    });
+    const std::vector<size_t> done =
+        for_each_replicate(count, settings, [&](size_t r, const engine_settings& s) {
+          EXPECT_EQ(s.time_limit, 7.5);
+          EXPECT_EQ(s.deadline, settings.deadline);
+          EXPECT_EQ(s.interrupted, interruption_guard::interrupted());
+          // Every fourth replicate needs more than a share: it runs again alone.
+          if (r % 4 == 0 && s.memory_limit < 800 && threads > 1)
+            throw memory_limit_exceeded(s.memory_limit);
+          if (s.memory_limit == 800) {
+            most_threads = s.threads;
+          } else {
+            EXPECT_EQ(s.threads, 1);
+            EXPECT_LE(s.memory_limit * static_cast<uint64_t>(threads), 800u);
+          }
+          out[r] = static_cast<double>(r) * 0.5;
+          return r % 3 == 0;  // stopped by its own limit: done all the same
+        });
+    EXPECT_EQ(done.size(), count);
     for (size_t r = 0; r < count; ++r) EXPECT_EQ(out[r], static_cast<double>(r) * 0.5);
     if (threads > 1) {
       EXPECT_EQ(most_threads.load(), threads);
@@ -163,10 +170,60 @@ TEST(for_each_replicate, the_same_results_whatever_the_threads_and_shares) {
   engine_settings small;
   small.memory_limit = 100;
   EXPECT_THROW(for_each_replicate(3, small,
-                                  [](size_t, const engine_settings& s) {
+                                  [](size_t, const engine_settings& s) -> bool {
                                     throw memory_limit_exceeded(s.memory_limit);
                                   }),
                memory_limit_exceeded);
+}
+
+// The run's stop, by its deadline or by the first Ctrl-C, which is in
+// force while the replicates run: no replicate begins after it, and one it
+// stopped (or whose sum threw calculation_stopped) is not done; one that
+// ended whole is, and so are those before. In a child process of its own,
+// whose flag the signal sets for good.
+TEST(for_each_replicate, the_run_stop_keeps_the_replicates_done) {
+  engine_settings past;
+  past.deadline = std::chrono::steady_clock::now();
+  size_t begun = 0;
+  EXPECT_TRUE(for_each_replicate(4, past, [&](size_t, const engine_settings&) {
+                ++begun;
+                return false;
+              }).empty());
+  EXPECT_EQ(begun, 0u);
+  struct stop_case {
+    const char* name;
+    int stopped_at;  // the replicate during which Ctrl-C comes
+    bool whole;      // it ends whole all the same
+    bool throws;     // its sum throws calculation_stopped
+    std::vector<size_t> done;
+  };
+  const stop_case cases[] = {{"stopped", 2, false, false, {0, 1}},
+                             {"ends whole", 2, true, false, {0, 1, 2}},
+                             {"throws", 3, false, true, {0, 1, 2}},
+                             {"first", 0, false, false, {}}};
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          // Taken as at a terminal, even where the tests ignore Ctrl-C.
+          std::signal(SIGINT, SIG_DFL);
+          install_signal_handlers();
+          engine_settings settings;
+          std::vector<size_t> begun_ones;
+          const std::vector<size_t> done =
+              for_each_replicate(6, settings, [&](size_t r, const engine_settings& s) {
+                begun_ones.push_back(r);
+                if (static_cast<int>(r) != c.stopped_at) return false;
+                std::raise(SIGINT);
+                if (!s.interrupted->load()) std::exit(3);
+                if (c.throws) throw calculation_stopped();
+                return !c.whole;
+              });
+          const size_t last = static_cast<size_t>(c.stopped_at);
+          std::exit(done == c.done && begun_ones.size() == last + 1 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -718,20 +718,26 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
   const std::string stopped =
       "The calculation stopped before the replicates' end: the figures between two bounds are "
       "partial.\n";
+  enum class ending { partial, whole, cut };
   struct limit_case {
     const char* name;
     std::vector<std::string> args;
-    bool partial;
+    ending expected;
   };
   const limit_case cases[] = {
-      {"each replicate stopped at once", {"--exact", "--replicate-time-limit=0.000001"}, true},
-      {"--time-limit bounds each replicate too", {"--exact", "--time-limit=0.000001"}, true},
+      {"each replicate stopped at once",
+       {"--exact", "--replicate-time-limit=0.000001"},
+       ending::partial},
       {"a drawing asked for is not drawn",
        {"--exact", "--replicate-time-limit=0.000001", "--svg"},
-       true},
-      {"a replicate limit not reached: the same bytes",
+       ending::partial},
+      // The set's bounds meet at once: its run ends before its first check.
+      {"--time-limit counts from the run's start: past it no replicate begins",
        {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
-       false},
+       ending::cut},
+      {"a replicate limit not reached: the same bytes",
+       {"--exact", "--replicate-time-limit=1h"},
+       ending::whole},
   };
   for (const limit_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -739,7 +745,16 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
     const program_run run = run_with(c.args, dir);
     EXPECT_EQ(dir.read("m_output.txt"), whole_dir.read("m_output.txt"));
     const std::string report = dir.read("m_replicates.txt").value_or("");
-    if (!c.partial) {
+    if (c.expected == ending::cut) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(untimed(run.out),
+                set_lines +
+                    "The calculation stopped before the replicates' end: no summary over them "
+                    "was made.\n");
+      EXPECT_FALSE(dir.read("m_replicates.txt").has_value());
+      continue;
+    }
+    if (c.expected == ending::whole) {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(untimed(run.out), untimed(whole.out));
       EXPECT_EQ(report, whole_report);
@@ -908,6 +923,24 @@ TEST(divdrop, a_run_stopped_by_its_time_limit_gives_intervals) {
       ++rows;
     }
     EXPECT_EQ(rows, static_cast<size_t>(matrix.dimension));
+  }
+}
+
+// A stop during the replicates, with --exact and without (where only the
+// replicates take Ctrl-C as a stop): check_stops_during_replicates.
+TEST(divdrop, a_stop_during_the_replicates_keeps_the_ones_done) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(46);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
+  std::vector<std::string> replicates;
+  for (int r = 0; r < 4; ++r) {
+    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
+  }
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact ? "--exact" : "without --exact");
+    check_stops_during_replicates(
+        binary, exact ? std::vector<std::string>{"--exact"} : std::vector<std::string>{}, {},
+        matrix, replicates, {}, "m_replicates.txt");
   }
 }
 

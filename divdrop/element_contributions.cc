@@ -135,23 +135,28 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
                            const element_names& names, bool exact, const engine_settings& settings,
-                           contribution_summary& summary) {
+                           contribution_summary& summary, size_t& done) {
   std::vector<contribution_table> tables(replicates.size());
   std::vector<value_interval> v_sets(replicates.size());
-  for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
-    pair_list list = build_pair_list(replicates[r]);
-    alloc_contribution_table(tables[r], list);
-    if (exact) {
-      bool partial = false;
-      v_sets[r] = *exact_element_contributions(tables[r], list, names, share, partial,
-                                               console_lines::quiet);
-    } else {
-      const double v = *element_contributions(tables[r], list, names, share,
-                                              remaining_time::not_shown, console_lines::quiet);
-      v_sets[r] = {v, v, true};
-    }
-  });
-  summary = summarize_contributions(table, tables, v_sets);
+  const std::vector<size_t> finished =
+      for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
+        pair_list list = build_pair_list(replicates[r]);
+        alloc_contribution_table(tables[r], list);
+        bool partial = false;
+        if (exact) {
+          v_sets[r] = *exact_element_contributions(tables[r], list, names, share, partial,
+                                                   console_lines::quiet);
+        } else {
+          const double v = *element_contributions(tables[r], list, names, share,
+                                                  remaining_time::not_shown, console_lines::quiet);
+          v_sets[r] = {v, v, true};
+        }
+        return partial;
+      });
+  done = finished.size();
+  if (done < 2) return 0;
+  summary =
+      summarize_contributions(table, done_ones(tables, finished), done_ones(v_sets, finished));
   print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {
     return std::string("Marginal diversity of ") + names.name(i);
   });

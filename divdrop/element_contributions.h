@@ -62,10 +62,11 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
 
 // Every replicate computed as the matrix file's set is (element_contributions,
 // or exact_element_contributions with --exact), then the summary printed and
-// its report written. Returns 1 after a message, or the status of partial
-// results when the time limit or Ctrl-C left a value of a replicate between
-// two ends.
+// its report written, over the replicates `done` before the run's stop
+// (none under two). Returns 1 after a message, or the status of partial
+// results when a replicate's time limit left one of its values between two
+// ends.
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,
                            const contribution_table& table, double v_set,
                            const element_names& names, bool exact, const engine_settings& settings,
-                           contribution_summary& summary);
+                           contribution_summary& summary, size_t& done);

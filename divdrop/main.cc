@@ -50,9 +50,10 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
     return write_element_chart(*svg_file, table, v_set->low, run.names, replicates);
   };
   if (!run.replicates.empty()) {
-    end.summarize_replicates = [&](contribution_summary& summary) {
+    end.replicate_count = run.replicates.size();
+    end.summarize_replicates = [&](contribution_summary& summary, size_t& done) {
       return element_replicates(run.replicates, table, v_set->low, run.names, exact,
-                                replicate_settings(run), summary);
+                                replicate_settings(run), summary, done);
     };
   }
   return end_contribution_run(run.interactive, end);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -430,6 +431,55 @@ TEST(divpool, a_run_stopped_by_its_time_limit_gives_intervals) {
   EXPECT_EQ(std::count(report.begin(), report.end(), '\t'), 1 + 3 + 2 * 3) << report;
 }
 
+// Signals as the matrix file's calculation begins (held there by the test
+// hold): with --exact the first Ctrl-C or SIGTERM stops it as the time
+// limit does, with intervals and status 2; a second one ends the program at
+// once, as does the first without --exact, leaving an earlier report as it
+// was and no temporary file.
+TEST(divpool, signals_as_the_calculation_begins) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(23);
+  const std::string matrix = matrix_text(noisy_tree_matrix(40, 0.05, random));
+  struct signal_case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* hold;
+    std::vector<int> signals;
+    int status;
+  };
+  const signal_case cases[] = {
+      {"Ctrl-C stops --exact", {"--exact"}, "main", {SIGINT}, 2},
+      {"SIGTERM stops --exact", {"--exact"}, "main", {SIGTERM}, 2},
+      {"a second SIGTERM ends it", {"--exact"}, "main until killed", {SIGTERM, SIGTERM}, 143},
+      {"Ctrl-C without --exact", {}, "main", {SIGINT}, 130},
+  };
+  for (const signal_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    dir.write("m.txt", matrix);
+    dir.write("groups.txt", "2\n3\t1\ne1\te2\te3\ne4\n");
+    dir.write("g_output.txt", "earlier\n");
+    std::vector<signal_step> steps = {{hold_line("main"), c.signals[0]}};
+    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--threads=1", "m.txt"});
+    const program_run run = run_signalled(binary, args, dir.path(), steps, {hold_at(c.hold)});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(temporaries_left(dir.path()).empty());
+    if (c.status != 2) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(dir.read("g_output.txt"), "earlier\n");
+      continue;
+    }
+    EXPECT_EQ(run.out.rfind("Diversity of ensemble: between ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("The calculation stopped before its end: the values between two bounds "
+                           "are partial.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(dir.read("g_output.txt").value_or("").find(".."), std::string::npos);
+  }
+}
+
 TEST(divpool, the_same_bytes_whatever_the_threads) {
   std::mt19937_64 random(36);
   temp_dir dir;
@@ -732,7 +782,7 @@ TEST(divpool, replicates_stopped_by_their_time_limit) {
        {"--exact", "--replicate-time-limit=0.000001", "--svg"},
        true},
       {"a replicate limit not reached: the same bytes",
-       {"--exact", "--time-limit=0.000001", "--replicate-time-limit=1h"},
+       {"--exact", "--replicate-time-limit=1h"},
        false},
   };
   for (const limit_case& c : cases) {
@@ -761,6 +811,19 @@ TEST(divpool, replicates_stopped_by_their_time_limit) {
         << run.out;
     EXPECT_FALSE(dir.read("g_output.svg").has_value());
   }
+}
+
+// A stop during the replicates: check_stops_during_replicates.
+TEST(divpool, a_stop_during_the_replicates_keeps_the_ones_done) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(47);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
+  std::vector<std::string> replicates;
+  for (int r = 0; r < 4; ++r) {
+    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
+  }
+  check_stops_during_replicates(binary, {"--exact"}, {}, matrix, replicates,
+                                {{"groups.txt", "2\n3\t1\ne1\te2\te3\ne4\n"}}, "g_replicates.txt");
 }
 
 TEST(divpool, chart_file) {

@@ -119,26 +119,31 @@ int32_t write_group_chart(const std::string& file_name, const contribution_table
 int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,
                          const contribution_table& table, double v_set, int32_t simulation_count,
                          int32_t estimate_threshold, bool exact, const engine_settings& settings,
-                         contribution_summary& summary) {
+                         contribution_summary& summary, size_t& done) {
   std::vector<contribution_table> tables(replicates.size());
   std::vector<value_interval> v_sets(replicates.size());
   const bool estimated = replicates.front().dimension >= estimate_threshold;
   engine_settings shared = settings;
   // The coin is one generator: its tosses in one order whatever the threads.
   if (estimated) shared.threads = 1;
-  for_each_replicate(replicates.size(), shared, [&](size_t r, const engine_settings& share) {
-    pair_list list = build_pair_list(replicates[r]);
-    if (exact) {
-      bool partial = false;
-      v_sets[r] =
-          *exact_group_contributions(list, groups, tables[r], share, partial, console_lines::quiet);
-    } else {
-      const double v = *group_contributions(list, groups, tables[r], simulation_count,
-                                            estimate_threshold, share, console_lines::quiet);
-      v_sets[r] = {v, v, true};
-    }
-  });
-  summary = summarize_contributions(table, tables, v_sets);
+  const std::vector<size_t> finished =
+      for_each_replicate(replicates.size(), shared, [&](size_t r, const engine_settings& share) {
+        pair_list list = build_pair_list(replicates[r]);
+        bool partial = false;
+        if (exact) {
+          v_sets[r] = *exact_group_contributions(list, groups, tables[r], share, partial,
+                                                 console_lines::quiet);
+        } else {
+          const double v = *group_contributions(list, groups, tables[r], simulation_count,
+                                                estimate_threshold, share, console_lines::quiet);
+          v_sets[r] = {v, v, true};
+        }
+        return partial;
+      });
+  done = finished.size();
+  if (done < 2) return 0;
+  summary =
+      summarize_contributions(table, done_ones(tables, finished), done_ones(v_sets, finished));
   print_contribution_summary(summary, table, "Diversity of ensemble", [](int32_t g) {
     return "Marginal diversity of group " + std::to_string(g + 1);
   });

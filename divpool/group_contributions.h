@@ -60,10 +60,11 @@ int32_t write_group_chart(const std::string& file_name, const contribution_table
 // Every replicate computed as the matrix file's set is (group_contributions,
 // or exact_group_contributions with --exact), then the summary printed and
 // its report written. Estimated values take their paths from the run's one
-// coin, replicate after replicate. Returns 1 after a message, or the status
-// of partial results when the time limit or Ctrl-C left a value of a
-// replicate between two ends.
+// coin, replicate after replicate. The summary is over the replicates
+// `done` before the run's stop (none under two). Returns 1 after a
+// message, or the status of partial results when a replicate's time limit
+// left one of its values between two ends.
 int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,
                          const contribution_table& table, double v_set, int32_t simulation_count,
                          int32_t estimate_threshold, bool exact, const engine_settings& settings,
-                         contribution_summary& summary);
+                         contribution_summary& summary, size_t& done);

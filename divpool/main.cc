@@ -82,10 +82,11 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
     return write_group_chart(*svg_file, table, v_set->low, estimated, replicates);
   };
   if (!run.replicates.empty()) {
-    end.summarize_replicates = [&](contribution_summary& summary) {
+    end.replicate_count = run.replicates.size();
+    end.summarize_replicates = [&](contribution_summary& summary, size_t& done) {
       return group_replicates(run.replicates, groups, table, v_set->low, simulation_count,
                               threshold, run.options->has("exact"), replicate_settings(run),
-                              summary);
+                              summary, done);
     };
   }
   return end_contribution_run(run.interactive, end);

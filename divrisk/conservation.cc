@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "costs_file.h"
+#include "engine_options.h"
 #include "plan_report.h"
 
 namespace {
@@ -22,6 +23,22 @@ held_charge held_rows(scenario_values& values, const sample_rows& rows) {
     return held_charge(values.budget(), bytes);
   }
 }
+
+// Each call first asks whether the run's stop has come: the plan and the
+// draws end there, whatever their source.
+class stopping_source : public potential_source {
+ public:
+  stopping_source(potential_source& source, const scenario_values& values)
+      : source_(source), values_(values) {}
+  double potentials(const std::vector<double>& loss, std::vector<double>& potential) override {
+    values_.check_stop();
+    return source_.potentials(loss, potential);
+  }
+
+ private:
+  potential_source& source_;
+  const scenario_values& values_;
+};
 
 }  // namespace
 
@@ -92,9 +109,11 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
   std::unique_ptr<potential_source> source =
       run.result.exact ? scenario_table(run.engine, loss)
                        : resampled_plan(run.engine, loss, run.samples, run.seed, run.result);
+  stopping_source planned_from(*source, run.engine);
+  hold_for_test("plan");
   // Without --plan, only the start the draws are compared with.
   outcome.plan =
-      plan_conservation(*source, loss, inputs.rules, outcome.planned ? full_plan : size_t{3});
+      plan_conservation(planned_from, loss, inputs.rules, outcome.planned ? full_plan : size_t{3});
   if (inputs.ranged) {
     std::unique_ptr<reweighted_samples> reweighted;
     potential_source* drawn_from = source.get();
@@ -111,8 +130,10 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
         ++compared;
       }
     }
+    stopping_source stopping_draws(*drawn_from, run.engine);
+    hold_for_test("draws");
     const draw_summary draws =
-        draw_probabilities(*drawn_from, loss, inputs.ranges, inputs.rules, outcome.plan.steps,
+        draw_probabilities(stopping_draws, loss, inputs.ranges, inputs.rules, outcome.plan.steps,
                            static_cast<uint64_t>(conservation.draws), run.seed, compared);
     print_draws(draws, run.result.ranking(), outcome.plan.steps, names, run.seed,
                 reweighted ? reweighted->least_sample_size() : 0.0, run.samples);

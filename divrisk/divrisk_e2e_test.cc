@@ -1,13 +1,19 @@
 // divrisk run as a user runs it, on small matrix and risk files.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "console_frame.h"
 #include "diversity_memo.h"
 #include "e2e.h"
 #include "expected_diversity.h"
+#include "reference.h"
 
 namespace {
 
@@ -342,6 +348,111 @@ TEST(divrisk, an_estimate_within_a_tight_memory_limit) {
 // --replicates: abc and abc with every distance doubled, so that E, SD, D
 // and CP double: mean 1.5 x, sd x / sqrt(2), points x (1 + 0.025) and
 // x (1 + 0.975) of abc's x.
+// Sixteen elements e1 to e16, the first eight at risk.
+std::string sixteen_risks() {
+  std::string text;
+  for (int i = 1; i <= 16; ++i) {
+    text += "e" + std::to_string(i) + (i <= 8 ? " 0." + std::to_string(i) : " 0") + "\n";
+  }
+  return text;
+}
+
+// Signals as each phase begins (held there by the test hold), in a run
+// with an option, where the first Ctrl-C or SIGTERM is a stop: during the
+// exact sum or the estimate nothing is kept, no report is written and the
+// run says so; during the plan or the draws the figures printed and
+// r_output.txt are those of the run without them, no plan is written, and
+// the run says so; status 2 either way. A second signal ends the run at
+// once (130, 143) with everything printed before it; without an option the
+// first does, as ever.
+TEST(divrisk, signals_as_each_phase_begins) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(51);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
+  std::string ranged = sixteen_risks();
+  ranged.replace(ranged.find("e2 0.2"), 6, "e2 0.1 0.3");
+  const auto prepared = [&](const temp_dir& dir, const std::string& risk_text) {
+    dir.write("m.txt", matrix);
+    dir.write("risks.txt", risk_text);
+    dir.write("r_output.txt", "earlier\n");
+  };
+  // What a run without the phase the stop came in prints and writes.
+  temp_dir plain_dir;
+  prepared(plain_dir, sixteen_risks());
+  const program_run plain = run_program(binary, {"m.txt"}, "", plain_dir.path());
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::string no_figures = "The calculation stopped before its end: no figures were made.\n";
+  const std::string figures_kept =
+      "The calculation stopped before its end: the figures above are whole; no plan and no draws "
+      "were made.\n";
+  struct signal_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool ranges;
+    const char* hold;
+    std::vector<int> signals;
+    int status;
+    std::string out;  // where the run's console is known whole
+  };
+  const signal_case cases[] = {
+      {"the exact sum", {"--exact-limit=24"}, false, "sum", {SIGINT}, 2, no_figures},
+      {"the estimate", {"--samples=100000"}, false, "sum", {SIGTERM}, 2, no_figures},
+      {"the plan", {"--plan"}, false, "plan", {SIGINT}, 2, plain.out + figures_kept},
+      {"the draws", {"--draws=100000"}, true, "draws", {SIGTERM}, 2, ""},
+      {"a second signal in the plan",
+       {"--plan"},
+       false,
+       "plan until killed",
+       {SIGTERM, SIGTERM},
+       143,
+       plain.out.substr(0, plain.out.find("The results were saved"))},
+      {"a second Ctrl-C in the sum",
+       {"--threads=1"},
+       false,
+       "sum until killed",
+       {SIGINT, SIGINT},
+       130,
+       ""},
+      {"no option: Ctrl-C ends the run at once", {}, false, "sum", {SIGINT}, 130, ""},
+  };
+  for (const signal_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    prepared(dir, c.ranges ? ranged : sixteen_risks());
+    const std::string point = std::string(c.hold).substr(0, std::string(c.hold).find(" until"));
+    std::vector<signal_step> steps = {{hold_line(point), c.signals[0]}};
+    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
+    std::vector<std::string> args = c.args;
+    args.push_back("m.txt");
+    const program_run run = run_signalled(binary, args, dir.path(), steps, {hold_at(c.hold)});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(hold_line(point), 0), 0u) << run.err;
+    EXPECT_TRUE(temporaries_left(dir.path()).empty());
+    EXPECT_FALSE(dir.read("r_plan.txt").has_value());
+    if (!c.out.empty()) EXPECT_EQ(run.out, c.out);
+    const bool whole_figures = c.status == 2 && c.out != no_figures;
+    EXPECT_EQ(dir.read("r_output.txt"),
+              whole_figures ? plain_dir.read("r_output.txt") : std::string("earlier\n"));
+    if (whole_figures) {
+      EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), figures_kept.size())),
+                figures_kept);
+    }
+  }
+}
+
+// A stop during the replicates: check_stops_during_replicates.
+TEST(divrisk, a_stop_during_the_replicates_keeps_the_ones_done) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(49);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
+  std::vector<std::string> replicates;
+  for (int r = 0; r < 4; ++r) {
+    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
+  }
+  check_stops_during_replicates(binary, {}, {}, matrix, replicates,
+                                {{"risks.txt", sixteen_risks()}}, "r_replicates.txt");
+}
+
 TEST(divrisk, replicates) {
   const std::string doubled = "3\nA 0 2 4\nB 2 0 6\nC 4 6 0\n";
   const std::string header =

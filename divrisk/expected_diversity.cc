@@ -53,21 +53,21 @@ void size_result(risk_result& result, const std::vector<double>& loss) {
 
 namespace {
 
-// divrisk never stops early: the pruned search gets neither deadline nor
-// interruption, so that every value it returns is exact.
-engine_settings without_stop(engine_settings settings) {
+// divrisk takes no value between two bounds: the pruned search gets no
+// deadline, and a search the run's stop ended gives no values at all.
+engine_settings without_deadline(engine_settings settings) {
   settings.deadline = std::chrono::steady_clock::time_point::max();
   settings.time_limit = 0.0;
-  settings.interrupted = nullptr;
   return settings;
 }
 
 }  // namespace
 
 scenario_values::scenario_values(const pair_list& list, const engine_settings& settings) {
+  stop_.interrupted = settings.interrupted;
   if (choose_exact_method(path_bounds(list)) == exact_method::pruned_search) {
     try {
-      search_ = std::make_unique<pruned_search>(list, without_stop(settings));
+      search_ = std::make_unique<pruned_search>(list, without_deadline(settings));
     } catch (const memory_limit_exceeded&) {
       // No room for its table: the memo, which fails as it always did.
     }
@@ -78,6 +78,7 @@ scenario_values::scenario_values(const pair_list& list, const engine_settings& s
 scenario_values::~scenario_values() { release_held(); }
 
 void scenario_values::evaluate(std::vector<element_set>& subsets) {
+  check_stop();
   subsets.erase(std::remove_if(subsets.begin(), subsets.end(),
                                [](element_set subset) { return popcount(subset) < 2; }),
                 subsets.end());
@@ -90,6 +91,9 @@ void scenario_values::evaluate(std::vector<element_set>& subsets) {
   known_charge_ = held_charge(search_->budget(), subsets.size() * sizeof(known_.front()));
   std::vector<value_interval> values;
   search_->evaluate(subsets.data(), subsets.size(), values);
+  for (const value_interval& v : values) {
+    if (!v.exact) check_stop();
+  }
   hold(subsets, values);
 }
 
@@ -107,6 +111,7 @@ void scenario_values::release_held() {
 }
 
 double scenario_values::value(element_set subset) {
+  check_stop();
   if (popcount(subset) < 2) return 0.0;
   if (!search_) return memo_->value(subset);
   const auto at = std::lower_bound(known_.begin(), known_.end(), std::make_pair(subset, -HUGE_VAL));

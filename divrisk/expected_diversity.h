@@ -60,6 +60,9 @@ class scenario_values {
   memory_budget& budget() { return search_ ? search_->budget() : memo_->budget(); }
   size_t subset_count() const { return search_ ? known_.size() : memo_->subset_count(); }
   bool pruned() const { return search_ != nullptr; }
+  // Throws calculation_stopped once the run's stop has come: for loops that
+  // take their V's from elsewhere (the plan's table, the draws' samples).
+  void check_stop() const { stop_if_requested(stop_); }
 
  private:
   // The values of the pruned search's last call, sorted by subset, charged
@@ -67,6 +70,9 @@ class scenario_values {
   void hold(const std::vector<element_set>& subsets, const std::vector<value_interval>& values);
   void release_held();
 
+  // The run's stop (its interruption): every V asked after it throws
+  // calculation_stopped, so every sum, estimate, plan and draw ends there.
+  engine_settings stop_;
   std::unique_ptr<diversity_memo> memo_;
   std::unique_ptr<pruned_search> search_;
   std::vector<std::pair<element_set, double>> known_;

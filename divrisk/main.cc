@@ -121,10 +121,11 @@ risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
 
 // Every replicate summed the way the run's result was had, its summary
 // printed and written, and each element's spread over them in percent of
-// each replicate's own E. 1 after a message.
+// each replicate's own E, over the replicates `done` before the run's stop
+// (none under two). 1 after a message.
 int32_t sum_replicates(const started_run& run, const risk_options& risk,
                        const std::vector<double>& loss, const risk_result& result,
-                       potential_whiskers& spread) {
+                       potential_whiskers& spread, size_t& done) {
   const auto seed = static_cast<uint64_t>(risk.seed);
   const risk_calculation calculate = [&](const pair_list& list, const engine_settings& share) {
     scenario_values replicate(list, share);
@@ -133,9 +134,11 @@ int32_t sum_replicates(const started_run& run, const risk_options& risk,
                : estimated_risk(replicate, loss, static_cast<uint64_t>(risk.samples), seed);
   };
   risk_summary summary;
-  if (risk_replicates(run.replicates, result, run.names, run.settings, calculate, summary) != 0) {
+  if (risk_replicates(run.replicates, result, run.names, run.settings, calculate, summary, done) !=
+      0) {
     return 1;
   }
+  if (done < 2) return 0;
   for (const value_summary& s : summary.percent) {
     spread.low.push_back(s.low);
     spread.high.push_back(s.high);
@@ -171,15 +174,36 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   engine_settings quiet = run.settings;
   quiet.progress = nullptr;
   scenario_values engine(run.list, quiet);
-  const risk_sum sum =
-      sum_risks(engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
+  hold_for_test("sum");
+  risk_sum sum;
+  try {
+    sum = sum_risks(engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
+  } catch (const calculation_stopped&) {
+    std::printf("The calculation stopped before its end: no figures were made.\n");
+    flush_console();
+    return end_run(run.interactive, partial_results_status);
+  }
   const risk_result& result = sum.result;
   print_risk_summary(result, sum.method);
   print_risk_ranking(result, run.names);
-  const conservation_outcome outcome =
-      decide({engine, result, sum.rows, static_cast<uint64_t>(risk.samples), sum.method.seed},
-             decisions, risk.conservation, run.names);
+  conservation_outcome outcome;
+  bool stopped = false;
+  try {
+    outcome =
+        decide({engine, result, sum.rows, static_cast<uint64_t>(risk.samples), sum.method.seed},
+               decisions, risk.conservation, run.names);
+  } catch (const calculation_stopped&) {
+    stopped = true;
+  }
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
+  if (stopped) {
+    if (svg_file) std::printf("No chart was drawn: the results are partial.\n");
+    std::printf(
+        "The calculation stopped before its end: the figures above are whole; no plan and no "
+        "draws were made.\n");
+    flush_console();
+    return end_run(run.interactive, partial_results_status);
+  }
   if (write_plan_file(outcome, risk.conservation, run.names) != 0) {
     return end_run(run.interactive, 1);
   }
@@ -188,7 +212,14 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   if (!run.replicates.empty()) {
     // The replicates' shares of the limit are the whole of it.
     engine.forget();
-    if (sum_replicates(run, risk, loss, result, spread) != 0) return end_run(run.interactive, 1);
+    size_t done = 0;
+    if (sum_replicates(run, risk, loss, result, spread, done) != 0) {
+      return end_run(run.interactive, 1);
+    }
+    if (done < run.replicates.size()) {
+      return end_run(run.interactive,
+                     report_replicates_cut(done, run.replicates.size(), svg_file.has_value()));
+    }
     // The replicates' whiskers take the place of the draws'.
     whiskers = &spread;
   }
@@ -207,6 +238,7 @@ int main(int argc, char** argv) {
   program_steps steps;
   steps.name = name_rule::first_of_arguments;
   steps.size = set_size_rule::engine;
+  steps.stops_with_any_option = true;
   steps.refuse_matrix = [](const distance_matrix& matrix, const std::string& prefix) {
     return refuse_large_distances(matrix, squares_headroom, prefix);
   };

@@ -39,12 +39,17 @@ risk_summary summarize_risks(const std::vector<risk_result>& results) {
 
 int32_t risk_replicates(const std::vector<distance_matrix>& replicates, const risk_result& main,
                         const element_names& names, const engine_settings& settings,
-                        const risk_calculation& calculate, risk_summary& summary) {
+                        const risk_calculation& calculate, risk_summary& summary, size_t& done) {
   std::vector<risk_result> results(replicates.size());
-  for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
-    results[r] = calculate(build_pair_list(replicates[r]), share);
-  });
-  summary = summarize_risks(results);
+  // A replicate's sum the run's stop ends throws: it is not done.
+  const std::vector<size_t> finished =
+      for_each_replicate(replicates.size(), settings, [&](size_t r, const engine_settings& share) {
+        results[r] = calculate(build_pair_list(replicates[r]), share);
+        return false;
+      });
+  done = finished.size();
+  if (done < 2) return 0;
+  summary = summarize_risks(done_ones(results, finished));
 
   print_replicates_heading(summary.replicates);
   const auto line = [](const char* what, const value_summary& s) {

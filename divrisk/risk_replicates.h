@@ -35,7 +35,8 @@ using risk_calculation = std::function<risk_result(const pair_list&, const engin
 
 // Every replicate computed with `calculate`, the summary printed in the
 // order of `main`'s ranking and its report written, one row per element in
-// file order after the rows of E and SD. Returns 1 after a message.
+// file order after the rows of E and SD, over the replicates `done` before
+// the run's stop (none under two). Returns 1 after a message.
 int32_t risk_replicates(const std::vector<distance_matrix>& replicates, const risk_result& main,
                         const element_names& names, const engine_settings& settings,
-                        const risk_calculation& calculate, risk_summary& summary);
+                        const risk_calculation& calculate, risk_summary& summary, size_t& done);

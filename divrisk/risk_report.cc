@@ -100,6 +100,7 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
   }
   if (report.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", file_name);
+  flush_console();
   return 0;
 }
 

@@ -517,6 +517,24 @@ std::vector<e2e_case> tree_file_cases() {
 
 // --replicates: the support of each cluster of four's tree ({A,B} at 1,
 // {C,D} at 2, all at 6) in the Newick labels, the drawing and the report.
+// A stop during the replicates, with --exact and without:
+// check_stops_during_replicates.
+TEST(divtree, a_stop_during_the_replicates_keeps_the_ones_done) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(48);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
+  std::vector<std::string> replicates;
+  for (int r = 0; r < 4; ++r) {
+    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
+  }
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact ? "--exact" : "without --exact");
+    check_stops_during_replicates(
+        binary, exact ? std::vector<std::string>{"--exact"} : std::vector<std::string>{}, {},
+        matrix, replicates, {}, "divtree_replicates.txt");
+  }
+}
+
 TEST(divtree, replicates) {
   const std::string nwk_saved = "The tree was saved to the file divtree_output.nwk\n";
   const std::string svg_saved = "The tree was saved to the file divtree_output.svg\n";
@@ -861,19 +879,72 @@ std::vector<int32_t> newick_leaves(const std::string& text) {
   return leaves;
 }
 
-// Killed during its search, a run leaves no file in its folder: the report's
-// new file is made only once the search has ended.
+// Killed during its search (held there by the test hold), a run leaves no
+// file in its folder: the report's new file is made only once the search
+// has ended.
 TEST(divtree, a_run_killed_during_its_search_leaves_no_file) {
-  // The wrapper would get the signal.
-  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "run under a wrapper";
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
   std::mt19937_64 random(31);
-  temp_dir dir;
-  dir.write("m.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 40, random)));
-  const program_run run =
-      run_signalled_after_line(binary, {"--exact", "--threads=2", "--memory=64M", "m.txt"},
-                               dir.path(), "Calculating by pruned search", SIGKILL);
-  EXPECT_EQ(run.status, -1) << run.out;
-  EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"m.txt"});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"m.txt"}, std::vector<std::string>{"--exact", "m.txt"}}) {
+    SCOPED_TRACE(args.front());
+    temp_dir dir;
+    dir.write("m.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 14, random)));
+    const program_run run = run_signalled(binary, args, dir.path(),
+                                          {{hold_line("search"), SIGKILL}}, {hold_at("search")});
+    EXPECT_EQ(run.status, 128 + SIGKILL) << run.err;
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"m.txt"});
+  }
+}
+
+// Signals as the search begins (held there by the test hold): with --exact
+// the first Ctrl-C or SIGTERM stops it, and the run shows a path of the set
+// with status 2; a second one, SIGHUP, or any of them in a run without a
+// stop in force, ends the program at once by the signal (status 128 + its
+// number), with the report's new file removed and an earlier report left
+// as it was.
+TEST(divtree, signals_as_the_search_begins) {
+  if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
+  std::mt19937_64 random(50);
+  const distance_matrix matrix = random_matrix(matrix_kind::random_doubles, 14, random);
+  struct signal_case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* hold;
+    std::vector<int> signals;
+    int status;
+  };
+  const signal_case cases[] = {
+      {"Ctrl-C stops --exact", {"--exact"}, "search", {SIGINT}, 2},
+      {"SIGTERM stops --exact", {"--exact"}, "search", {SIGTERM}, 2},
+      {"a second Ctrl-C ends it", {"--exact"}, "search until killed", {SIGINT, SIGINT}, 130},
+      {"SIGHUP ends it", {"--exact"}, "search", {SIGHUP}, 129},
+      {"Ctrl-C without a stop in force", {}, "search", {SIGINT}, 130},
+      {"SIGTERM without a stop in force", {}, "search", {SIGTERM}, 143},
+      {"SIGHUP without a stop in force", {}, "search", {SIGHUP}, 129},
+  };
+  for (const signal_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    dir.write("m.txt", matrix_text(matrix));
+    dir.write(report, "earlier\n");
+    std::vector<signal_step> steps = {{hold_line("search"), c.signals[0]}};
+    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
+    std::vector<std::string> args = c.args;
+    args.push_back("m.txt");
+    const program_run run = run_signalled(binary, args, dir.path(), steps, {hold_at(c.hold)});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(hold_line("search"), 0), 0u) << run.err;
+    EXPECT_TRUE(temporaries_left(dir.path()).empty());
+    if (c.status != 2) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(dir.read(report), "earlier\n");
+      continue;
+    }
+    EXPECT_NE(run.out.find("The calculation stopped before its end: "), std::string::npos)
+        << run.out;
+    EXPECT_EQ(path_fault(matrix, read_reported_path(dir.read(report).value_or(""))), "");
+  }
 }
 
 // Stopped at its time limit, at Ctrl-C or at SIGTERM (sent once the error

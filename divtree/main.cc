@@ -52,23 +52,31 @@ struct divtree_files {
 // its tree (none for a leaf), after its report has been written. A
 // replicate stopped by its time limit or an interruption counts with the
 // best path its search found; `proven` is then how many of the
-// replicates' paths are proven best. Returns 1 after a message.
+// replicates' paths are proven best. The support is over the replicates
+// `done` before the run's stop; under two, none is made and `labels` stays
+// empty. Returns 1 after a message.
 int32_t support_labels(const started_run& run, const path_table& best,
                        const std::vector<int32_t>& leaves, std::vector<std::string>& labels,
-                       std::optional<size_t>& proven) {
-  const size_t count = run.replicates.size();
-  std::vector<std::vector<element_subset>> clusters(count);
-  std::vector<exact_path> answers(count);
-  for_each_replicate(count, replicate_settings(run), [&](size_t r, const engine_settings& share) {
-    pair_list list = build_pair_list(run.replicates[r]);
-    path_table path;
-    path_table working;
-    alloc_path_table(path, list);
-    alloc_path_table(working, list);
-    answers[r] = find_best_path(list, run.options->has("exact"), share, path, working);
-    clusters[r] = path_clusters(path);
-  });
+                       std::optional<size_t>& proven, size_t& done) {
+  std::vector<std::vector<element_subset>> all_clusters(run.replicates.size());
+  std::vector<exact_path> all_answers(run.replicates.size());
+  const std::vector<size_t> finished = for_each_replicate(
+      run.replicates.size(), replicate_settings(run), [&](size_t r, const engine_settings& share) {
+        pair_list list = build_pair_list(run.replicates[r]);
+        path_table path;
+        path_table working;
+        alloc_path_table(path, list);
+        alloc_path_table(working, list);
+        all_answers[r] = find_best_path(list, run.options->has("exact"), share, path, working);
+        all_clusters[r] = path_clusters(path);
+        return all_answers[r].stopped;
+      });
+  done = finished.size();
   proven.reset();
+  if (done < 2) return 0;
+  const size_t count = done;
+  const std::vector<std::vector<element_subset>> clusters = done_ones(all_clusters, finished);
+  const std::vector<exact_path> answers = done_ones(all_answers, finished);
   if (std::any_of(answers.begin(), answers.end(), [](const exact_path& a) { return a.stopped; })) {
     proven = static_cast<size_t>(std::count_if(answers.begin(), answers.end(),
                                                [](const exact_path& a) { return a.proven; }));
@@ -131,6 +139,7 @@ int run(started_run& run, const divtree_files& outputs) {
   alloc_path_table(current, list);
   // The time covers the search alone.
   const std::time_t start = std::time(nullptr);
+  hold_for_test("search");
   const exact_path answer =
       find_best_path(list, run.options->has("exact"), run.settings, best, current);
   const std::time_t end = std::time(nullptr);
@@ -150,18 +159,25 @@ int run(started_run& run, const divtree_files& outputs) {
   // Set where some replicate's search was stopped.
   std::optional<size_t> proven;
   const size_t replicates = run.replicates.size();
+  size_t done = replicates;
   if (replicates != 0 && answer.stopped) {
     report_replicates_stopped();
   } else if (replicates != 0) {
-    if (support_labels(run, best, leaves, join_labels, proven) != 0) return end_run(interactive, 1);
-    note =
-        "beside each join: its support in percent of " + std::to_string(replicates) + " replicates";
-    if (proven) note += ", " + std::to_string(*proven) + " of their paths proven best";
+    if (support_labels(run, best, leaves, join_labels, proven, done) != 0) {
+      return end_run(interactive, 1);
+    }
+    if (done >= 2) {
+      note = "beside each join: its support in percent of " + std::to_string(done) + " replicates";
+      if (proven) note += ", " + std::to_string(*proven) + " of their paths proven best";
+    }
   }
   // A stopped run's path is a path of the set all the same: its tree is
   // drawn as any other.
   if (write_tree_files(outputs, best, total, leaves, names, join_labels, note) != 0) {
     return end_run(interactive, 1);
+  }
+  if (done < replicates) {
+    return end_run(interactive, report_replicates_cut(done, replicates, false));
   }
   if (proven) {
     std::printf(

@@ -11,6 +11,10 @@ void memory_budget::charge(uint64_t bytes) {
   }
 }
 
+void stop_if_requested(const engine_settings& settings) {
+  if (stop_requested(settings)) throw calculation_stopped();
+}
+
 bool stop_requested(const engine_settings& settings) {
   if (settings.interrupted != nullptr && settings.interrupted->load(std::memory_order_relaxed)) {
     return true;

@@ -67,6 +67,9 @@ struct engine_settings {
 // Whether the deadline has passed or the interruption has come.
 bool stop_requested(const engine_settings& settings);
 
+// Throws calculation_stopped where stop_requested.
+void stop_if_requested(const engine_settings& settings);
+
 // Thrown when a calculation stops at its deadline or on interruption.
 class calculation_stopped : public std::runtime_error {
  public:

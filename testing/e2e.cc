@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -254,15 +255,18 @@ program_run run_program(const std::string& binary, const std::vector<std::string
   return run;
 }
 
-program_run run_signalled_after_line(const std::string& binary,
-                                     const std::vector<std::string>& args,
-                                     const std::string& directory, const std::string& line_start,
-                                     int signal_number) {
-  temp_dir streams;
-  const std::string out_path = streams.file("out");
-  int channel[2];
+program_run run_signalled(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& directory, const std::vector<signal_step>& steps,
+                          const std::vector<std::string>& environment) {
+  int out_channel[2];
+  int err_channel[2];
   program_run run;
-  if (pipe(channel) != 0) return run;
+  if (pipe(out_channel) != 0) return run;
+  if (pipe(err_channel) != 0) {
+    close(out_channel[0]);
+    close(out_channel[1]);
+    return run;
+  }
   std::vector<std::string> words = {binary};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -271,44 +275,105 @@ program_run run_signalled_after_line(const std::string& binary,
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(channel[1], 2) < 0 ||
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_channel[1], 1) < 0 || dup2(err_channel[1], 2) < 0 ||
         chdir(directory.c_str()) != 0) {
       _exit(127);
     }
-    close(channel[0]);
-    close(channel[1]);
+    for (const int end : {out_channel[0], out_channel[1], err_channel[0], err_channel[1]}) {
+      close(end);
+    }
+    // As at a terminal, whatever the test's own start ignores (a run in the
+    // background ignores Ctrl-C, and a program keeps a signal ignored).
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+    for (const std::string& setting : environment) {
+      const size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(channel[1]);
+  close(out_channel[1]);
+  close(err_channel[1]);
   if (child < 0) {
-    close(channel[0]);
+    close(out_channel[0]);
+    close(err_channel[0]);
     return run;
   }
-  // The line, read as it comes; the rest of the stream once it is sent.
-  bool sent = false;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(channel[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    run.err.append(buffer, static_cast<size_t>(got));
-    if (!sent) {
-      const size_t at = run.err.find(line_start);
-      if (at != std::string::npos && (at == 0 || run.err[at - 1] == '\n') &&
-          run.err.find('\n', at) != std::string::npos) {
-        kill(child, signal_number);
-        sent = true;
+  // Each step's line, read as it comes, searched from where the last one
+  // ended; both streams to their end. Only the reaction to the last signal
+  // is bounded in time: reaching a line never is.
+  size_t step = 0;
+  size_t searched_from = 0;
+  std::chrono::steady_clock::time_point reaction_bound =
+      std::chrono::steady_clock::time_point::max();
+  bool killed = false;
+  pollfd streams[2] = {{out_channel[0], POLLIN, 0}, {err_channel[0], POLLIN, 0}};
+  std::string* texts[2] = {&run.out, &run.err};
+  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+    int wait_ms = -1;
+    if (reaction_bound != std::chrono::steady_clock::time_point::max()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          reaction_bound - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::max<int64_t>(0, left.count()));
+    }
+    const int ready = poll(streams, 2, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && !killed) {
+      kill(child, SIGKILL);
+      killed = true;
+      reaction_bound = std::chrono::steady_clock::time_point::max();
+      run.err +=
+          "[killed: no end within " + std::to_string(reaction_seconds) + " s of the last signal]";
+      continue;
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      if (streams[k].fd < 0 || streams[k].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(streams[k].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        close(streams[k].fd);
+        streams[k].fd = -1;
+        continue;
+      }
+      texts[k]->append(buffer, static_cast<size_t>(got));
+    }
+    while (step < steps.size()) {
+      const size_t at = run.err.find(steps[step].line_start, searched_from);
+      if (at == std::string::npos || (at != 0 && run.err[at - 1] != '\n')) break;
+      const size_t line_end = run.err.find('\n', at);
+      if (line_end == std::string::npos) break;
+      kill(child, steps[step].signal_number);
+      searched_from = line_end + 1;
+      if (++step == steps.size()) {
+        reaction_bound = std::chrono::steady_clock::now() + std::chrono::seconds(reaction_seconds);
       }
     }
   }
-  close(channel[0]);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
-  run.out = slurp(out_path);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status) && !killed) run.status = 128 + WTERMSIG(wait_status);
   return run;
+}
+
+program_run run_signalled_after_line(const std::string& binary,
+                                     const std::vector<std::string>& args,
+                                     const std::string& directory, const std::string& line_start,
+                                     int signal_number) {
+  return run_signalled(binary, args, directory, {{line_start, signal_number}});
+}
+
+std::string hold_at(const std::string& point) { return "DIV_TEST_HOLD=" + point; }
+
+std::string hold_line(const std::string& point) { return "test hold: " + point + "\n"; }
+
+const char* const stop_noted_line = "test hold: stop noted\n";
+
+std::vector<std::string> temporaries_left(const std::string& directory) {
+  std::vector<std::string> found;
+  find_temporaries(directory, "", found);
+  return found;
 }
 
 namespace {
@@ -617,6 +682,88 @@ void check_partial_replicates(const std::string& partial, const std::string& who
       } else {
         EXPECT_EQ(value, reference);
       }
+    }
+  }
+}
+
+void check_stops_during_replicates(const std::string& binary,
+                                   const std::vector<std::string>& before,
+                                   const std::vector<std::string>& after, const std::string& matrix,
+                                   const std::vector<std::string>& replicates,
+                                   const std::vector<std::pair<std::string, std::string>>& files,
+                                   const std::string& report) {
+  const auto untimed = [](const std::string& out) {
+    return without_lines_starting(out, {"calculation time", "\n"});
+  };
+  const auto prepared = [&](const temp_dir& dir, size_t count) {
+    dir.write("m.txt", matrix);
+    std::string text;
+    for (size_t r = 0; r < count; ++r) text += replicates[r];
+    dir.write("r.txt", text);
+    for (const auto& [name, content] : files) dir.write(name, content);
+  };
+  const auto args_of = [&](bool replicated) {
+    std::vector<std::string> args = before;
+    args.push_back("--threads=1");
+    if (replicated) args.push_back("--replicates=r.txt");
+    args.push_back("m.txt");
+    args.insert(args.end(), after.begin(), after.end());
+    return args;
+  };
+  // What the stopped runs are held to.
+  temp_dir alone_dir;
+  prepared(alone_dir, 0);
+  const program_run alone = run_program(binary, args_of(false), "", alone_dir.path());
+  ASSERT_EQ(alone.status, 0) << alone.out;
+  temp_dir two_dir;
+  prepared(two_dir, 2);
+  const program_run two = run_program(binary, args_of(true), "", two_dir.path());
+  ASSERT_EQ(two.status, 0) << two.out;
+  const std::string none_made =
+      "The calculation stopped before the replicates' end: no summary over them was made.\n";
+  const std::string over_two =
+      "The run stopped before the replicates' end: the summary is over the 2 replicates done of " +
+      std::to_string(replicates.size()) + ".\n";
+  struct stop_case {
+    const char* name;
+    const char* hold;  // where the run is held
+    std::vector<int> signals;
+    int status;
+  };
+  const stop_case cases[] = {
+      {"Ctrl-C at the third: the summary over two", "replicate 3", {SIGINT}, 2},
+      {"SIGTERM at the third: the summary over two", "replicate 3", {SIGTERM}, 2},
+      {"Ctrl-C at the second: no summary", "replicate 2", {SIGINT}, 2},
+      {"a second Ctrl-C ends the run at once", "replicate 3 until killed", {SIGINT, SIGINT}, 130},
+      {"a second SIGTERM ends the run at once",
+       "replicate 3 until killed",
+       {SIGTERM, SIGTERM},
+       143},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    prepared(dir, replicates.size());
+    const std::string point = std::string(c.hold).substr(0, std::string(c.hold).find(" until"));
+    std::vector<signal_step> steps = {{hold_line(point), c.signals[0]}};
+    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
+    const program_run run =
+        run_signalled(binary, args_of(true), dir.path(), steps, {hold_at(c.hold)});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find(hold_line(point)), 0u) << run.err;
+    EXPECT_TRUE(temporaries_left(dir.path()).empty());
+    if (c.status != 2) {
+      // Everything printed before the replicates, nothing lost.
+      EXPECT_EQ(untimed(run.out), untimed(alone.out));
+      EXPECT_FALSE(dir.read(report).has_value());
+      continue;
+    }
+    if (point == "replicate 2") {
+      EXPECT_EQ(untimed(run.out), untimed(alone.out) + none_made);
+      EXPECT_FALSE(dir.read(report).has_value());
+    } else {
+      EXPECT_EQ(untimed(run.out), untimed(two.out) + over_two);
+      EXPECT_EQ(dir.read(report), two_dir.read(report));
     }
   }
 }

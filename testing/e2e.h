@@ -74,15 +74,44 @@ program_run run_program(const std::string& binary, const std::vector<std::string
                         const std::string& input, const std::string& directory,
                         int timeout_seconds = 300, const std::string& stdout_path = "");
 
-// Starts `binary` with `args` in `directory` (no wrapper), reads its error
-// stream until a line starting with `line_start` has come, then sends it
-// `signal_number` and waits for its end. Standard output is captured; `err`
-// holds everything the error stream got. Without the line (the program ended
-// before it) no signal is sent.
+// A signal a test sends once a line starting with `line_start` has come
+// on the error stream.
+struct signal_step {
+  std::string line_start;
+  int signal_number;
+};
+
+// How long a run may take to end after its last signal: a bound on its
+// reaction alone, never on how soon it reaches a line.
+constexpr int reaction_seconds = 120;
+
+// Starts `binary` with `args` in `directory` (no wrapper), with `environment`
+// ("NAME=value") added to its own, both its streams through pipes, and reads
+// them as they come: after each step's line (looked for after the line of
+// the step before) it sends that step's signal. `out` and `err` hold what
+// the streams got; `status` is the exit status, or 128 plus the signal that
+// ended the program, as a shell gives it (130 for SIGINT, 143 for SIGTERM);
+// -1 when it did not end within reaction_seconds of the last signal and
+// was killed. Steps whose line does not come are not taken.
+program_run run_signalled(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& directory, const std::vector<signal_step>& steps,
+                          const std::vector<std::string>& environment = {});
+
+// One signal, after the line: run_signalled.
 program_run run_signalled_after_line(const std::string& binary,
                                      const std::vector<std::string>& args,
                                      const std::string& directory, const std::string& line_start,
                                      int signal_number);
+
+// The holds of the programs for tests (hold_for_test): the environment that
+// holds a run at `point`, the line it writes there and the one it writes
+// once the stop is noted.
+std::string hold_at(const std::string& point);
+std::string hold_line(const std::string& point);
+extern const char* const stop_noted_line;
+
+// Temporary files a run left under `directory` (a report's new file).
+std::vector<std::string> temporaries_left(const std::string& directory);
 
 struct e2e_case {
   std::string name;
@@ -163,3 +192,21 @@ void check_help_and_version(const std::string& binary, const std::string& name,
 // whole run's.
 void check_partial_replicates(const std::string& partial, const std::string& whole, size_t proven,
                               size_t replicates);
+
+// A stop during the replicates of `binary` on `matrix` (m.txt) and the
+// matrices `replicates` (r.txt, four or more over its names), each run as
+// `before` + "--threads=1 --replicates=r.txt m.txt" + `after`, with `files`
+// beside them, and `report` the report over the replicates. Held at the
+// start of the third replicate, the first Ctrl-C or SIGTERM ends the run
+// with what a run over the first two alone prints and writes, then the
+// message that says so, status 2; held at the second, with the console of a
+// run without replicates, no report over them and the message that none
+// was made; a second signal there ends the run at once, status 130 or 143,
+// with everything printed before it in the captured standard output and no
+// temporary file left. Timing lines and blank lines are not compared.
+void check_stops_during_replicates(const std::string& binary,
+                                   const std::vector<std::string>& before,
+                                   const std::vector<std::string>& after, const std::string& matrix,
+                                   const std::vector<std::string>& replicates,
+                                   const std::vector<std::pair<std::string, std::string>>& files,
+                                   const std::string& report);

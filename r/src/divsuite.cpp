@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "best_path.h"
@@ -44,6 +46,24 @@ distance_matrix matrix_of(const Rcpp::NumericMatrix& d) {
   return matrix;
 }
 
+// For tests only (test-interrupt.R), so that Ctrl-C comes while a
+// calculation runs and never after a fixed wait: with the environment
+// variable DIV_TEST_HOLD equal to `point` ("engine", "risk", "paths"), R's
+// thread prints "test hold: POINT" once the calculation has begun; only the
+// first calculation of the process is held. Users never set it.
+bool test_hold_at(const char* point) {
+  static bool held_once = false;
+  const char* asked = std::getenv("DIV_TEST_HOLD");
+  if (held_once || asked == nullptr || std::string(asked) != point) return false;
+  held_once = true;
+  return true;
+}
+
+void print_test_hold(const char* point) {
+  Rcpp::Rcout << "test hold: " << point << std::endl;
+  R_FlushConsole();
+}
+
 // The engine reports between levels on the calling thread, R's own: the
 // place to hear Ctrl-C in the expected diversity's calculation, which runs
 // there. Rcpp unwinds by an exception that its entry point turns into R's
@@ -67,8 +87,14 @@ template <class Body>
 auto listening(engine_settings settings, const Body& body) -> decltype(body(settings)) {
   std::atomic<bool> interrupted{false};
   settings.interrupted = &interrupted;
-  std::future<decltype(body(settings))> done =
-      std::async(std::launch::async, [&] { return body(settings); });
+  // A test's hold keeps the calculation at its start until R's thread has
+  // heard Ctrl-C, which the calculation must then honour.
+  const bool held = test_hold_at("engine");
+  std::future<decltype(body(settings))> done = std::async(std::launch::async, [&] {
+    while (held && !interrupted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return body(settings);
+  });
+  if (held) print_test_hold("engine");
   while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     if (interrupted.load()) continue;
     try {
@@ -107,9 +133,11 @@ auto guarded(const Body& body) -> decltype(body()) {
 double best_of_paths(const pair_list& list, int paths) {
   constexpr int chunk = 1000;
   double best = 0.0;
+  const bool held = test_hold_at("paths");
   for (int done = 0; done < paths; done += chunk) {
     const double chunk_best = best_of_random_paths(list, std::min(chunk, paths - done));
     if (chunk_best > best) best = chunk_best;
+    if (held && done == 0) print_test_hold("paths");
     Rcpp::checkUserInterrupt();
   }
   return best;
@@ -266,7 +294,10 @@ Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, d
     engine_settings settings = settings_of(memory, threads);
     settings.progress = check_interrupt;
     scenario_values values(list, settings);
-    const auto counted = [](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
+    bool hold_shown = !test_hold_at("risk");
+    const auto counted = [&hold_shown](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
+      if (!hold_shown) print_test_hold("risk");
+      hold_shown = true;
       Rcpp::checkUserInterrupt();
     };
     risk_sum_plan plan;
