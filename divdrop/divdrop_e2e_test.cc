@@ -664,11 +664,13 @@ TEST(divdrop, replicates) {
   for (const e2e_case& c : cases) check_case(binary, c);
   // A directory: the C library of a POSIX system opens it and fails to read
   // it; Windows' refuses to open it, as it refuses to write there.
-  e2e_case folder = row("a replicates file that is a directory", {"--replicates=d", "m.txt"}, "",
-                        directory_text() == "Is a directory"
-                            ? "Error: the replicates file d could not be read: Is a directory!\n"
-                            : "d: " + directory_text() + "\n",
-                        1, {{"m_output.txt", std::nullopt}});
+  // Windows' refusal is the system's error text on the error stream.
+  const bool opened = directory_text() == "Is a directory";
+  e2e_case folder =
+      row("a replicates file that is a directory", {"--replicates=d", "m.txt"}, "",
+          opened ? "Error: the replicates file d could not be read: Is a directory!\n" : "", 1,
+          {{"m_output.txt", std::nullopt}});
+  if (!opened) folder.err = "d: " + directory_text() + "\n";
   folder.directories = {"d"};
   check_case(binary, folder);
   e2e_case empty = row("an empty file name", {"--replicates=", "m.txt"}, "", "", 1,
