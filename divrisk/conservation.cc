@@ -121,6 +121,12 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
     for (size_t i = 0; i < loss.size(); ++i) all |= element_set{1} << i;
     outcome.v_set = run.engine.value(all);
     print_plan(outcome.plan, names, inputs.rules, outcome.v_set);
+    if (inputs.rules.budget) {
+      const std::optional<best_set> best =
+          run.result.exact ? search_best_set(*source, loss, inputs.rules, outcome.plan)
+                           : std::nullopt;
+      print_best_set(best, names, elements_at_risk(loss).size(), run.result.exact, outcome.v_set);
+    }
   }
   return outcome;
 }
