@@ -85,7 +85,7 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
   const std::vector<double>& loss = run.result.loss;
   const held_charge held = held_rows(run.engine, run.rows);
   std::unique_ptr<potential_source> source =
-      run.result.exact ? scenario_table(run.engine, loss)
+      run.result.exact ? scenario_table(run.engine, loss, &run.tables)
                        : resampled_plan(run.engine, loss, run.samples, run.seed, run.result);
   // Without --plan, only the start the draws are compared with.
   outcome.plan =

@@ -1,6 +1,7 @@
 #include "conservation_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -9,6 +10,7 @@
 #include "diversity_memo.h"
 #include "engine_settings.h"
 #include "statistics.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -27,12 +29,52 @@ std::vector<double> weight_products(const double* z, size_t m) {
   return w;
 }
 
+// The indices of the weights that are not 0, in their order.
+std::vector<size_t> weighted_columns(const std::vector<double>& weight) {
+  std::vector<size_t> columns;
+  for (size_t l = 0; l < weight.size(); ++l) {
+    if (weight[l] != 0.0) columns.push_back(l);
+  }
+  return columns;
+}
+
+// Runs a pass over a table's rows in blocks, the blocks shared by the
+// threads. The blocks are fixed by the table's size alone and their sums
+// added in their order, so that every thread count gives the same bits; a
+// small table is one block, summed in the order of its rows.
+class row_blocks {
+ public:
+  explicit row_blocks(int threads) : threads_(threads) {}
+
+  static size_t count(size_t rows, size_t entries) {
+    return entries < (size_t{1} << 16) ? 1 : std::min<size_t>(rows, 16);
+  }
+
+  // body(b) for every block b in [0, blocks).
+  template <class Body>
+  void run(size_t blocks, const Body& body) {
+    if (blocks <= 1 || threads_ <= 1) {
+      for (size_t b = 0; b < blocks; ++b) body(b);
+      return;
+    }
+    std::atomic<size_t> next{0};
+    pool_.run(static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), blocks)), [&](int) {
+      for (size_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) body(b);
+    });
+  }
+
+ private:
+  int threads_;
+  worker_pool pool_;
+};
+
 // For each bit j of the index of `t` (2^m values), the weighted sums with
 // bit j left free: over the scenarios where j is lost (`lost[j]` = E-) and
 // where it survives (`kept[j]` = E+). The table is read once; each half of
 // the bits is then summed out of it and the other half solved the same way,
 // so that all m pairs cost about what one sum does.
-void free_sums(const double* t, size_t m, const double* z, double* lost, double* kept) {
+void free_sums(const double* t, size_t m, const double* z, double* lost, double* kept,
+               row_blocks& blocks) {
   if (m == 0) return;
   if (m == 1) {
     lost[0] = t[0];
@@ -45,45 +87,89 @@ void free_sums(const double* t, size_t m, const double* z, double* lost, double*
   const size_t height = size_t{1} << high;
   const std::vector<double> low_weight = weight_products(z, low);
   const std::vector<double> high_weight = weight_products(z + low, high);
-  std::vector<double> by_low(width, 0.0);
+  const std::vector<size_t> columns = weighted_columns(low_weight);
+  const size_t block_count = row_blocks::count(height, width * height);
+  const size_t block_rows = height / block_count;
+  std::vector<double> block_low(block_count * width, 0.0);
   std::vector<double> by_high(height);
-  for (size_t h = 0; h < height; ++h) {
-    const double* row = t + h * width;
-    const double w = high_weight[h];
-    double dot = 0.0;
-    for (size_t l = 0; l < width; ++l) {
-      dot += low_weight[l] * row[l];
-      by_low[l] += w * row[l];
+  blocks.run(block_count, [&](size_t b) {
+    double* by_low = block_low.data() + b * width;
+    for (size_t h = b * block_rows; h < (b + 1) * block_rows; ++h) {
+      const double* row = t + h * width;
+      const double w = high_weight[h];
+      double dot = 0.0;
+      // A row or a column of no weight adds nothing to any sum but those
+      // of a bit made safe (z = 0), whose potential is none: the table of a
+      // plan's later steps is read in part.
+      if (w == 0.0) {
+        by_high[h] = 0.0;
+        continue;
+      }
+      if (columns.size() == width) {
+        for (size_t l = 0; l < width; ++l) {
+          dot += low_weight[l] * row[l];
+          by_low[l] += w * row[l];
+        }
+      } else {
+        for (size_t l : columns) {
+          dot += low_weight[l] * row[l];
+          by_low[l] += w * row[l];
+        }
+      }
+      by_high[h] = dot;
     }
-    by_high[h] = dot;
+  });
+  std::vector<double> by_low(block_low.begin(), block_low.begin() + static_cast<ptrdiff_t>(width));
+  for (size_t b = 1; b < block_count; ++b) {
+    for (size_t l = 0; l < width; ++l) by_low[l] += block_low[b * width + l];
   }
-  free_sums(by_low.data(), low, z, lost, kept);
-  free_sums(by_high.data(), high, z + low, lost + low, kept + low);
+  free_sums(by_low.data(), low, z, lost, kept, blocks);
+  free_sums(by_high.data(), high, z + low, lost + low, kept + low, blocks);
 }
 
 // The whole weighted sum of `t`.
-double weighted_total(const double* t, size_t m, const double* z) {
+double weighted_total(const double* t, size_t m, const double* z, row_blocks& blocks) {
   const size_t low = m / 2;
   const size_t width = size_t{1} << low;
   const size_t height = size_t{1} << (m - low);
   const std::vector<double> low_weight = weight_products(z, low);
   const std::vector<double> high_weight = weight_products(z + low, m - low);
+  const std::vector<size_t> columns = weighted_columns(low_weight);
+  const size_t block_count = row_blocks::count(height, width * height);
+  const size_t block_rows = height / block_count;
+  std::vector<double> block_total(block_count, 0.0);
+  blocks.run(block_count, [&](size_t b) {
+    double total = 0.0;
+    for (size_t h = b * block_rows; h < (b + 1) * block_rows; ++h) {
+      if (high_weight[h] == 0.0) continue;
+      const double* row = t + h * width;
+      double dot = 0.0;
+      if (columns.size() == width) {
+        for (size_t l = 0; l < width; ++l) dot += low_weight[l] * row[l];
+      } else {
+        for (size_t l : columns) dot += low_weight[l] * row[l];
+      }
+      total += high_weight[h] * dot;
+    }
+    block_total[b] = total;
+  });
   double total = 0.0;
-  for (size_t h = 0; h < height; ++h) {
-    const double* row = t + h * width;
-    double dot = 0.0;
-    for (size_t l = 0; l < width; ++l) dot += low_weight[l] * row[l];
-    total += high_weight[h] * dot;
-  }
+  for (double part : block_total) total += part;
   return total;
 }
 
-// Subsets handed to the engine at once while a table is filled.
-constexpr size_t fill_chunk = size_t{1} << 16;
+// Subsets handed to the engine at once while a table is filled: a call of
+// the engine has a cost of its own, as many as the exact sum's batch, if
+// a sixteenth of the room holds them.
+size_t fill_chunk(uint64_t usable) {
+  return static_cast<size_t>(std::max<uint64_t>(
+      1, std::min<uint64_t>(uint64_t{1} << 20, usable / 16 / sizeof(element_set))));
+}
 
 class exact_table : public potential_source {
  public:
-  exact_table(scenario_values& values, const std::vector<double>& loss) : values_(values) {
+  exact_table(scenario_values& values, const std::vector<double>& loss, scenario_tables* kept)
+      : values_(values), blocks_(values.threads()) {
     for (size_t i = 0; i < loss.size(); ++i) {
       const element_set bit = element_set{1} << i;
       if (loss[i] == 0.0) start_ |= bit;
@@ -95,6 +181,7 @@ class exact_table : public potential_source {
     kept_sum_.resize(at_risk_.size());
     std::vector<element_set> sets = {start_};
     for (int32_t c : lost_) sets.push_back(start_ | element_set{1} << c);
+    if (kept != nullptr && !kept->base.empty()) take(*kept, sets);
     tables_for(sets);
     new_value_seconds_ = 0.0;
   }
@@ -115,17 +202,20 @@ class exact_table : public potential_source {
     const std::vector<double>& base = *now[0];
     const size_t k = at_risk_.size();
     for (size_t j = 0; j < k; ++j) z_[j] = loss[static_cast<size_t>(at_risk_[j])];
-    free_sums(base.data(), k, z_.data(), lost_sum_.data(), kept_sum_.data());
+    free_sums(base.data(), k, z_.data(), lost_sum_.data(), kept_sum_.data(), blocks_);
     const double expected = k == 0 ? base[0] : z_[0] * lost_sum_[0] + (1.0 - z_[0]) * kept_sum_[0];
     potential.assign(loss.size(), 0.0);
     for (size_t j = 0; j < k; ++j) {
-      potential[static_cast<size_t>(at_risk_[j])] = z_[j] * (kept_sum_[j] - lost_sum_[j]);
+      // The sums of a bit made safe skip what has no weight.
+      if (z_[j] > 0.0) {
+        potential[static_cast<size_t>(at_risk_[j])] = z_[j] * (kept_sum_[j] - lost_sum_[j]);
+      }
     }
     size_t turned = 1;
     for (int32_t c : lost_) {
       const auto i = static_cast<size_t>(c);
       if (loss[i] == 1.0) {
-        potential[i] = weighted_total(now[turned++]->data(), k, z_.data()) - expected;
+        potential[i] = weighted_total(now[turned++]->data(), k, z_.data(), blocks_) - expected;
       }
     }
     return expected;
@@ -197,6 +287,19 @@ class exact_table : public potential_source {
     return tables_.find(set);
   }
 
+  // The run's own tables, each charged on its own: the run's charge goes
+  // first, so the same bytes fit again.
+  void take(scenario_tables& kept, const std::vector<element_set>& sets) {
+    kept.charge.reset();
+    const uint64_t bytes = (uint64_t{1} << at_risk_.size()) * sizeof(double);
+    for (size_t t = 0; t < sets.size(); ++t) {
+      table& taken = tables_[sets[t]];
+      taken.charge = held_charge(values_.budget(), bytes);
+      taken.values = std::move(t == 0 ? kept.base : kept.turned[t - 1]);
+    }
+    kept = scenario_tables();
+  }
+
   bool drop_least_used(const std::vector<element_set>& keep) {
     auto oldest = tables_.end();
     for (auto it = tables_.begin(); it != tables_.end(); ++it) {
@@ -211,9 +314,17 @@ class exact_table : public potential_source {
   void fill(element_set present, std::vector<double>& out) {
     const size_t count = size_t{1} << at_risk_.size();
     out.resize(count);
-    std::vector<element_set> chunk;
-    for (size_t from = 0; from < count; from += fill_chunk) {
-      const size_t to = std::min(count, from + fill_chunk);
+    const size_t step = std::min(count, fill_chunk(values_.budget().usable()));
+    charged_vector<element_set> masks(values_.budget());
+    try {
+      masks.reserve(step);
+    } catch (const memory_limit_exceeded&) {
+      values_.forget();
+      masks.reserve(step);
+    }
+    std::vector<element_set>& chunk = masks.items;
+    for (size_t from = 0; from < count; from += step) {
+      const size_t to = std::min(count, from + step);
       chunk.clear();
       for (size_t q = from; q < to; ++q) chunk.push_back(mask(present, q));
       try {
@@ -237,6 +348,7 @@ class exact_table : public potential_source {
   }
 
   scenario_values& values_;
+  row_blocks blocks_;
   std::vector<int32_t> at_risk_;
   std::vector<int32_t> lost_;  // lost for sure in the run
   element_set start_ = 0;      // the elements safe in the run
@@ -279,8 +391,9 @@ class resampled : public potential_source {
 }  // namespace
 
 std::unique_ptr<potential_source> scenario_table(scenario_values& values,
-                                                 const std::vector<double>& loss) {
-  return std::make_unique<exact_table>(values, loss);
+                                                 const std::vector<double>& loss,
+                                                 scenario_tables* kept) {
+  return std::make_unique<exact_table>(values, loss, kept);
 }
 
 std::unique_ptr<potential_source> resampled_plan(scenario_values& values,

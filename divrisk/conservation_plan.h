@@ -48,8 +48,10 @@ class potential_source {
 // tables are charged to the engine's budget; when they do not fit beside
 // what the engine holds, the least used go, then the engine is emptied and
 // the values are had again.
+// `kept`, if any and not empty, holds the run's own values, taken over.
 std::unique_ptr<potential_source> scenario_table(scenario_values& values,
-                                                 const std::vector<double>& loss);
+                                                 const std::vector<double>& loss,
+                                                 scenario_tables* kept = nullptr);
 
 // An estimate's samples, each with the elements made safe surviving in it,
 // drawn again from the same seed: the scenarios stay the same ones, and the

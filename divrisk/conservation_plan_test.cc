@@ -298,32 +298,43 @@ TEST(best_set, every_set_and_the_best_against_a_plain_loop) {
 }
 
 // The kept table reweighted to other probabilities against exact sums the
-// engine computes again for them.
+// engine computes again for them: filled from the engine, or taken from
+// the exact sum that kept its values (a safe element, whose scenarios
+// without it the sum reads too, and two lost ones, whose tables come in
+// element order).
 TEST(scenario_table, reweighting_against_a_recomputation) {
-  std::mt19937_64 random(3);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const int32_t n = 10;
-  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
-  std::vector<double> loss(static_cast<size_t>(n));
-  for (double& z : loss) z = 0.1 + 0.8 * unit(random);
-  loss[2] = 0.0;
-  loss[7] = 1.0;
-  scenario_values values(list, roomy_settings());
-  exact_risk(values, loss);
-  std::unique_ptr<potential_source> table = scenario_table(values, loss);
-  for (int draw = 0; draw < 4; ++draw) {
-    std::vector<double> z = loss;
-    for (size_t i = 0; i < z.size(); ++i) {
-      if (z[i] > 0.0 && z[i] < 1.0) z[i] = unit(random);
-    }
-    if (draw == 3) z[7] = 0.0;  // a certain loss made safe
-    std::vector<double> potential;
-    const double expected = table->potentials(z, potential);
-    scenario_values again(list, roomy_settings());
-    const risk_result direct = exact_risk(again, z);
-    EXPECT_TRUE(near(expected, direct.expected)) << draw;
-    for (size_t i = 0; i < z.size(); ++i) {
-      EXPECT_TRUE(near(potential[i], direct.potential(i))) << draw << " " << i;
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "the sum's own values" : "filled from the engine");
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t n = 10;
+    const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+    std::vector<double> loss(static_cast<size_t>(n));
+    for (double& z : loss) z = 0.1 + 0.8 * unit(random);
+    loss[2] = 0.0;
+    loss[4] = 1.0;
+    loss[7] = 1.0;
+    scenario_values values(list, roomy_settings());
+    scenario_tables kept;
+    exact_risk(values, loss, {}, taken ? &kept : nullptr);
+    EXPECT_EQ(kept.turned.size(), taken ? 2u : 0u);
+    std::unique_ptr<potential_source> table = scenario_table(values, loss, &kept);
+    EXPECT_TRUE(kept.base.empty());
+    for (int draw = 0; draw < 5; ++draw) {
+      std::vector<double> z = loss;
+      for (size_t i = 0; i < z.size(); ++i) {
+        if (z[i] > 0.0 && z[i] < 1.0) z[i] = unit(random);
+      }
+      if (draw >= 3) z[7] = 0.0;  // a certain loss made safe
+      if (draw == 4) z[4] = 0.0;
+      std::vector<double> potential;
+      const double expected = table->potentials(z, potential);
+      scenario_values again(list, roomy_settings());
+      const risk_result direct = exact_risk(again, z);
+      EXPECT_TRUE(near(expected, direct.expected)) << draw;
+      for (size_t i = 0; i < z.size(); ++i) {
+        EXPECT_TRUE(near(potential[i], direct.potential(i))) << draw << " " << i;
+      }
     }
   }
 }

@@ -92,14 +92,14 @@ struct risk_sum {
   risk_result result;
   risk_method method;
   sample_rows rows;
+  scenario_tables tables;  // an exact sum's, for the decisions
 };
 
 // Exact when it can be; estimated when asked, when the elements at risk
 // have more scenarios than the exact limit, or when the exact sum would
 // pass the memory limit.
-risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
-                   const risk_options& risk, bool ranged, uint64_t memory_limit, bool shown) {
-  risk_sum sum;
+void sum_risks(risk_sum& sum, scenario_values& engine, const std::vector<double>& loss,
+               const risk_options& risk, bool ranged, uint64_t memory_limit, bool shown) {
   risk_method& method = sum.method;
   method.at_risk = elements_at_risk(loss).size();
   method.seed = static_cast<uint64_t>(risk.seed);
@@ -111,12 +111,13 @@ risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
   plan.samples = static_cast<uint64_t>(risk.samples);
   plan.seed = method.seed;
   plan.rows = ranged ? &sum.rows : nullptr;
+  const bool decided = ranged || risk.conservation.plan_file.has_value();
+  plan.tables = decided ? &sum.tables : nullptr;
   sum.result =
       sum_scenarios(engine, loss, plan, method.reason,
                     [shown](const std::function<risk_result(const count_callback&)>& body) {
                       return with_progress_line(shown, body);
                     });
-  return sum;
 }
 
 // Every replicate summed the way the run's result was had, its summary
@@ -170,14 +171,14 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   engine_settings quiet = run.settings;
   quiet.progress = nullptr;
   scenario_values engine(run.list, quiet);
-  const risk_sum sum =
-      sum_risks(engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
+  risk_sum sum;
+  sum_risks(sum, engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
   const risk_result& result = sum.result;
   print_risk_summary(result, sum.method);
   print_risk_ranking(result, run.names);
-  const conservation_outcome outcome =
-      decide({engine, result, sum.rows, static_cast<uint64_t>(risk.samples), sum.method.seed},
-             decisions, risk.conservation, run.names);
+  const conservation_outcome outcome = decide(
+      {engine, result, sum.rows, static_cast<uint64_t>(risk.samples), sum.method.seed, sum.tables},
+      decisions, risk.conservation, run.names);
   if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
   if (write_plan_file(outcome, risk.conservation, run.names) != 0) {
     return end_run(run.interactive, 1);
