@@ -42,7 +42,7 @@ const program_info& info() {
              "what making each element safe costs: the plan takes the\n"
              "                         greatest gain per unit of cost"},
             {"budget", option_value::required, "B",
-             "the plan stops before a step the budget B cannot pay"},
+             "the plan buys, step by step, what the rest of B pays"},
             {"draws", option_value::required, "N",
              "draw the probabilities given as ranges N times; default 1000"},
         }};

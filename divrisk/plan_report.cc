@@ -151,7 +151,7 @@ int32_t write_plan_chart(const std::string& file_name, const conservation_plan& 
   chart.y_label = "E after the step";
   chart.start = {"", 0.0, plan.start};
   if (plan.steps.empty()) {
-    char note[160];
+    char note[160] = "";
     if (plan.candidates == 0) {
       std::snprintf(note, sizeof note, "Nothing is at risk: no element to make safe");
     } else if (rules.budget) {
