@@ -9,6 +9,7 @@
 
 #include "diversity_memo.h"
 #include "engine_settings.h"
+#include "portable.h"
 #include "statistics.h"
 #include "worker_pool.h"
 
@@ -559,7 +560,7 @@ size_t best_affordable_set(const std::vector<double>& expected, const std::vecto
   const auto sums = [&](size_t from, size_t bits) {
     std::vector<double> sum(size_t{1} << bits, 0.0);
     for (size_t s = 1; s < sum.size(); ++s) {
-      const size_t j = static_cast<size_t>(__builtin_ctzll(s));
+      const auto j = static_cast<size_t>(lowest_bit(s));
       sum[s] = sum[s & (s - 1)] + cost[from + j];
     }
     return sum;
@@ -576,8 +577,7 @@ size_t best_affordable_set(const std::vector<double>& expected, const std::vecto
     if (e < expected[best] || (e == expected[best] && c > best_cost)) continue;
     if (e == expected[best] && c == best_cost) {
       // The first element in which they differ decides.
-      const size_t first = s ^ best;
-      if ((s & first & (~first + 1)) == 0) continue;
+      if (((s >> lowest_bit(s ^ best)) & 1) == 0) continue;
     }
     best = s;
     best_cost = c;

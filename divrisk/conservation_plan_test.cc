@@ -278,8 +278,9 @@ TEST(best_set, every_set_and_the_best_against_a_plain_loop) {
       size_t best = 0;
       for (size_t s = table.size(); s-- > 1;) {
         if (cost[s] > budget) continue;
-        const size_t first = s ^ best;
-        const bool holds_first = (s & first & (~first + 1)) != 0;
+        // The lowest bit in which they differ is s's.
+        const size_t differ = s ^ best;
+        const bool holds_first = (s & differ & (~differ + 1)) != 0;
         if (expected[s] > expected[best]) {
           best = s;
         } else if (expected[s] == expected[best]) {
