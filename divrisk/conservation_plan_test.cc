@@ -340,6 +340,54 @@ TEST(scenario_table, reweighting_against_a_recomputation) {
   }
 }
 
+// A table of 2^16 scenarios, whose rows the threads share in blocks: the
+// same bits on one thread and on four, and the figures of a recomputation,
+// with an element at risk made safe (its rows unread) and one lost for sure
+// saved.
+TEST(scenario_table, the_same_bits_on_any_number_of_threads) {
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int32_t n = 17;
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+  std::vector<double> loss(static_cast<size_t>(n));
+  for (double& z : loss) z = 0.1 + 0.8 * unit(random);
+  loss[5] = 1.0;
+  std::vector<std::vector<double>> asked = {loss, loss, loss};
+  asked[1][12] = 0.0;
+  asked[2][12] = 0.0;
+  asked[2][5] = 0.0;
+  std::vector<std::vector<double>> figures[2];
+  for (int threads : {1, 4}) {
+    engine_settings settings = roomy_settings();
+    settings.threads = threads;
+    scenario_values values(list, settings);
+    scenario_tables kept;
+    exact_risk(values, loss, {}, &kept);
+    std::unique_ptr<potential_source> table = scenario_table(values, loss, &kept);
+    for (const std::vector<double>& z : asked) {
+      std::vector<double> potential;
+      const double expected = table->potentials(z, potential);
+      potential.push_back(expected);
+      figures[threads == 1 ? 0 : 1].push_back(potential);
+    }
+  }
+  for (size_t a = 0; a < asked.size(); ++a) {
+    SCOPED_TRACE(a);
+    ASSERT_EQ(figures[0][a].size(), figures[1][a].size());
+    for (size_t i = 0; i < figures[0][a].size(); ++i) {
+      EXPECT_TRUE(same_bits(figures[0][a][i], figures[1][a][i])) << i;
+    }
+    scenario_values again(list, roomy_settings());
+    const risk_result direct = exact_risk(again, asked[a]);
+    EXPECT_TRUE(near(figures[0][a].back(), direct.expected));
+    for (size_t i = 0; i < asked[a].size(); ++i) {
+      if (asked[a][i] > 0.0) {
+        EXPECT_TRUE(near(figures[0][a][i], direct.potential(i))) << i;
+      }
+    }
+  }
+}
+
 // Ranges of no width: every draw is the middle, so each element's spread is
 // its potential and its rank the ranking's.
 TEST(draw_probabilities, ranges_of_no_width_keep_the_figures) {
