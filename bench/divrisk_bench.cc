@@ -206,17 +206,19 @@ void decision_case(const char* what, const pair_list& list, const std::vector<do
     risk_result result;
     sample_rows rows;
     const uint64_t samples = 1000;
+    scenario_tables kept;
     const double plain = seconds_of([&] {
-      result =
-          exact ? exact_risk(values, loss) : estimated_risk(values, loss, samples, 1, 0, &rows);
+      result = exact ? exact_risk(values, loss, {}, &kept)
+                     : estimated_risk(values, loss, samples, 1, 0, &rows);
     });
     std::unique_ptr<potential_source> source;
     conservation_plan plan;
     const double table = seconds_of([&] {
-      source =
-          exact ? scenario_table(values, loss) : resampled_plan(values, loss, samples, 1, result);
+      source = exact ? scenario_table(values, loss, &kept)
+                     : resampled_plan(values, loss, samples, 1, result);
     });
     const double planned = seconds_of([&] { plan = plan_conservation(*source, loss, {}, steps); });
+    const double planned_new = source->new_value_seconds();
     std::unique_ptr<reweighted_samples> reweighted;
     if (!exact) reweighted = std::make_unique<reweighted_samples>(rows, loss);
     potential_source& drawn_from = exact ? *source : *reweighted;
@@ -224,13 +226,20 @@ void decision_case(const char* what, const pair_list& list, const std::vector<do
     draw_summary summary;
     const double drawn = seconds_of(
         [&] { summary = draw_probabilities(drawn_from, loss, ranges, {}, plan.steps, draws, 5); });
+    // The V's of scenarios with elements lost for sure saved are new work,
+    // apart from the reweighting.
+    const double fresh = source->new_value_seconds();
+    const double drawn_new = fresh - planned_new;
     std::fprintf(stderr,
                  "  %s: plain run %.3f s; keeping the table %.2f, the plan of %zu steps %.2f, "
-                 "%llu draws %.2f: together %.2f plain runs; the plan starts the same in %.0f %% "
+                 "%llu draws %.2f: together %.2f plain runs, of which new V's %.2f (the plan's "
+                 "%.2f, the draws' %.2f) and the rest %.2f; the plan starts the same in %.0f %% "
                  "of the draws\n",
                  what, plain, table / plain, plan.steps.size(), planned / plain,
                  static_cast<unsigned long long>(draws), drawn / plain,
-                 (table + planned + drawn) / plain, summary.same_start_share * 100.0);
+                 (table + planned + drawn) / plain, fresh / plain, planned_new / plain,
+                 drawn_new / plain, (table + planned + drawn - fresh) / plain,
+                 summary.same_start_share * 100.0);
   });
   report(what, m);
 }

@@ -107,7 +107,7 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
   const std::vector<double>& loss = run.result.loss;
   const held_charge held = held_rows(run.engine, run.rows);
   std::unique_ptr<potential_source> source =
-      run.result.exact ? scenario_table(run.engine, loss)
+      run.result.exact ? scenario_table(run.engine, loss, &run.tables)
                        : resampled_plan(run.engine, loss, run.samples, run.seed, run.result);
   stopping_source planned_from(*source, run.engine);
   hold_for_test("plan");
@@ -148,6 +148,12 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
     for (size_t i = 0; i < loss.size(); ++i) all |= element_set{1} << i;
     outcome.v_set = run.engine.value(all);
     print_plan(outcome.plan, names, inputs.rules, outcome.v_set);
+    if (inputs.rules.budget) {
+      const std::optional<best_set> best =
+          run.result.exact ? search_best_set(*source, loss, inputs.rules, outcome.plan)
+                           : std::nullopt;
+      print_best_set(best, names, elements_at_risk(loss).size(), run.result.exact, outcome.v_set);
+    }
   }
   return outcome;
 }

@@ -65,6 +65,7 @@ struct risk_run {
   const sample_rows& rows;
   uint64_t samples;
   uint64_t seed;
+  scenario_tables& tables;  // an exact run's values, taken by the plan's table
 };
 
 // The plan and the draws, printed after the ranking; nothing without

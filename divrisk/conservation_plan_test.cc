@@ -64,12 +64,15 @@ TEST(plan_conservation, worked_by_hand) {
     double left;
     size_t ranking_steps;
     double ranking_expected;
+    // Passed over before any step, then after each step; none if empty.
+    std::vector<std::vector<int32_t>> passed;
   };
   // clang-format off
   const std::vector<row> rows = {
       {"the greedy order is not the ranking's A, B, C", {}, {}, {1, 3, 2}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
-      {"a budget that stops after one step", {}, 1.0, {1}, {2.75}, {12.5}, 0.0, 1, 12.5},
+      {"a budget that stops after one step", {}, 1.0, {1}, {2.75}, {12.5}, 0.0, 1, 12.5,
+       {{}, {2, 3}}},
       // Each scores 1 per unit: the higher gain first, then element order.
       {"ties of gain per cost", {0, 2.75, 2.75, 2}, {}, {1, 3, 2}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
@@ -82,8 +85,21 @@ TEST(plan_conservation, worked_by_hand) {
        {1, 3, 2}, {2.75, 2.0, 0.5}, {12.5, 14.5, 15.0}, 0, 0, 0},
       {"costs that change the order", {0, 4, 1, 1}, {}, {2, 3, 1}, {2.75, 2.0, 0.5},
        {12.5, 14.5, 15.0}, 0, 0, 0},
-      {"costs and a budget", {0, 4, 1, 1}, 1.5, {2}, {2.75}, {12.5}, 0.5, 0, 78.0 / 8},
-      {"a budget of nothing", {}, 0.0, {}, {}, {}, 0.0, 0, 78.0 / 8},
+      // A is beyond 1.5 from the start, C after B; the ranking passes over
+      // A and pays for B.
+      {"costs and a budget", {0, 4, 1, 1}, 1.5, {2}, {2.75}, {12.5}, 0.5, 1, 12.5,
+       {{1}, {3}}},
+      {"a budget of nothing", {}, 0.0, {}, {}, {}, 0.0, 0, 78.0 / 8, {{1, 2, 3}}},
+      {"a budget below every cost", {0, 4, 2, 3}, 1.0, {}, {}, {}, 1.0, 0, 78.0 / 8,
+       {{1, 2, 3}}},
+      // After B, C scores best (2 per 2) but costs more than the budget:
+      // passed over, it does not end the plan, A (0.5 per 1) follows.
+      {"the best per cost beyond the budget, a cheaper one after it", {0, 1, 0.6, 2}, 1.6,
+       {2, 1}, {2.75, 0.5}, {12.5, 13.0}, 0.0, 2, 13.0, {{3}, {}, {}}},
+      // The ranking's first, A, takes the whole budget; the plan buys B and
+      // C with it.
+      {"a budget that an expensive first choice would exhaust", {0, 3, 1, 1}, 3.0, {2, 3},
+       {2.75, 2.0}, {12.5, 14.5}, 1.0, 1, 12.5, {{}, {1}, {}}},
   };
   // clang-format on
   for (const row& r : rows) {
@@ -103,6 +119,13 @@ TEST(plan_conservation, worked_by_hand) {
       EXPECT_EQ(step.loss, 0.5);
       spent += step.cost;
       EXPECT_EQ(step.cumulated_cost, spent);
+    }
+    std::vector<std::vector<int32_t>> passed = {plan.passed_at_start};
+    for (const plan_step& step : plan.steps) passed.push_back(step.passed_over);
+    if (r.passed.empty()) {
+      for (const auto& none : passed) EXPECT_TRUE(none.empty());
+    } else {
+      EXPECT_EQ(passed, r.passed);
     }
     if (r.budget) {
       EXPECT_EQ(plan.left, r.left);
@@ -195,33 +218,172 @@ TEST(plan_conservation, every_step_against_an_enumeration) {
   }
 }
 
-// The kept table reweighted to other probabilities against exact sums the
-// engine computes again for them.
-TEST(scenario_table, reweighting_against_a_recomputation) {
-  std::mt19937_64 random(3);
+// Every set's E from the product transform, and the best set within a
+// budget, against a plain loop over every set of 8 elements at risk, each
+// set's E from an enumeration of its own. With every distance equal and
+// every z 1/2, sets of one size tie exactly: the cheaper, then the one
+// holding the first element the other lacks.
+TEST(best_set, every_set_and_the_best_against_a_plain_loop) {
+  std::mt19937_64 random(21);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const int32_t n = 10;
+  const size_t n = 8;
+  struct row {
+    const char* name;
+    pair_list list;
+    std::vector<double> loss;
+    std::vector<double> cost;
+  };
+  std::vector<row> rows;
+  {
+    row r{"random doubles, no ties",
+          build_pair_list(random_matrix(matrix_kind::random_doubles, n, random)),
+          {},
+          {}};
+    for (size_t i = 0; i < n; ++i) {
+      r.loss.push_back(0.1 + 0.8 * unit(random));
+      r.cost.push_back(0.5 + unit(random));
+    }
+    rows.push_back(r);
+  }
+  const distance_matrix equal = matrix_from_upper(
+      8, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+  rows.push_back({"equal distances, ties",
+                  build_pair_list(equal),
+                  std::vector<double>(n, 0.5),
+                  {1, 1, 2, 2, 3, 3, 1, 2}});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    reference::hashed_diversity v(r.list);
+    std::vector<double> table(size_t{1} << n);
+    for (uint64_t q = 0; q < table.size(); ++q) table[q] = popcount64(q) < 2 ? 0.0 : v.value(q);
+    expected_of_every_set(table, r.loss);
+    std::vector<double> expected(table.size());
+    std::vector<double> cost(table.size(), 0.0);
+    for (size_t s = 0; s < table.size(); ++s) {
+      std::vector<double> z = r.loss;
+      for (size_t i = 0; i < n; ++i) {
+        if ((s >> i) & 1) {
+          z[i] = 0.0;
+          cost[s] += r.cost[i];
+        }
+      }
+      expected[s] = enumerated_expected(r.list, z);
+      EXPECT_TRUE(near(table[s], expected[s])) << s << ": " << table[s] << " " << expected[s];
+    }
+    int cheaper_decided = 0;
+    int order_decided = 0;
+    for (double budget = 0.0; budget <= 13.0; budget += 0.5) {
+      plan_rules rules;
+      rules.budget = budget;
+      size_t best = 0;
+      for (size_t s = table.size(); s-- > 1;) {
+        if (cost[s] > budget) continue;
+        // The lowest bit in which they differ is s's.
+        const size_t differ = s ^ best;
+        const bool holds_first = (s & differ & (~differ + 1)) != 0;
+        if (expected[s] > expected[best]) {
+          best = s;
+        } else if (expected[s] == expected[best]) {
+          if (cost[s] < cost[best]) ++cheaper_decided;
+          if (cost[s] == cost[best]) ++order_decided;
+          if (cost[s] < cost[best] || (cost[s] == cost[best] && holds_first)) best = s;
+        }
+      }
+      EXPECT_EQ(best_affordable_set(table, r.cost, rules), best) << budget;
+    }
+    if (r.cost[0] == 1.0) {
+      EXPECT_GT(cheaper_decided, 0);
+      EXPECT_GT(order_decided, 0);
+    }
+  }
+}
+
+// The kept table reweighted to other probabilities against exact sums the
+// engine computes again for them: filled from the engine, or taken from
+// the exact sum that kept its values (a safe element, whose scenarios
+// without it the sum reads too, and two lost ones, whose tables come in
+// element order).
+TEST(scenario_table, reweighting_against_a_recomputation) {
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "the sum's own values" : "filled from the engine");
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t n = 10;
+    const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
+    std::vector<double> loss(static_cast<size_t>(n));
+    for (double& z : loss) z = 0.1 + 0.8 * unit(random);
+    loss[2] = 0.0;
+    loss[4] = 1.0;
+    loss[7] = 1.0;
+    scenario_values values(list, roomy_settings());
+    scenario_tables kept;
+    exact_risk(values, loss, {}, taken ? &kept : nullptr);
+    EXPECT_EQ(kept.turned.size(), taken ? 2u : 0u);
+    std::unique_ptr<potential_source> table = scenario_table(values, loss, &kept);
+    EXPECT_TRUE(kept.base.empty());
+    for (int draw = 0; draw < 5; ++draw) {
+      std::vector<double> z = loss;
+      for (size_t i = 0; i < z.size(); ++i) {
+        if (z[i] > 0.0 && z[i] < 1.0) z[i] = unit(random);
+      }
+      if (draw >= 3) z[7] = 0.0;  // a certain loss made safe
+      if (draw == 4) z[4] = 0.0;
+      std::vector<double> potential;
+      const double expected = table->potentials(z, potential);
+      scenario_values again(list, roomy_settings());
+      const risk_result direct = exact_risk(again, z);
+      EXPECT_TRUE(near(expected, direct.expected)) << draw;
+      for (size_t i = 0; i < z.size(); ++i) {
+        EXPECT_TRUE(near(potential[i], direct.potential(i))) << draw << " " << i;
+      }
+    }
+  }
+}
+
+// A table of 2^16 scenarios, whose rows the threads share in blocks: the
+// same bits on one thread and on four, and the figures of a recomputation,
+// with an element at risk made safe (its rows unread) and one lost for sure
+// saved.
+TEST(scenario_table, the_same_bits_on_any_number_of_threads) {
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int32_t n = 17;
   const pair_list list = build_pair_list(random_matrix(matrix_kind::random_doubles, n, random));
   std::vector<double> loss(static_cast<size_t>(n));
   for (double& z : loss) z = 0.1 + 0.8 * unit(random);
-  loss[2] = 0.0;
-  loss[7] = 1.0;
-  scenario_values values(list, roomy_settings());
-  exact_risk(values, loss);
-  std::unique_ptr<potential_source> table = scenario_table(values, loss);
-  for (int draw = 0; draw < 4; ++draw) {
-    std::vector<double> z = loss;
-    for (size_t i = 0; i < z.size(); ++i) {
-      if (z[i] > 0.0 && z[i] < 1.0) z[i] = unit(random);
+  loss[5] = 1.0;
+  std::vector<std::vector<double>> asked = {loss, loss, loss};
+  asked[1][12] = 0.0;
+  asked[2][12] = 0.0;
+  asked[2][5] = 0.0;
+  std::vector<std::vector<double>> figures[2];
+  for (int threads : {1, 4}) {
+    engine_settings settings = roomy_settings();
+    settings.threads = threads;
+    scenario_values values(list, settings);
+    scenario_tables kept;
+    exact_risk(values, loss, {}, &kept);
+    std::unique_ptr<potential_source> table = scenario_table(values, loss, &kept);
+    for (const std::vector<double>& z : asked) {
+      std::vector<double> potential;
+      const double expected = table->potentials(z, potential);
+      potential.push_back(expected);
+      figures[threads == 1 ? 0 : 1].push_back(potential);
     }
-    if (draw == 3) z[7] = 0.0;  // a certain loss made safe
-    std::vector<double> potential;
-    const double expected = table->potentials(z, potential);
+  }
+  for (size_t a = 0; a < asked.size(); ++a) {
+    SCOPED_TRACE(a);
+    ASSERT_EQ(figures[0][a].size(), figures[1][a].size());
+    for (size_t i = 0; i < figures[0][a].size(); ++i) {
+      EXPECT_TRUE(same_bits(figures[0][a][i], figures[1][a][i])) << i;
+    }
     scenario_values again(list, roomy_settings());
-    const risk_result direct = exact_risk(again, z);
-    EXPECT_TRUE(near(expected, direct.expected)) << draw;
-    for (size_t i = 0; i < z.size(); ++i) {
-      EXPECT_TRUE(near(potential[i], direct.potential(i))) << draw << " " << i;
+    const risk_result direct = exact_risk(again, asked[a]);
+    EXPECT_TRUE(near(figures[0][a].back(), direct.expected));
+    for (size_t i = 0; i < asked[a].size(); ++i) {
+      if (asked[a][i] > 0.0) {
+        EXPECT_TRUE(near(figures[0][a][i], direct.potential(i))) << i;
+      }
     }
   }
 }

@@ -655,6 +655,14 @@ TEST(divrisk, decisions) {
   const std::string cost_rows =
       "1\tC\t0.900000\t10.000000\t2.070000\t2.700000\t67.500000\t10.000000\n"
       "2\tA\t0.200000\t1.000000\t0.300000\t3.000000\t75.000000\t11.000000\n";
+  const std::string cost_budget_head =
+      "step\telement\tloss_probability\tcost\tgain\texpected\texpected_percent\tcumulated_cost\t"
+      "passed_over\n";
+  const std::string best_bc =
+      "Best set within the budget, over every set of the 3 elements at risk: B, C (cost "
+      "2.000000), E = 3.800000 or 95.00 percent\n"
+      "The plan's elements at risk keep E = 3.800000 or 95.00 percent, 0.000000 or 0.00 percent "
+      "of V(S) below the best\n";
   const std::string in_costs = "Error in the costs file c.txt";
   const std::string not_written =
       " is not a number written as digits with an optional point and exponent!\n";
@@ -690,17 +698,81 @@ TEST(divrisk, decisions) {
                       "3\tB\t0.500000\t4.000000\t1.000000\t4.000000\t100.000000\t15.000000\n"}}},
       {"a budget counts the steps without costs", {"--plan", "--budget=2.5", "m.txt"}, "", inputs,
        exact_out + order + plain_steps +
+           "   passed over, costing more than the 0.500000 left: A\n"
            "The budget of 2.500000 pays for 2 steps and leaves 0.500000\n"
            "Spent down the ranking by conservation potential, it pays for 2 steps and keeps E = "
-           "3.800000 or 95.00 percent\n" + saved + plan_saved, "", 0,
-       {{"r_plan.txt", plain_head + plain_rows}}},
-      {"a budget of costs, spent better than down the ranking",
+           "3.800000 or 95.00 percent\n" + best_bc + saved + plan_saved, "", 0,
+       {{"r_plan.txt",
+         "step\telement\tloss_probability\tgain\texpected\texpected_percent\tpassed_over\n"
+         "0\t\t\t0.000000\t0.630000\t15.750000\t\n"
+         "1\tC\t0.900000\t2.070000\t2.700000\t67.500000\t\n"
+         "2\tB\t0.500000\t1.100000\t3.800000\t95.000000\tA\n"}}},
+      // After C, the 1 left cannot pay B: passed over, A follows; the
+      // ranking does the same.
+      {"a budget of costs: what the rest cannot pay is passed over",
        {"--plan", "--costs=c.txt", "--budget=11", "m.txt"}, "", inputs,
-       exact_out + order + cost_steps +
+       exact_out + order +
+           "1. C: z = 0.900000, cost = 10.000000, gain = 2.070000, E = 2.700000 or 67.50 percent\n"
+           "   passed over, costing more than the 1.000000 left: B\n"
+           "2. A: z = 0.200000, cost = 1.000000, gain = 0.300000, E = 3.000000 or 75.00 percent\n"
            "The budget of 11.000000 pays for 2 steps and leaves 0.000000\n"
+           "Spent down the ranking by conservation potential, it pays for 2 steps and keeps E = "
+           "3.000000 or 75.00 percent\n"
+           "Best set within the budget, over every set of the 3 elements at risk: A, C (cost "
+           "11.000000), E = 3.000000 or 75.00 percent\n"
+           "The plan's elements at risk keep E = 3.000000 or 75.00 percent, 0.000000 or 0.00 "
+           "percent of V(S) below the best\n" + saved + plan_saved, "", 0,
+       {{"r_plan.txt",
+         cost_budget_head +
+             "0\t\t\t0.000000\t0.000000\t0.630000\t15.750000\t0.000000\t\n"
+             "1\tC\t0.900000\t10.000000\t2.070000\t2.700000\t67.500000\t10.000000\tB\n"
+             "2\tA\t0.200000\t1.000000\t0.300000\t3.000000\t75.000000\t11.000000\t\n"}}},
+      {"a budget below every cost", {"--plan", "--costs=c.txt", "--budget=0.5", "m.txt"}, "",
+       inputs,
+       exact_out + order +
+           "   passed over, costing more than the 0.500000 left: A, B, C\n"
+           "The budget of 0.500000 pays for 0 steps and leaves 0.500000\n"
+           "Spent down the ranking by conservation potential, it pays for 0 steps and keeps E = "
+           "0.630000 or 15.75 percent\n"
+           "Best set within the budget, over every set of the 3 elements at risk: none (cost "
+           "0.000000), E = 0.630000 or 15.75 percent\n"
+           "The plan's elements at risk keep E = 0.630000 or 15.75 percent, 0.000000 or 0.00 "
+           "percent of V(S) below the best\n" + saved + plan_saved, "", 0,
+       {{"r_plan.txt",
+         cost_budget_head + "0\t\t\t0.000000\t0.000000\t0.630000\t15.750000\t0.000000\tA,B,C\n"}}},
+      // B is lost for sure: the best set is searched over A and C, B kept
+      // lost; the plan's step that saves B is left out of its E.
+      {"the best set without the elements lost for sure", {"--plan", "--budget=2", "m.txt"}, "",
+       with("risks.txt", "A 0.2\nB 1\nC 0.9\n"),
+       "\nExpected diversity: 0.160000\nStandard deviation: 0.542586\n"
+       "Exact over 4 scenarios: 2 elements at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "C: z = 0.900000, D = 1.600000, CP = 1.440000 or 900.00 percent\n"
+       "B: z = 1.000000, D = 0.940000, CP = 0.940000 or 587.50 percent\n"
+       "A: z = 0.200000, D = 0.200000, CP = 0.040000 or 25.00 percent\n" + order +
+           "1. C: z = 0.900000, gain = 1.440000, E = 1.600000 or 40.00 percent\n"
+           "2. B: z = 1.000000, gain = 2.200000, E = 3.800000 or 95.00 percent\n"
+           "   passed over, costing more than the 0.000000 left: A\n"
+           "The budget of 2.000000 pays for 2 steps and leaves 0.000000\n"
+           "Spent down the ranking by conservation potential, it pays for 2 steps and keeps E = "
+           "3.800000 or 95.00 percent\n"
+           "Best set within the budget, over every set of the 2 elements at risk: A, C (cost "
+           "2.000000), E = 2.000000 or 50.00 percent\n"
+           "The plan's elements at risk keep E = 1.600000 or 40.00 percent, 0.400000 or 10.00 "
+           "percent of V(S) below the best\n"
+           "The 1 element lost for sure stays lost in both: saving it is not in this search\n" +
+           saved + plan_saved, "", 0, {}},
+      {"no best set searched for an estimate",
+       {"--samples=1000", "--seed=7", "--plan", "--budget=1", "m.txt"}, "", inputs,
+       estimate_out + order +
+           "1. C: z = 0.900000, gain = 2.104200, E = 2.757000 or 68.93 percent\n"
+           "   passed over, costing more than the 0.000000 left: A, B\n"
+           "The budget of 1.000000 pays for 1 step and leaves 0.000000\n"
            "Spent down the ranking by conservation potential, it pays for 1 step and keeps E = "
-           "2.700000 or 67.50 percent\n" + saved + plan_saved, "", 0,
-       {{"r_plan.txt", cost_head + cost_rows}}},
+           "2.757000 or 68.93 percent\n"
+           "The best set within the budget was not searched: the values are estimates\n" + saved +
+           plan_saved, "", 0, {}},
       {"an element safe for sure needs no cost", {"--plan", "--costs=c.txt", "m.txt"}, "",
        {{"m.txt", abc}, {"risks.txt", "A 0\nB 0.5\nC 0.5\n"}, {"c.txt", "B 2\nC 1\n"}},
        "\nExpected diversity: 1.750000\nStandard deviation: 1.479020\n"
@@ -743,7 +815,7 @@ TEST(divrisk, decisions) {
            "A: CP 0.098777 to 0.152482, rank 3 to 3, first in 0.00 percent\n"
            "The plan starts with C, B, A in 100.00 percent of the draws\n"
            "Reweighted samples: the effective sample size of a draw or of its plan's first steps "
-           "is at least 41.0 of 1000\n" + saved, "", 0, {{"r_output.txt", estimate_report}}},
+           "is at least 50.0 of 1000\n" + saved, "", 0, {{"r_output.txt", estimate_report}}},
       {"the plan of an estimate", {"--samples=1000", "--seed=7", "--plan", "m.txt"}, "", inputs,
        estimate_out + order +
            "1. C: z = 0.900000, gain = 2.104200, E = 2.757000 or 68.93 percent\n"
@@ -817,10 +889,15 @@ TEST(divrisk, decisions) {
        "beyond 1.7e308 (a finite number of at least 0)\n" + usage, 1, {}},
       {"a budget in the number form", {"--plan", "--budget=+25e-1", "m.txt"}, "", inputs,
        exact_out + order + plain_steps +
+           "   passed over, costing more than the 0.500000 left: A\n"
            "The budget of 2.500000 pays for 2 steps and leaves 0.500000\n"
            "Spent down the ranking by conservation potential, it pays for 2 steps and keeps E = "
-           "3.800000 or 95.00 percent\n" + saved + plan_saved, "", 0,
-       {{"r_plan.txt", plain_head + plain_rows}}},
+           "3.800000 or 95.00 percent\n" + best_bc + saved + plan_saved, "", 0,
+       {{"r_plan.txt",
+         "step\telement\tloss_probability\tgain\texpected\texpected_percent\tpassed_over\n"
+         "0\t\t\t0.000000\t0.630000\t15.750000\t\n"
+         "1\tC\t0.900000\t2.070000\t2.700000\t67.500000\t\n"
+         "2\tB\t0.500000\t1.100000\t3.800000\t95.000000\tA\n"}}},
       // An option given twice was silently its last: now refused.
       {"--plan twice", {"--plan", "--plan=x.txt", "m.txt"}, "", inputs, "",
        "divrisk: option '--plan' given twice: it is taken once\n" + usage, 1,
@@ -898,6 +975,15 @@ TEST(divrisk, the_charts_of_a_decision) {
        {{"c_plan.svg", {">cumulated cost<", ">C<", ">A<", ">B<"}}}},
       {"no plan chart without --plan", {"--svg", "m.txt"}, "", inputs, "", "", 0,
        {{"r_plan.svg", std::nullopt}}},
+      // No step: the start alone, and why.
+      {"a budget that pays for no element", {"--svg", "--plan", "--costs=c.txt", "--budget=0.5",
+       "m.txt"}, "", inputs, "", "", 0, {}, {}, {}, "",
+       {{"r_plan.svg", {"Expected diversity after each step", "<circle",
+                        ">The budget of 0.500000 pays for no element: the cheapest costs "
+                        "1.000000<"}}}},
+      {"nothing at risk", {"--svg", "--plan", "m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", "A 0\nB 0\nC 0\n"}}, "", "", 0, {}, {}, {}, "",
+       {{"r_plan.svg", {"<circle", ">Nothing is at risk: no element to make safe<"}}}},
   };
   // clang-format on
   for (e2e_case c : cases) {
@@ -972,30 +1058,102 @@ TEST(divrisk, the_bundled_example_decided) {
               "2\tSalers\t0.400000\t2.315743\t33.154302\t87.531488");
   }
   {
+    const std::string cost_order =
+        order +
+        "1. Dexter: z = 0.800000, cost = 30.000000, gain = 2.480682, E = 30.838559 or 81.42 "
+        "percent\n"
+        "2. Salers: z = 0.400000, cost = 35.000000, gain = 2.315743, E = 33.154302 or 87.53 "
+        "percent\n";
+    const std::string galloway =
+        "3. Galloway: z = 0.500000, cost = 20.000000, gain = 1.158806, E = 34.313108 or 90.59 "
+        "percent\n";
+    const std::string head_rows =
+        "step\telement\tloss_probability\tcost\tgain\texpected\texpected_percent\t"
+        "cumulated_cost\tpassed_over\n"
+        "0\t\t\t0.000000\t0.000000\t28.357877\t74.868329\t0.000000\t\n"
+        "1\tDexter\t0.800000\t30.000000\t2.480682\t30.838559\t81.417639\t30.000000\t\n"
+        "2\tSalers\t0.400000\t35.000000\t2.315743\t33.154302\t87.531488\t65.000000\tBrahman\n";
+    struct budget_case {
+      const char* budget;
+      std::string steps;  // the console after step 2 up to the budget's line
+      std::string more;   // from the budget's line on, before the tail
+      std::string rows;   // r_plan.txt from its step 3
+    };
+    const std::vector<budget_case> budgets = {
+        // Limousin after Galloway: 15 of the 15 left.
+        {"100",
+         "   passed over, costing more than the 35.000000 left: Brahman\n" + galloway +
+             "   passed over, costing more than the 15.000000 left: Highland\n"
+             "4. Limousin: z = 0.200000, cost = 15.000000, gain = 0.719236, E = 35.032344 or 92.49 "
+             "percent\n"
+             "   passed over, costing more than the 0.000000 left: Angus, Hereford, Charolais, "
+             "Jersey, "
+             "Simmental\n",
+         "The budget of 100.000000 pays for 4 steps and leaves 0.000000\n"
+         "Spent down the ranking by conservation potential, it pays for 4 steps and keeps E = "
+         "34.471021 or 91.01 percent\n"
+         "Best set within the budget, over every set of the 11 elements at risk: Limousin, "
+         "Galloway, Dexter, Salers (cost 100.000000), E = 35.032344 or 92.49 percent\n"
+         "The plan's elements at risk keep E = 35.032344 or 92.49 percent, 0.000000 or 0.00 "
+         "percent of V(S) below the best\n",
+         "3\tGalloway\t0.500000\t20.000000\t1.158806\t34.313108\t90.590881\t85.000000\t"
+         "Highland\n"
+         "4\tLimousin\t0.200000\t15.000000\t0.719236\t35.032344\t92.489754\t100.000000\t"
+         "Angus,Hereford,Charolais,Jersey,Simmental\n"},
+        // The 10 left after Galloway: not the end, Charolais (or Angus) fits.
+        {"95",
+         "   passed over, costing more than the 30.000000 left: Brahman\n" + galloway +
+             "   passed over, costing more than the 10.000000 left: Hereford, Limousin, Jersey, "
+             "Simmental, Highland\n"
+             "4. Charolais: z = 0.050000, cost = 10.000000, gain = 0.085531, E = 34.398639 or "
+             "90.82 "
+             "percent\n"
+             "   passed over, costing more than the 0.000000 left: Angus\n",
+         "The budget of 95.000000 pays for 4 steps and leaves 0.000000\n"
+         "Spent down the ranking by conservation potential, it pays for 3 steps and keeps E = "
+         "34.386166 or 90.78 percent\n"
+         "Best set within the budget, over every set of the 11 elements at risk: Charolais, "
+         "Galloway, Dexter, Salers (cost 95.000000), E = 34.398639 or 90.82 percent\n"
+         "The plan's elements at risk keep E = 34.398639 or 90.82 percent, 0.000000 or 0.00 "
+         "percent of V(S) below the best\n",
+         "3\tGalloway\t0.500000\t20.000000\t1.158806\t34.313108\t90.590881\t85.000000\t"
+         "Hereford,Limousin,Jersey,Simmental,Highland\n"
+         "4\tCharolais\t0.050000\t10.000000\t0.085531\t34.398639\t90.816693\t95.000000\t"
+         "Angus\n"},
+    };
+    for (const budget_case& b : budgets) {
+      SCOPED_TRACE(b.budget);
+      const auto [out, plan] =
+          run_with({"--plan", "--costs=breeds12_costs.txt", std::string("--budget=") + b.budget},
+                   "breeds12_risks.txt");
+      EXPECT_EQ(out, head + cost_order + b.steps + b.more + tail + plan_saved);
+      EXPECT_EQ(plan, head_rows + b.rows);
+    }
+    // 10 pays for one of Angus and Charolais, Dexter (30) and the others
+    // passed over from the start.
     const auto [out, plan] =
-        run_with({"--plan", "--costs=breeds12_costs.txt", "--budget=100"}, "breeds12_risks.txt");
-    EXPECT_EQ(
-        out,
-        head + order +
-            "1. Dexter: z = 0.800000, cost = 30.000000, gain = 2.480682, E = 30.838559 or 81.42 "
-            "percent\n"
-            "2. Salers: z = 0.400000, cost = 35.000000, gain = 2.315743, E = 33.154302 or 87.53 "
-            "percent\n"
-            "3. Galloway: z = 0.500000, cost = 20.000000, gain = 1.158806, E = 34.313108 or 90.59 "
-            "percent\n"
-            "4. Limousin: z = 0.200000, cost = 15.000000, gain = 0.719236, E = 35.032344 or 92.49 "
-            "percent\n"
-            "The budget of 100.000000 pays for 4 steps and leaves 0.000000\n"
-            "Spent down the ranking by conservation potential, it pays for 3 steps and keeps E = "
-            "34.386166 or 90.78 percent\n" +
-            tail + plan_saved);
+        run_with({"--plan", "--costs=breeds12_costs.txt", "--budget=10"}, "breeds12_risks.txt");
+    EXPECT_EQ(out, head + order +
+                       "   passed over, costing more than the 10.000000 left: Hereford, Limousin, "
+                       "Jersey, Simmental, Brahman, Highland, Galloway, Dexter, Salers\n"
+                       "1. Charolais: z = 0.050000, cost = 10.000000, gain = 0.099546, E = "
+                       "28.457422 or 75.13 percent\n"
+                       "   passed over, costing more than the 0.000000 left: Angus\n"
+                       "The budget of 10.000000 pays for 1 step and leaves 0.000000\n"
+                       "Spent down the ranking by conservation potential, it pays for 1 step and "
+                       "keeps E = 28.457422 or 75.13 percent\n"
+                       "Best set within the budget, over every set of the 11 elements at risk: "
+                       "Charolais (cost 10.000000), E = 28.457422 or 75.13 percent\n"
+                       "The plan's elements at risk keep E = 28.457422 or 75.13 percent, 0.000000 "
+                       "or 0.00 percent of V(S) below the best\n" +
+                       tail + plan_saved);
     EXPECT_EQ(plan,
               "step\telement\tloss_probability\tcost\tgain\texpected\texpected_percent\t"
-              "cumulated_cost\n"
-              "1\tDexter\t0.800000\t30.000000\t2.480682\t30.838559\t81.417639\t30.000000\n"
-              "2\tSalers\t0.400000\t35.000000\t2.315743\t33.154302\t87.531488\t65.000000\n"
-              "3\tGalloway\t0.500000\t20.000000\t1.158806\t34.313108\t90.590881\t85.000000\n"
-              "4\tLimousin\t0.200000\t15.000000\t0.719236\t35.032344\t92.489754\t100.000000\n");
+              "cumulated_cost\tpassed_over\n"
+              "0\t\t\t0.000000\t0.000000\t28.357877\t74.868329\t0.000000\tHereford,Limousin,"
+              "Jersey,Simmental,Brahman,Highland,Galloway,Dexter,Salers\n"
+              "1\tCharolais\t0.050000\t10.000000\t0.099546\t28.457422\t75.131141\t10.000000\t"
+              "Angus\n");
   }
   {
     // The ranges have the risk file's probabilities as their middles.

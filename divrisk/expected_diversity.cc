@@ -63,7 +63,8 @@ engine_settings without_deadline(engine_settings settings) {
 
 }  // namespace
 
-scenario_values::scenario_values(const pair_list& list, const engine_settings& settings) {
+scenario_values::scenario_values(const pair_list& list, const engine_settings& settings)
+    : threads_(std::max(1, settings.threads)) {
   stop_.interrupted = settings.interrupted;
   if (choose_exact_method(path_bounds(list)) == exact_method::pruned_search) {
     try {
@@ -207,7 +208,7 @@ struct exact_layout {
 class exact_summation {
  public:
   exact_summation(scenario_values& values, const std::vector<double>& loss,
-                  const exact_layout& layout)
+                  const exact_layout& layout, scenario_tables* tables)
       : values_(values),
         loss_(loss),
         layout_(layout),
@@ -226,6 +227,7 @@ class exact_summation {
     masks_.items.assign(1, everyone);
     values_.evaluate(masks_.items);
     centre_ = values_.value(everyone);
+    if (tables != nullptr) keep_tables(*tables);
   }
 
   // Every scenario of the batch whose high bits are h.
@@ -249,7 +251,7 @@ class exact_summation {
       for (size_t l = 0; l < layout_.piece; ++l) {
         const element_set q = high_mask | low_mask_.items[l];
         const double p = high_probability * low_probability_.items[l];
-        const double w = add_scenario(q, p);
+        const double w = add_scenario(q, p, h * layout_.batch + from + l);
         batch_total.add(w);
         const size_t low = from + l;
         for (size_t j = 0; j < low_bits; ++j) {
@@ -330,25 +332,62 @@ class exact_summation {
       masks_.items.push_back(q);
       for (int32_t c : layout_.certain) masks_.items.push_back(q ^ (element_set{1} << c));
     }
-    values_.evaluate(masks_.items);
+    try {
+      values_.evaluate(masks_.items);
+    } catch (const memory_limit_exceeded&) {
+      // The kept tables give way to the engine, as if never asked for.
+      if (tables_ == nullptr) throw;
+      *tables_ = scenario_tables();
+      tables_ = nullptr;
+      values_.evaluate(masks_.items);
+    }
   }
 
-  // Adds scenario q of probability p to the sums; returns p V(q).
-  double add_scenario(element_set q, double p) {
+  // Adds scenario q, number `number`, of probability p to the sums; returns
+  // p V(q).
+  double add_scenario(element_set q, double p, uint64_t number) {
     const double v = values_.value(q);
     const double w = p * v;
     total_.add(w);
     centred_.add(p * (v - centre_));
     squares_.add(p * (v - centre_) * (v - centre_));
+    size_t lost = 0;
+    if (tables_ != nullptr) tables_->base[number] = v;
     for (size_t c = 0; c < layout_.certain.size(); ++c) {
-      other_[c].add(p * values_.value(q ^ (element_set{1} << layout_.certain[c])));
+      const element_set turned = q ^ (element_set{1} << layout_.certain[c]);
+      const double turned_value = values_.value(turned);
+      other_[c].add(p * turned_value);
+      if (tables_ != nullptr && (turned & ~q) != 0) tables_->turned[lost++][number] = turned_value;
     }
     return w;
+  }
+
+  // Room for the tables of V, if the budget has it beside what the sum
+  // holds at the least; else none are kept.
+  void keep_tables(scenario_tables& tables) {
+    size_t lost = 0;
+    for (int32_t c : layout_.certain) lost += loss_[static_cast<size_t>(c)] == 1.0 ? 1 : 0;
+    const uint64_t count = uint64_t{1} << layout_.at_risk.size();
+    const double bytes = static_cast<double>(count * sizeof(double) * (1 + lost));
+    memory_budget& budget = values_.budget();
+    if (static_cast<double>(budget.used()) + exact_risk_least_memory(loss_) + bytes >
+        static_cast<double>(budget.usable())) {
+      return;
+    }
+    try {
+      tables.charge = held_charge(budget, static_cast<uint64_t>(bytes));
+    } catch (const memory_limit_exceeded&) {
+      return;
+    }
+    tables.base.assign(count, 0.0);
+    tables.turned.assign(lost, std::vector<double>(count, 0.0));
+    tables_ = &tables;
   }
 
   scenario_values& values_;
   const std::vector<double>& loss_;
   const exact_layout& layout_;
+  scenario_tables* tables_ = nullptr;
   charged_vector<double> low_probability_;
   charged_vector<element_set> low_mask_;
   charged_vector<element_set> masks_;
@@ -364,7 +403,7 @@ class exact_summation {
 }  // namespace
 
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss,
-                       const count_callback& counted) {
+                       const count_callback& counted, scenario_tables* tables) {
   const size_t k = elements_at_risk(loss).size();
   if (k > 62) throw std::invalid_argument("more scenarios than a count holds");
   memory_budget& budget = values.budget();
@@ -375,7 +414,7 @@ risk_result exact_risk(scenario_values& values, const std::vector<double>& loss,
     throw memory_limit_exceeded(budget.limit());
   }
   const exact_layout layout(loss, budget.usable());
-  exact_summation sums(values, loss, layout);
+  exact_summation sums(values, loss, layout, tables);
   const uint64_t high_count = uint64_t{1} << (k - layout.low_bits);
   for (uint64_t h = 0; h < high_count; ++h) sums.sum_batch(h, counted);
   return sums.result();
@@ -609,9 +648,11 @@ risk_result sum_scenarios(scenario_values& engine, const std::vector<double>& lo
     reason = estimate_reason::too_many;
   } else {
     try {
-      return runner(
-          [&](const count_callback& counted) { return exact_risk(engine, loss, counted); });
+      return runner([&](const count_callback& counted) {
+        return exact_risk(engine, loss, counted, plan.tables);
+      });
     } catch (const memory_limit_exceeded&) {
+      if (plan.tables != nullptr) *plan.tables = scenario_tables();
       engine.forget();
       reason = estimate_reason::memory;
     }

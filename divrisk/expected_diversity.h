@@ -63,6 +63,8 @@ class scenario_values {
   // Throws calculation_stopped once the run's stop has come: for loops that
   // take their V's from elsewhere (the plan's table, the draws' samples).
   void check_stop() const { stop_if_requested(stop_); }
+  // The threads the run may use.
+  int threads() const { return threads_; }
 
  private:
   // The values of the pruned search's last call, sorted by subset, charged
@@ -73,6 +75,7 @@ class scenario_values {
   // The run's stop (its interruption): every V asked after it throws
   // calculation_stopped, so every sum, estimate, plan and draw ends there.
   engine_settings stop_;
+  int threads_ = 1;
   std::unique_ptr<diversity_memo> memo_;
   std::unique_ptr<pruned_search> search_;
   std::vector<std::pair<element_set, double>> known_;
@@ -104,13 +107,24 @@ struct risk_result {
 // The elements with 0 < z < 1, the only ones whose fate varies.
 std::vector<int32_t> elements_at_risk(const std::vector<double>& loss);
 
+// V of every scenario of an exact sum, in the order of its number, and of
+// each scenario with each element lost for sure kept, in element order:
+// what the decisions reweight, kept as the sum reads them. Empty where the
+// sum had no room for them beside the engine.
+struct scenario_tables {
+  std::vector<double> base;
+  std::vector<std::vector<double>> turned;
+  held_charge charge;  // of the tables' bytes
+};
+
 // Sums over every scenario, in scenario order, whatever the engine's
 // threads and memory limit. REQUIRES: at most 62 elements at risk. Throws
 // memory_limit_exceeded when the engine would pass its limit, at once when
 // the subsets it must hold at the end cannot fit. `counted`, if any, hears
-// how many scenarios are done.
+// how many scenarios are done. With `tables`, the values read are kept
+// there while they fit beside the engine: the engine first.
 risk_result exact_risk(scenario_values& values, const std::vector<double>& loss,
-                       const count_callback& counted = {});
+                       const count_callback& counted = {}, scenario_tables* tables = nullptr);
 
 // The samples of an estimate, kept to be reweighted: per sample its
 // scenario and the n + 1 values V(Q), then V of Q with each element's fate
@@ -145,7 +159,8 @@ struct risk_sum_plan {
   size_t exact_limit = 0;  // the most elements at risk the exact sum takes
   uint64_t samples = 0;    // an estimate's
   uint64_t seed = 0;
-  sample_rows* rows = nullptr;  // where an estimate keeps its samples, if anywhere
+  sample_rows* rows = nullptr;        // where an estimate keeps its samples, if anywhere
+  scenario_tables* tables = nullptr;  // where an exact sum keeps its values, if anywhere
 };
 
 // Runs one sum, handing it the callback that hears its counts (on the

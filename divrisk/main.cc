@@ -42,7 +42,7 @@ const program_info& info() {
              "what making each element safe costs: the plan takes the\n"
              "                         greatest gain per unit of cost"},
             {"budget", option_value::required, "B",
-             "the plan stops before a step the budget B cannot pay"},
+             "the plan buys, step by step, what the rest of B pays"},
             {"draws", option_value::required, "N",
              "draw the probabilities given as ranges N times; default 1000"},
         }};
@@ -92,14 +92,14 @@ struct risk_sum {
   risk_result result;
   risk_method method;
   sample_rows rows;
+  scenario_tables tables;  // an exact sum's, for the decisions
 };
 
 // Exact when it can be; estimated when asked, when the elements at risk
 // have more scenarios than the exact limit, or when the exact sum would
 // pass the memory limit.
-risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
-                   const risk_options& risk, bool ranged, uint64_t memory_limit, bool shown) {
-  risk_sum sum;
+void sum_risks(risk_sum& sum, scenario_values& engine, const std::vector<double>& loss,
+               const risk_options& risk, bool ranged, uint64_t memory_limit, bool shown) {
   risk_method& method = sum.method;
   method.at_risk = elements_at_risk(loss).size();
   method.seed = static_cast<uint64_t>(risk.seed);
@@ -111,12 +111,13 @@ risk_sum sum_risks(scenario_values& engine, const std::vector<double>& loss,
   plan.samples = static_cast<uint64_t>(risk.samples);
   plan.seed = method.seed;
   plan.rows = ranged ? &sum.rows : nullptr;
+  const bool decided = ranged || risk.conservation.plan_file.has_value();
+  plan.tables = decided ? &sum.tables : nullptr;
   sum.result =
       sum_scenarios(engine, loss, plan, method.reason,
                     [shown](const std::function<risk_result(const count_callback&)>& body) {
                       return with_progress_line(shown, body);
                     });
-  return sum;
 }
 
 // Every replicate summed the way the run's result was had, its summary
@@ -177,7 +178,7 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   hold_for_test("sum");
   risk_sum sum;
   try {
-    sum = sum_risks(engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
+    sum_risks(sum, engine, loss, risk, decisions.ranged, run.settings.memory_limit, shown);
   } catch (const calculation_stopped&) {
     std::printf("The calculation stopped before its end: no figures were made.\n");
     flush_console();
@@ -189,9 +190,9 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   conservation_outcome outcome;
   bool stopped = false;
   try {
-    outcome =
-        decide({engine, result, sum.rows, static_cast<uint64_t>(risk.samples), sum.method.seed},
-               decisions, risk.conservation, run.names);
+    outcome = decide({engine, result, sum.rows, static_cast<uint64_t>(risk.samples),
+                      sum.method.seed, sum.tables},
+                     decisions, risk.conservation, run.names);
   } catch (const calculation_stopped&) {
     stopped = true;
   }

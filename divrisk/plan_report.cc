@@ -1,11 +1,38 @@
 #include "plan_report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "console_frame.h"
 #include "report_file.h"
 #include "risk_report.h"
 #include "step_chart.h"
+
+namespace {
+
+// Names in element order, separated by `separator`.
+std::string names_of(const std::vector<int32_t>& elements, const element_names& names,
+                     const char* separator) {
+  std::string text;
+  for (int32_t i : elements) {
+    if (!text.empty()) text += separator;
+    text += names.name(i);
+  }
+  return text;
+}
+
+// The line under a step, or under the heading for those passed over
+// before any step.
+void print_passed(const std::vector<int32_t>& passed, const element_names& names,
+                  const plan_rules& rules, double spent) {
+  if (passed.empty()) return;
+  std::printf("   passed over, costing more than the %lf left: %s\n", *rules.budget - spent,
+              names_of(passed, names, ", ").c_str());
+  flush_console();
+}
+
+}  // namespace
 
 void print_plan(const conservation_plan& plan, const element_names& names, const plan_rules& rules,
                 double v_set) {
@@ -19,6 +46,7 @@ void print_plan(const conservation_plan& plan, const element_names& names, const
       "step, in percent of V(S) = %lf):\n",
       v_set);
   flush_console();
+  if (rules.budget) print_passed(plan.passed_at_start, names, rules, 0.0);
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
     const std::string percent = percent_text(step.expected, v_set, 2);
@@ -31,6 +59,9 @@ void print_plan(const conservation_plan& plan, const element_names& names, const
                   step.gain, step.expected, percent.c_str());
     }
     flush_console();
+    if (rules.budget) {
+      print_passed(step.passed_over, names, rules, std::min(step.cumulated_cost, *rules.budget));
+    }
   }
   if (rules.budget) {
     std::printf("The budget of %lf pays for %d step%s and leaves %lf\n", *rules.budget,
@@ -44,13 +75,57 @@ void print_plan(const conservation_plan& plan, const element_names& names, const
   }
 }
 
+void print_best_set(const std::optional<best_set>& best, const element_names& names, size_t at_risk,
+                    bool exact, double v_set) {
+  if (!exact || !best) {
+    std::printf("The best set within the budget was not searched: %s\n",
+                !exact ? "the values are estimates"
+                       : ("more than " + std::to_string(best_set_limit) + " elements at risk (" +
+                          std::to_string(at_risk) + ")")
+                             .c_str());
+    flush_console();
+    return;
+  }
+  const std::string elements =
+      best->elements.empty() ? std::string("none") : names_of(best->elements, names, ", ");
+  std::printf(
+      "Best set within the budget, over every set of the %d element%s at risk: %s (cost %lf), "
+      "E = %lf or %s percent\n",
+      static_cast<int>(at_risk), at_risk == 1 ? "" : "s", elements.c_str(), best->cost,
+      best->expected, percent_text(best->expected, v_set, 2).c_str());
+  // Differences of rounding alone are none.
+  double below = best->expected - best->greedy_expected;
+  if (std::fabs(below) < 1e-9 * std::fabs(v_set)) below = 0.0;
+  std::printf(
+      "The plan's elements at risk keep E = %lf or %s percent, %lf or %s percent of V(S) below "
+      "the best\n",
+      best->greedy_expected, percent_text(best->greedy_expected, v_set, 2).c_str(), below,
+      percent_text(below, v_set, 2).c_str());
+  if (best->lost_for_sure > 0) {
+    std::printf(
+        "The %d element%s lost for sure stay%s lost in both: saving %s is not in this search\n",
+        static_cast<int>(best->lost_for_sure), best->lost_for_sure == 1 ? "" : "s",
+        best->lost_for_sure == 1 ? "s" : "", best->lost_for_sure == 1 ? "it" : "them");
+  }
+  flush_console();
+}
+
 int32_t write_plan_report(const conservation_plan& plan, const element_names& names,
                           const plan_rules& rules, double v_set, const std::string& file_name) {
   const bool costs = !rules.cost.empty();
+  const bool budget = rules.budget.has_value();
   report_file report;
   if (report.open(file_name) != 0) return 1;
-  report.print("step\telement\tloss_probability\t%sgain\texpected\texpected_percent%s\n",
-               costs ? "cost\t" : "", costs ? "\tcumulated_cost" : "");
+  report.print("step\telement\tloss_probability\t%sgain\texpected\texpected_percent%s%s\n",
+               costs ? "cost\t" : "", costs ? "\tcumulated_cost" : "",
+               budget ? "\tpassed_over" : "");
+  // With a budget, the start stands on a row of its own: what it passes
+  // over before any step has a row to go on.
+  if (budget) {
+    report.print("0\t\t\t%s0.000000\t%lf\t%s%s\t%s\n", costs ? "0.000000\t" : "", plan.start,
+                 percent_text(plan.start, v_set, 6).c_str(), costs ? "\t0.000000" : "",
+                 tsv_field(names_of(plan.passed_at_start, names, ",")).c_str());
+  }
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
     report.print("%d\t%s\t%lf\t", static_cast<int>(s + 1),
@@ -59,6 +134,7 @@ int32_t write_plan_report(const conservation_plan& plan, const element_names& na
     report.print("%lf\t%lf\t%s", step.gain, step.expected,
                  percent_text(step.expected, v_set, 6).c_str());
     if (costs) report.print("\t%lf", step.cumulated_cost);
+    if (budget) report.print("\t%s", tsv_field(names_of(step.passed_over, names, ",")).c_str());
     report.print("\n");
   }
   if (report.close() != 0) return 1;
@@ -79,6 +155,17 @@ int32_t write_plan_chart(const std::string& file_name, const conservation_plan& 
   chart.x_label = costs ? "cumulated cost" : "step";
   chart.y_label = "E after the step";
   chart.start = {"", 0.0, plan.start};
+  if (plan.steps.empty()) {
+    char note[160] = "";
+    if (plan.candidates == 0) {
+      std::snprintf(note, sizeof note, "Nothing is at risk: no element to make safe");
+    } else if (rules.budget) {
+      std::snprintf(note, sizeof note,
+                    "The budget of %lf pays for no element: the cheapest costs %lf", *rules.budget,
+                    plan.cheapest);
+    }
+    chart.note = note;
+  }
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
     chart.points.push_back({names.name(step.element),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "conservation_plan.h"
@@ -13,7 +14,14 @@
 void print_plan(const conservation_plan& plan, const element_names& names, const plan_rules& rules,
                 double v_set);
 
-// Writes `file_name`, one row per step, for R's read.delim and pandas'
+// The best set of the elements at risk within the budget beside the plan's
+// own, or why it was not searched: `best` is empty beyond best_set_limit
+// elements at risk, `exact` false for an estimate.
+void print_best_set(const std::optional<best_set>& best, const element_names& names, size_t at_risk,
+                    bool exact, double v_set);
+
+// Writes `file_name`, one row per step (with a budget, a row for the
+// start first and the elements each step passes over last), for R's read.delim and pandas'
 // read_csv(sep="\t"). Returns 1 after reporting an open or write error.
 int32_t write_plan_report(const conservation_plan& plan, const element_names& names,
                           const plan_rules& rules, double v_set, const std::string& file_name);

@@ -129,6 +129,15 @@ std::string step_line_svg(const step_chart& chart, const step_frame& f,
   }
   std::string out =
       "<path d=\"" + path + "\" stroke=\"#4f81bd\" stroke-width=\"2\" fill=\"none\"/>\n";
+  if (chart.points.empty()) {
+    out += "<circle cx=\"" + svg_number(f.x_of(chart.start.x)) + "\" cy=\"" +
+           svg_number(f.y_of(chart.start.y)) + "\" r=\"3\" fill=\"#4f81bd\"/>\n";
+  }
+  if (!chart.note.empty()) {
+    out += "<text x=\"" + svg_number((f.plot_left + f.plot_right) / 2) + "\" y=\"" +
+           svg_number(f.plot_top + font_size + 8) + "\" text-anchor=\"middle\">" +
+           xml_text(chart.note) + "</text>\n";
+  }
   for (size_t k = 0; k < chart.points.size(); ++k) {
     const step_point& p = chart.points[k];
     const double x = f.x_of(p.x);

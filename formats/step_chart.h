@@ -19,6 +19,9 @@ struct step_chart {
   std::string y_label;             // beside the vertical axis
   step_point start;                // where the line begins, unlabelled
   std::vector<step_point> points;  // in the order of x, each named beside it
+  // ASCII or UTF-8, said in the plot's body above the start: why there is
+  // no point, where there is none. The start is then drawn as a dot.
+  std::string note;
 };
 
 // The whole document.
