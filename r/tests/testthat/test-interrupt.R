@@ -31,20 +31,20 @@ test_that("an interrupt stops a long calculation and the session goes on", {
   # the others take hours.
   command <- paste(vapply(names(calculations), function(name) {
     out <- shQuote(paste0(script, ".", name))
-    sprintf(paste("(DIV_TEST_HOLD=%s %s %s %s > %s 2>&1 & pid=$!;",
-                  "while kill -0 $pid 2>/dev/null && ! grep -q '^test hold: ' %s;",
-                  "do sleep 0.05; done;",
-                  "kill -INT $pid;",
-                  # A generous bound on the reaction alone: 60 s or more.
-                  "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 1200 ]; do",
-                  "sleep 0.05; i=$((i + 1)); done;",
-                  "kill -KILL $pid 2>/dev/null; wait $pid) &"),
-            name, shQuote(rscript), shQuote(script), shQuote(calculations[[name]]), out, out)
+    fifo <- shQuote(paste0(script, ".", name, ".fifo"))
+    # The run's lines are read as they come, through a named pipe: Ctrl-C
+    # follows the hold's line at once, and the copy ends with the run (one
+    # that ignored it would run into the test's own time limit).
+    sprintf(paste("(mkfifo %s; DIV_TEST_HOLD=%s %s %s %s > %s 2>&1 & pid=$!;",
+                  "while IFS= read -r line; do printf '%%s\\n' \"$line\";",
+                  "case \"$line\" in 'test hold: '*) kill -INT $pid;; esac;",
+                  "done < %s > %s; wait $pid; rm -f %s) &"),
+            fifo, name, shQuote(rscript), shQuote(script), shQuote(calculations[[name]]), fifo,
+            fifo, out, fifo)
   }, ""), collapse = " ")
   system2("sh", c("-c", shQuote(paste(command, "wait"))))
   for (name in names(calculations)) {
-    # R marks the interrupt with a line of its own; a calculation that did
-    # not heed it was killed and wrote none.
+    # R marks the interrupt with a line of its own.
     lines <- readLines(paste0(script, ".", name))
     unlink(paste0(script, ".", name))
     expect_true(paste("test hold:", name) %in% lines, label = name)
