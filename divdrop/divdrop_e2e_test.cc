@@ -932,17 +932,11 @@ TEST(divdrop, a_run_stopped_by_its_time_limit_gives_intervals) {
 // replicates take Ctrl-C as a stop): check_stops_during_replicates.
 TEST(divdrop, a_stop_during_the_replicates_keeps_the_ones_done) {
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
-  std::mt19937_64 random(46);
-  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
-  std::vector<std::string> replicates;
-  for (int r = 0; r < 4; ++r) {
-    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
-  }
   for (const bool exact : {true, false}) {
     SCOPED_TRACE(exact ? "--exact" : "without --exact");
     check_stops_during_replicates(
-        binary, exact ? std::vector<std::string>{"--exact"} : std::vector<std::string>{}, {},
-        matrix, replicates, {}, "m_replicates.txt");
+        binary, exact ? std::vector<std::string>{"--exact"} : std::vector<std::string>{}, {}, 46,
+        {}, "m_replicates.txt");
   }
 }
 

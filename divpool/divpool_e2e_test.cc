@@ -816,13 +816,7 @@ TEST(divpool, replicates_stopped_by_their_time_limit) {
 // A stop during the replicates: check_stops_during_replicates.
 TEST(divpool, a_stop_during_the_replicates_keeps_the_ones_done) {
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
-  std::mt19937_64 random(47);
-  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
-  std::vector<std::string> replicates;
-  for (int r = 0; r < 4; ++r) {
-    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
-  }
-  check_stops_during_replicates(binary, {"--exact"}, {}, matrix, replicates,
+  check_stops_during_replicates(binary, {"--exact"}, {}, 47,
                                 {{"groups.txt", "2\n3\t1\ne1\te2\te3\ne4\n"}}, "g_replicates.txt");
 }
 

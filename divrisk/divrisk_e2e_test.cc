@@ -443,14 +443,8 @@ TEST(divrisk, signals_as_each_phase_begins) {
 // A stop during the replicates: check_stops_during_replicates.
 TEST(divrisk, a_stop_during_the_replicates_keeps_the_ones_done) {
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
-  std::mt19937_64 random(49);
-  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
-  std::vector<std::string> replicates;
-  for (int r = 0; r < 4; ++r) {
-    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
-  }
-  check_stops_during_replicates(binary, {}, {}, matrix, replicates,
-                                {{"risks.txt", sixteen_risks()}}, "r_replicates.txt");
+  check_stops_during_replicates(binary, {}, {}, 49, {{"risks.txt", sixteen_risks()}},
+                                "r_replicates.txt");
 }
 
 TEST(divrisk, replicates) {

@@ -515,26 +515,20 @@ std::vector<e2e_case> tree_file_cases() {
   return cases;
 }
 
-// --replicates: the support of each cluster of four's tree ({A,B} at 1,
-// {C,D} at 2, all at 6) in the Newick labels, the drawing and the report.
 // A stop during the replicates, with --exact and without:
 // check_stops_during_replicates.
 TEST(divtree, a_stop_during_the_replicates_keeps_the_ones_done) {
   if (std::getenv("DIV_TEST_WRAPPER") != nullptr) GTEST_SKIP() << "the wrapper gets the signal";
-  std::mt19937_64 random(48);
-  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
-  std::vector<std::string> replicates;
-  for (int r = 0; r < 4; ++r) {
-    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
-  }
   for (const bool exact : {true, false}) {
     SCOPED_TRACE(exact ? "--exact" : "without --exact");
     check_stops_during_replicates(
-        binary, exact ? std::vector<std::string>{"--exact"} : std::vector<std::string>{}, {},
-        matrix, replicates, {}, "divtree_replicates.txt");
+        binary, exact ? std::vector<std::string>{"--exact"} : std::vector<std::string>{}, {}, 48,
+        {}, "divtree_replicates.txt");
   }
 }
 
+// --replicates: the support of each cluster of four's tree ({A,B} at 1,
+// {C,D} at 2, all at 6) in the Newick labels, the drawing and the report.
 TEST(divtree, replicates) {
   const std::string nwk_saved = "The tree was saved to the file divtree_output.nwk\n";
   const std::string svg_saved = "The tree was saved to the file divtree_output.svg\n";

@@ -688,10 +688,15 @@ void check_partial_replicates(const std::string& partial, const std::string& who
 
 void check_stops_during_replicates(const std::string& binary,
                                    const std::vector<std::string>& before,
-                                   const std::vector<std::string>& after, const std::string& matrix,
-                                   const std::vector<std::string>& replicates,
+                                   const std::vector<std::string>& after, uint64_t seed,
                                    const std::vector<std::pair<std::string, std::string>>& files,
                                    const std::string& report) {
+  std::mt19937_64 random(seed);
+  const std::string matrix = matrix_text(random_matrix(matrix_kind::random_doubles, 16, random));
+  std::vector<std::string> replicates;
+  for (int r = 0; r < 4; ++r) {
+    replicates.push_back(matrix_text(random_matrix(matrix_kind::random_doubles, 16, random)));
+  }
   const auto untimed = [](const std::string& out) {
     return without_lines_starting(out, {"calculation time", "\n"});
   };

@@ -3,6 +3,7 @@
 // and the files left in the directory.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -193,8 +194,9 @@ void check_help_and_version(const std::string& binary, const std::string& name,
 void check_partial_replicates(const std::string& partial, const std::string& whole, size_t proven,
                               size_t replicates);
 
-// A stop during the replicates of `binary` on `matrix` (m.txt) and the
-// matrices `replicates` (r.txt, four or more over its names), each run as
+// A stop during the replicates of `binary` on a set of 16 random distances
+// (m.txt, elements e1 to e16) and four random matrices over its names
+// (r.txt), both drawn from `seed`, each run as
 // `before` + "--threads=1 --replicates=r.txt m.txt" + `after`, with `files`
 // beside them, and `report` the report over the replicates. Held at the
 // start of the third replicate, the first Ctrl-C or SIGTERM ends the run
@@ -206,7 +208,6 @@ void check_partial_replicates(const std::string& partial, const std::string& who
 // temporary file left. Timing lines and blank lines are not compared.
 void check_stops_during_replicates(const std::string& binary,
                                    const std::vector<std::string>& before,
-                                   const std::vector<std::string>& after, const std::string& matrix,
-                                   const std::vector<std::string>& replicates,
+                                   const std::vector<std::string>& after, uint64_t seed,
                                    const std::vector<std::pair<std::string, std::string>>& files,
                                    const std::string& report);
