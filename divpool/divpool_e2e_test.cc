@@ -459,11 +459,9 @@ TEST(divpool, signals_as_the_calculation_begins) {
     dir.write("m.txt", matrix);
     dir.write("groups.txt", "2\n3\t1\ne1\te2\te3\ne4\n");
     dir.write("g_output.txt", "earlier\n");
-    std::vector<signal_step> steps = {{hold_line("main"), c.signals[0]}};
-    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--threads=1", "m.txt"});
-    const program_run run = run_signalled(binary, args, dir.path(), steps, {hold_at(c.hold)});
+    const program_run run = run_held(binary, args, dir.path(), c.hold, c.signals);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(temporaries_left(dir.path()).empty());
     if (c.status != 2) {

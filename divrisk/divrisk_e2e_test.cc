@@ -419,14 +419,10 @@ TEST(divrisk, signals_as_each_phase_begins) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
     prepared(dir, c.ranges ? ranged : sixteen_risks());
-    const std::string point = std::string(c.hold).substr(0, std::string(c.hold).find(" until"));
-    std::vector<signal_step> steps = {{hold_line(point), c.signals[0]}};
-    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
     std::vector<std::string> args = c.args;
     args.push_back("m.txt");
-    const program_run run = run_signalled(binary, args, dir.path(), steps, {hold_at(c.hold)});
+    const program_run run = run_held(binary, args, dir.path(), c.hold, c.signals);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(run.err.rfind(hold_line(point), 0), 0u) << run.err;
     EXPECT_TRUE(temporaries_left(dir.path()).empty());
     EXPECT_FALSE(dir.read("r_plan.txt").has_value());
     if (!c.out.empty()) EXPECT_EQ(run.out, c.out);

@@ -884,8 +884,7 @@ TEST(divtree, a_run_killed_during_its_search_leaves_no_file) {
     SCOPED_TRACE(args.front());
     temp_dir dir;
     dir.write("m.txt", matrix_text(random_matrix(matrix_kind::random_doubles, 14, random)));
-    const program_run run = run_signalled(binary, args, dir.path(),
-                                          {{hold_line("search"), SIGKILL}}, {hold_at("search")});
+    const program_run run = run_held(binary, args, dir.path(), "search", {SIGKILL});
     EXPECT_EQ(run.status, 128 + SIGKILL) << run.err;
     EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"m.txt"});
   }
@@ -922,13 +921,10 @@ TEST(divtree, signals_as_the_search_begins) {
     temp_dir dir;
     dir.write("m.txt", matrix_text(matrix));
     dir.write(report, "earlier\n");
-    std::vector<signal_step> steps = {{hold_line("search"), c.signals[0]}};
-    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
     std::vector<std::string> args = c.args;
     args.push_back("m.txt");
-    const program_run run = run_signalled(binary, args, dir.path(), steps, {hold_at(c.hold)});
+    const program_run run = run_held(binary, args, dir.path(), c.hold, c.signals);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(run.err.rfind(hold_line("search"), 0), 0u) << run.err;
     EXPECT_TRUE(temporaries_left(dir.path()).empty());
     if (c.status != 2) {
       EXPECT_EQ(run.out, "");

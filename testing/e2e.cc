@@ -364,11 +364,28 @@ program_run run_signalled_after_line(const std::string& binary,
   return run_signalled(binary, args, directory, {{line_start, signal_number}});
 }
 
+namespace {
+
+// The environment that holds a run at `point`, the line the run writes
+// there and the one it writes once the stop is noted.
 std::string hold_at(const std::string& point) { return "DIV_TEST_HOLD=" + point; }
 
 std::string hold_line(const std::string& point) { return "test hold: " + point + "\n"; }
 
 const char* const stop_noted_line = "test hold: stop noted\n";
+
+}  // namespace
+
+program_run run_held(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& directory, const std::string& hold,
+                     const std::vector<int>& signals) {
+  const std::string point = hold.substr(0, hold.find(" until"));
+  std::vector<signal_step> steps = {{hold_line(point), signals.at(0)}};
+  if (signals.size() > 1) steps.push_back({stop_noted_line, signals[1]});
+  const program_run run = run_signalled(binary, args, directory, steps, {hold_at(hold)});
+  EXPECT_EQ(run.err.rfind(hold_line(point), 0), 0u) << run.err;
+  return run;
+}
 
 std::vector<std::string> temporaries_left(const std::string& directory) {
   std::vector<std::string> found;
@@ -749,13 +766,8 @@ void check_stops_during_replicates(const std::string& binary,
     SCOPED_TRACE(c.name);
     temp_dir dir;
     prepared(dir, replicates.size());
-    const std::string point = std::string(c.hold).substr(0, std::string(c.hold).find(" until"));
-    std::vector<signal_step> steps = {{hold_line(point), c.signals[0]}};
-    if (c.signals.size() > 1) steps.push_back({stop_noted_line, c.signals[1]});
-    const program_run run =
-        run_signalled(binary, args_of(true), dir.path(), steps, {hold_at(c.hold)});
+    const program_run run = run_held(binary, args_of(true), dir.path(), c.hold, c.signals);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(run.err.find(hold_line(point)), 0u) << run.err;
     EXPECT_TRUE(temporaries_left(dir.path()).empty());
     if (c.status != 2) {
       // Everything printed before the replicates, nothing lost.
@@ -763,7 +775,7 @@ void check_stops_during_replicates(const std::string& binary,
       EXPECT_FALSE(dir.read(report).has_value());
       continue;
     }
-    if (point == "replicate 2") {
+    if (std::string(c.hold) == "replicate 2") {
       EXPECT_EQ(untimed(run.out), untimed(alone.out) + none_made);
       EXPECT_FALSE(dir.read(report).has_value());
     } else {

@@ -104,12 +104,14 @@ program_run run_signalled_after_line(const std::string& binary,
                                      const std::string& directory, const std::string& line_start,
                                      int signal_number);
 
-// The holds of the programs for tests (hold_for_test): the environment that
-// holds a run at `point`, the line it writes there and the one it writes
-// once the stop is noted.
-std::string hold_at(const std::string& point);
-std::string hold_line(const std::string& point);
-extern const char* const stop_noted_line;
+// A run held at `hold` by the programs' hold for tests (hold_for_test:
+// "POINT", or "POINT until killed", which holds on after the stop is
+// noted), sent `signals` in turn: the first once the hold's line has come,
+// the second once the stop is noted. Its error stream must begin with the
+// hold's line.
+program_run run_held(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& directory, const std::string& hold,
+                     const std::vector<int>& signals);
 
 // Temporary files a run left under `directory` (a report's new file).
 std::vector<std::string> temporaries_left(const std::string& directory);
