@@ -20,15 +20,8 @@ read_outcome read_text(const element_names& names, const std::vector<double>& lo
   temp_dir dir;
   dir.write("costs.txt", text);
   read_outcome outcome;
-  testing::internal::CaptureStdout();
-  outcome.status = read_costs(dir.file("costs.txt"), names, loss, outcome.cost);
-  std::fflush(stdout);
-  outcome.out = testing::internal::GetCapturedStdout();
-  const std::string prefix = dir.path() + "/";
-  for (size_t at = outcome.out.find(prefix); at != std::string::npos;
-       at = outcome.out.find(prefix)) {
-    outcome.out.erase(at, prefix.size());
-  }
+  outcome.out = printed_in(
+      dir, [&] { outcome.status = read_costs(dir.file("costs.txt"), names, loss, outcome.cost); });
   return outcome;
 }
 

@@ -25,17 +25,10 @@ read_outcome read_text(const element_names& names, const std::string& text, bool
   temp_dir dir;
   dir.write("risks.txt", text);
   read_outcome outcome;
-  testing::internal::CaptureStdout();
-  outcome.status =
-      read_risks(dir.file("risks.txt"), names, outcome.loss, ranged ? &outcome.ranges : nullptr);
-  std::fflush(stdout);
-  outcome.out = testing::internal::GetCapturedStdout();
-  // The message names the file as given: drop the directory part.
-  const std::string prefix = dir.path() + "/";
-  for (size_t at = outcome.out.find(prefix); at != std::string::npos;
-       at = outcome.out.find(prefix)) {
-    outcome.out.erase(at, prefix.size());
-  }
+  outcome.out = printed_in(dir, [&] {
+    outcome.status =
+        read_risks(dir.file("risks.txt"), names, outcome.loss, ranged ? &outcome.ranges : nullptr);
+  });
   return outcome;
 }
 

@@ -45,16 +45,9 @@ read_outcome read_text(const element_names& names, const std::string& text,
     outcome.value[i] = *v;
     return std::string();
   };
-  testing::internal::CaptureStdout();
-  outcome.status = read_element_lines(dir.file("values.txt"), names, form, parse);
-  std::fflush(stdout);
-  outcome.out = testing::internal::GetCapturedStdout();
-  // The message names the file as given: drop the directory part.
-  const std::string prefix = dir.path() + "/";
-  for (size_t at = outcome.out.find(prefix); at != std::string::npos;
-       at = outcome.out.find(prefix)) {
-    outcome.out.erase(at, prefix.size());
-  }
+  outcome.out = printed_in(dir, [&] {
+    outcome.status = read_element_lines(dir.file("values.txt"), names, form, parse);
+  });
   return outcome;
 }
 

@@ -219,6 +219,18 @@ std::vector<std::string> directory_names(const std::string& path) {
   return names;
 }
 
+std::string printed_in(const temp_dir& dir, const std::function<void()>& work) {
+  testing::internal::CaptureStdout();
+  work();
+  std::fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  const std::string prefix = dir.path() + "/";
+  for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix)) {
+    out.erase(at, prefix.size());
+  }
+  return out;
+}
+
 void temp_dir::copy_in(const std::string& folder, const std::vector<std::string>& names) const {
   for (const std::string& name : names) write(name, file_bytes(folder + "/" + name));
 }

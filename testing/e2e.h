@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,11 @@ class temp_dir {
  private:
   std::string path_;
 };
+
+// What `work` prints on standard output, with `dir`'s path and the slash
+// after it taken out wherever they stand: messages name files as they were
+// given, here paths into the test's folder.
+std::string printed_in(const temp_dir& dir, const std::function<void()>& work);
 
 // The names in the directory `path`, sorted, without "." and "..".
 std::vector<std::string> directory_names(const std::string& path);
