@@ -5,27 +5,31 @@
     .Call(`_divsuite_size_in_bytes`, text)
 }
 
+.format_size <- function(bytes) {
+    .Call(`_divsuite_size_text`, bytes)
+}
+
 .suite_defaults <- function() {
     .Call(`_divsuite_suite_defaults`)
 }
 
-.set_diversity <- function(d, paths, seed, memory, threads) {
-    .Call(`_divsuite_set_diversity`, d, paths, seed, memory, threads)
+.set_diversity <- function(d, paths, seed, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_set_diversity`, d, paths, seed, memory, threads, time_limit, progress)
 }
 
-.element_losses <- function(d, memory, threads) {
-    .Call(`_divsuite_element_losses`, d, memory, threads)
+.element_losses <- function(d, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_element_losses`, d, memory, threads, time_limit, progress)
 }
 
-.group_losses <- function(d, groups, paths, seed, memory, threads) {
-    .Call(`_divsuite_group_losses`, d, groups, paths, seed, memory, threads)
+.group_losses <- function(d, groups, paths, seed, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_group_losses`, d, groups, paths, seed, memory, threads, time_limit, progress)
 }
 
-.best_path <- function(d, memory, threads) {
-    .Call(`_divsuite_best_path`, d, memory, threads)
+.best_path <- function(d, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_best_path`, d, memory, threads, time_limit, progress)
 }
 
-.expected_diversity <- function(d, loss, samples, seed, exact_limit, memory, threads) {
-    .Call(`_divsuite_expected_diversity`, d, loss, samples, seed, exact_limit, memory, threads)
+.expected_diversity <- function(d, loss, samples, seed, exact_limit, memory, threads, progress) {
+    .Call(`_divsuite_expected_diversity`, d, loss, samples, seed, exact_limit, memory, threads, progress)
 }
 

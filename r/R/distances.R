@@ -71,9 +71,10 @@ as_distances <- function(d, fewest = 2L, most = NULL, headroom = 2) {
 
 quoted <- function(x) paste0("'", x, "'", collapse = ", ")
 
-# The memory limit in bytes and the threads: the programs' defaults where
-# NULL, as their --memory and --threads.
-engine_settings <- function(memory, threads) {
+# The memory limit in bytes, the threads and the time limit in seconds (0:
+# none): the defaults of divsuite_settings() where NULL, as the programs'
+# --memory, --threads and --time-limit.
+engine_settings <- function(memory, threads, time_limit = NULL) {
   defaults <- .suite_defaults()
   if (is.null(memory)) {
     memory <- defaults$memory
@@ -89,20 +90,92 @@ engine_settings <- function(memory, threads) {
     stop("`memory` must be a whole number of bytes, such as 4 * 2^30, or a size such as \"4G\"",
          call. = FALSE)
   }
-  if (is.null(threads)) {
-    threads <- defaults$threads
-  } else if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) ||
-             threads != floor(threads) || threads < 1 || threads > defaults$most_threads) {
-    stop("`threads` must be a whole number from 1 to ", defaults$most_threads, call. = FALSE)
+  threads <- if (is.null(threads)) default_threads()$threads else
+    thread_count(threads, "`threads`")
+  if (is.null(time_limit)) {
+    time_limit <- 0
+  } else if (!is.numeric(time_limit) || length(time_limit) != 1 || is.na(time_limit) ||
+             !(time_limit > 0) || !is.finite(time_limit)) {
+    stop("`time_limit` must be a number of seconds above 0, such as 60", call. = FALSE)
   }
-  list(memory = as.double(memory), threads = as.integer(threads))
+  list(memory = as.double(memory), threads = threads, time_limit = as.double(time_limit))
 }
 
-# A seed of the random paths: drawn from R's generator where NULL, so that
-# set.seed() repeats an estimate.
-path_seed <- function(seed) {
+thread_count <- function(threads, what) {
+  most <- .suite_defaults()$most_threads
+  if (!is.numeric(threads) || length(threads) != 1 || is.na(threads) ||
+      threads != floor(threads) || threads < 1 || threads > most) {
+    stop(what, " must be a whole number from 1 to ", most, call. = FALSE)
+  }
+  as.integer(threads)
+}
+
+# The threads a call takes when not told: the option divsuite.threads, else
+# half the processors this process may use, so that a shared machine keeps
+# room for others; 2 at most under R CMD check's limit of cores.
+default_threads <- function() {
+  processors <- .suite_defaults()$processors
+  option <- getOption("divsuite.threads")
+  if (!is.null(option)) {
+    return(list(threads = thread_count(option, "the option divsuite.threads"),
+                source = "the option divsuite.threads"))
+  }
+  if (tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_", "false")) != "false") {
+    return(list(threads = min(2L, processors), source = "R CMD check's limit of cores"))
+  }
+  list(threads = max(1L, processors %/% 2L),
+       source = paste("half the", processors, "processors this process may use"))
+}
+
+divsuite_settings <- function() {
+  defaults <- .suite_defaults()
+  threads <- default_threads()
+  structure(list(threads = threads$threads, threads_source = threads$source,
+                 processors = defaults$processors, memory = defaults$memory,
+                 progress = shows_progress()),
+            class = "divsuite_settings")
+}
+
+print.divsuite_settings <- function(x, ...) {
+  cat("threads: ", x$threads, " (", x$threads_source, ")\n", sep = "")
+  cat("memory:  ", .format_size(x$memory), " (the smallest of half the physical memory, ",
+      "the memory available and the control group's limit)\n", sep = "")
+  cat("progress:", if (x$progress) "drawn by cli for long calls" else
+    "not drawn (a session that is not interactive, cli not installed, or the option divsuite.progress)",
+    "\n")
+  invisible(x)
+}
+
+# Whether long calls draw their progress: in an interactive session where
+# cli is installed, unless options(divsuite.progress = FALSE); scripts and
+# logs see nothing, unless the option is TRUE.
+shows_progress <- function() {
+  isTRUE(getOption("divsuite.progress", interactive())) && requireNamespace("cli", quietly = TRUE)
+}
+
+# A function that draws a long call's progress with cli, or NULL where none
+# is shown. The bar belongs to the frame of the function that asks for it and
+# ends with it.
+progress_bar <- function(what, envir = parent.frame()) {
+  if (!shows_progress()) return(NULL)
+  id <- NULL
+  function(done, total) {
+    if (done >= total) {
+      # cli ends a bar that reaches its total; a later phase starts one anew.
+      if (!is.null(id)) cli::cli_progress_done(id = id, .envir = envir)
+      id <<- NULL
+      return(invisible())
+    }
+    if (is.null(id)) id <<- cli::cli_progress_bar(what, total = total, .envir = envir)
+    cli::cli_progress_update(id = id, set = done, total = total, .envir = envir)
+  }
+}
+
+# A seed of an estimate: drawn from R's generator where NULL, so that
+# set.seed() repeats the estimate.
+path_seed <- function(seed, highest = 2^32 - 1) {
   if (is.null(seed)) return(as.double(sample.int(.Machine$integer.max, 1)))
-  whole_number(seed, "seed", 0, 2^32 - 1)
+  whole_number(seed, "seed", 0, highest)
 }
 
 whole_number <- function(x, what, lowest, highest) {

@@ -1,39 +1,83 @@
 diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-                      seed = NULL) {
+                      seed = NULL, time_limit = NULL) {
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
-  settings <- engine_settings(memory, threads)
+  settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
-  .set_diversity(set$matrix, count, seed, settings$memory, settings$threads)
+  figures <- .set_diversity(set$matrix, count, seed, settings$memory, settings$threads,
+                            settings$time_limit, progress_bar("Calculating V(S)"))
+  warn_unproven(figures$diversity)
+  figures$diversity
 }
 
-element_losses <- function(d, memory = NULL, threads = NULL) {
+element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL) {
   set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements)
-  settings <- engine_settings(memory, threads)
-  figures <- .element_losses(set$matrix, settings$memory, settings$threads)
-  table <- data.frame(element = set$names, without = figures$without, loss = figures$loss,
-                      loss_percent = figures$loss_percent, stringsAsFactors = FALSE)
+  settings <- engine_settings(memory, threads, time_limit)
+  figures <- .element_losses(set$matrix, settings$memory, settings$threads, settings$time_limit,
+                             progress_bar("Calculating every element's loss"))
+  table <- data.frame(element = set$names, stringsAsFactors = FALSE)
+  table <- loss_columns(table, figures, "elements' losses")
   attr(table, "diversity") <- figures$diversity
+  attr(table, "method") <- figures$method
   table
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-                         paths = 1000, seed = NULL) {
+                         paths = 1000, seed = NULL, time_limit = NULL) {
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
   members <- group_members(groups, set$names)
-  settings <- engine_settings(memory, threads)
+  settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
   figures <- .group_losses(set$matrix, lapply(members, function(m) m - 1L), count, seed,
-                           settings$memory, settings$threads)
+                           settings$memory, settings$threads, settings$time_limit,
+                           progress_bar("Calculating every group's loss"))
   table <- data.frame(group = names(members), size = lengths(members),
-                      without = figures$without, loss = figures$loss,
-                      loss_percent = figures$loss_percent, stringsAsFactors = FALSE)
+                      stringsAsFactors = FALSE)
+  table <- loss_columns(table, figures, "groups' losses")
   attr(table, "diversity") <- figures$diversity
   attr(table, "estimated") <- count > 0
+  attr(table, "method") <- figures$method
   table
+}
+
+# The losses' columns: where the time limit stopped the calculation, the
+# rows not proven have no value but the two ends of their loss (`low`,
+# `high`), and a warning says how many they are.
+loss_columns <- function(table, figures, what) {
+  table$without <- figures$without
+  table$loss <- figures$loss
+  table$loss_percent <- figures$loss_percent
+  exact <- figures[["exact"]]  # absent when every row is exact
+  open <- if (is.null(exact)) logical(0) else !exact
+  if (!is.null(exact)) {
+    table$without[open] <- NA
+    table$loss[open] <- NA
+    table$loss_percent[open] <- NA
+    table$low <- figures$low
+    table$high <- figures$high
+    table$exact <- figures$exact
+  }
+  warn_unproven(figures$diversity, paste(sum(open), "of", nrow(table), what), sum(open) > 0)
+  table
+}
+
+# The warning of a call stopped by its time limit: what is not proven and
+# where its bounds are, V(S) among it when it is itself an interval.
+warn_unproven <- function(v, rows = NULL, rows_open = FALSE) {
+  v_open <- identical(attr(v, "exact"), FALSE)
+  if (!v_open && !rows_open) return(invisible())
+  v_text <- paste0("V(S) lies between ", format(attr(v, "low"), digits = 10), " and ",
+                   format(attr(v, "high"), digits = 10), " (its attributes `low` and `high`)")
+  message <- if (is.null(rows)) {
+    paste0("V(S) is not proven within the time limit: it ", sub("^V\\(S\\) ", "", v_text))
+  } else {
+    paste0(rows, " are not proven within the time limit: columns `low` and `high` bound ",
+           "their losses", if (v_open) paste0("; ", v_text))
+  }
+  warning(message, call. = FALSE)
 }
 
 # The groups as element numbers (1-based), each group's distinct members in
@@ -90,15 +134,22 @@ group_members <- function(groups, names) {
   members
 }
 
-best_path <- function(d, memory = NULL, threads = NULL) {
+best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL) {
   set <- as_distances(d, most = .suite_defaults()$most_elements)
-  settings <- engine_settings(memory, threads)
-  figures <- .best_path(set$matrix, settings$memory, settings$threads)
+  settings <- engine_settings(memory, threads, time_limit)
+  figures <- .best_path(set$matrix, settings$memory, settings$threads, settings$time_limit,
+                        progress_bar("Searching the best path"))
+  if (!figures$proven) {
+    warning("the best path is not proven within the time limit: no path totals more than ",
+            format(figures$bound, digits = 10), "; the path found totals ",
+            format(figures$diversity, digits = 10), call. = FALSE)
+  }
   path <- data.frame(representative = set$names[figures$representative + 1L],
                      link = set$names[figures$link + 1L], distance = figures$distance,
                      cumulated = figures$cumulated, stringsAsFactors = FALSE)
   structure(list(path = path, leaves = set$names[figures$leaves + 1L],
-                 diversity = figures$diversity, tree = as_phylo(figures$tree, set$names)),
+                 diversity = figures$diversity, tree = as_phylo(figures$tree, set$names),
+                 proven = figures$proven, bound = figures$bound, method = figures$method),
             class = "divsuite_path")
 }
 
@@ -147,16 +198,17 @@ print.divsuite_path <- function(x, ...) {
 expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
                                memory = NULL, threads = NULL) {
   defaults <- .suite_defaults()
-  set <- as_distances(d, most = defaults$most_elements,
+  set <- as_distances(d, most = defaults$most_risk_elements,
                       headroom = defaults$risk_headroom)
   loss <- risk_of(risk, set$names)
   settings <- engine_settings(memory, threads)
   samples <- if (is.null(samples)) 0 else whole_number(samples, "samples", 2, 2^40)
-  seed <- if (is.null(seed)) defaults$seed else whole_number(seed, "seed", 0, 2^53)
+  seed <- path_seed(seed, 2^53)
   exact_limit <- if (is.null(exact_limit)) defaults$exact_limit else
     as.integer(whole_number(exact_limit, "exact_limit", 0, 62))
   figures <- .expected_diversity(set$matrix, loss, samples, seed, exact_limit,
-                                 settings$memory, settings$threads)
+                                 settings$memory, settings$threads,
+                                 progress_bar("Summing the scenarios"))
   elements <- data.frame(
     element = set$names, loss_probability = loss, expected_if_kept = figures$if_kept,
     expected_if_lost = figures$if_lost, marginal = figures$marginal,

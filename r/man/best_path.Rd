@@ -8,13 +8,16 @@
   each the same double.
 }
 \usage{
-best_path(d, memory = NULL, threads = NULL)
+best_path(d, memory = NULL, threads = NULL, time_limit = NULL)
 \method{print}{divsuite_path}(x, ...)
 }
 \arguments{
-  \item{d}{a \code{"dist"} object or a named square numeric matrix of 2 to 64
-    elements, as in \code{\link{diversity}}.}
+  \item{d}{a \code{"dist"} object or a named square numeric matrix of 2 to
+    1,024 elements, as in \code{\link{diversity}}.}
   \item{memory, threads}{as in \code{\link{diversity}}.}
+  \item{time_limit}{as in \code{\link{diversity}}: a search stopped by it
+    gives the best path it found, and says so in a warning and when
+    printed.}
   \item{x}{a result of \code{best_path}.}
   \item{...}{passed to the printing of the path.}
 }
@@ -25,7 +28,13 @@ best_path(d, memory = NULL, threads = NULL)
     their \code{distance} and the \code{cumulated} total.}
   \item{leaves}{the names of the elements in the order of the leaves of the
     tree.}
-  \item{diversity}{the path's total, V(S).}
+  \item{diversity}{the path's total, V(S) for the best path.}
+  \item{proven}{whether the path is proven the best: always \code{TRUE}
+    unless \code{time_limit} stopped the search.}
+  \item{bound}{an upper bound of V(S): no path totals more (V(S) itself
+    where proven).}
+  \item{method}{the method of the values, \code{"memo"} or
+    \code{"pruned search"}.}
   \item{tree}{the tree as an object of class \code{"phylo"}: each step joins
     the cluster of its link to that of its representative at the step's
     distance; the leaves stand at 0 (at the smallest distance when that is

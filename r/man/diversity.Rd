@@ -11,7 +11,7 @@
 }
 \usage{
 diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-          seed = NULL)
+          seed = NULL, time_limit = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object, or a square numeric matrix whose row (or
@@ -20,7 +20,8 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     programs read their files; where a matrix has both row and column names
     they must be the same. Names may be of any length and hold any
     character.}
-  \item{exact}{\code{TRUE}: the exact value, for sets of 2 to 64 elements.
+  \item{exact}{\code{TRUE}: the exact value, for sets of 2 to 1,024 elements,
+    by the method \command{divdrop --exact} takes (see Details).
     \code{FALSE}: sets of more than 30 elements are estimated as the best
     of \code{paths} random elimination paths, as \command{divpool} estimates
     them (any number of elements); smaller sets stay exact.}
@@ -31,23 +32,47 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     control group's limit (the job's on Windows), as they stand at the first
     call of the session.}
   \item{threads}{the threads the exact calculation may use (1 to 1024), as
-    the programs' \option{--threads}; \code{NULL} takes their default: as
-    many as the processors the R process may use, those of its CPU set (its
-    affinity mask on Windows) or fewer where its control group's CPU quota
-    is smaller, as they stand at the first call of the session.
-    The value does not depend on it.}
+    the programs' \option{--threads}; \code{NULL} takes the option
+    \code{divsuite.threads} where it is set, else half the processors the R
+    process may use (those of its CPU set, its affinity mask on Windows, or
+    fewer where its control group's CPU quota is smaller), so that a shared
+    machine keeps room for others; 2 at most where R CMD check limits the
+    cores (\env{_R_CHECK_LIMIT_CORES_}). \code{\link{divsuite_settings}()}
+    shows them. The value does not depend on it.}
   \item{paths}{the number of random paths of an estimate.}
   \item{seed}{the seed of the random paths (0 to 2^32 - 1); \code{NULL}
     draws one from R's generator, so that \code{set.seed()} repeats an
     estimate. The same seed gives the paths \command{divpool} tosses when
     its clock stands at that second.}
+  \item{time_limit}{\code{NULL}, or the seconds the exact calculation may
+    take, as the programs' \option{--time-limit}. A calculation stopped by
+    it returns \code{NA} with the attributes \code{low} and \code{high},
+    two ends that hold V(S), and \code{exact} (\code{FALSE}), with a
+    warning.}
 }
-\value{A number, V(S).}
+\value{A number, V(S); see \code{time_limit} for a calculation it stopped.
+  Given a result of \code{\link{element_losses}}, \code{\link{group_losses}},
+  \code{\link{best_path}} or \code{\link{expected_diversity}} instead of
+  distances, \code{diversity()} gives the V(S) that result holds.}
 \details{
-  The exact calculation remembers V of every subset it meets, up to the
-  memory limit: beyond 40 elements it may need gigabytes. It stops with an
-  error when it would pass the limit, and can be interrupted (Ctrl-C) at
-  any time.
+  The exact calculation takes the method the programs' \option{--exact}
+  takes: the memo, which remembers V of every subset it meets up to the
+  memory limit (beyond 40 elements it may need gigabytes), or, for sets
+  that lie close to a tree and wherever the memo would pass the limit, the
+  pruned search, which proves bounds in a table of fixed size and takes sets
+  of up to 1,024 elements. Sets far from a tree may take long:
+  \code{time_limit} bounds the time and gives the values found and
+  intervals for the others. The memo alone stops with an error when the
+  limit leaves no room even for the search's first table.
+
+  Ctrl-C ends a long call with R's interrupt; \code{setTimeLimit()} and
+  \code{R.utils::withTimeout()} end it with R's own error (\dQuote{reached
+  elapsed time limit}), which \code{tryCatch(error = )} catches. Either way
+  no partial result is returned and the session goes on.
+
+  In an interactive session where the package \pkg{cli} is installed, a
+  long call draws its progress; \code{options(divsuite.progress = FALSE)}
+  turns it off, \code{TRUE} turns it on in scripts too.
 }
 \seealso{\code{\link{element_losses}}, \code{\link{group_losses}},
   \code{\link{best_path}}, \code{\link{expected_diversity}}}

@@ -10,7 +10,18 @@
   (\command{divpool}), \code{\link{best_path}} (\command{divtree}) and
   \code{\link{expected_diversity}} (\command{divrisk}). Each takes a
   \code{"dist"} object or a named square numeric matrix, computes exactly for
-  up to 64 elements and can be interrupted with Ctrl-C.
+  up to 1,024 elements (64 for the expected diversity) by the method the
+  programs' \option{--exact} takes, within a \code{time_limit} where one is
+  given, and can be interrupted with Ctrl-C or stopped by
+  \code{setTimeLimit()}.
+}
+\section{Shared machines}{
+  A calculation takes, unless told, the option \code{divsuite.threads}
+  where it is set, else half the processors the R process may use (2 at
+  most under R CMD check), and as memory the programs' default: the
+  smallest of half the physical memory, the memory available and the
+  control group's limit. \code{\link{divsuite_settings}()} shows both; each
+  function's \code{threads} and \code{memory} arguments override them.
 }
 \examples{
 d <- dist(USArrests[1:10, ])

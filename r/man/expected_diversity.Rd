@@ -23,8 +23,9 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
     2^\code{exact_limit} and fit in the memory limit, else estimated from
     10000 samples; a number (2 or more): estimated from that many samples,
     as \command{divrisk}'s \option{--samples}.}
-  \item{seed}{the seed of the samples; \code{NULL} takes
-    \command{divrisk}'s default, 20240611.}
+  \item{seed}{the seed of the samples (0 to 2^53); \code{NULL} draws one
+    from R's generator, so that \code{set.seed()} repeats an estimate. Give
+    \command{divrisk}'s default, 20240611, for its figures.}
   \item{exact_limit}{exact up to 2^\code{exact_limit} scenarios (0 to 62);
     \code{NULL} takes \command{divrisk}'s default, 24.}
   \item{memory, threads}{as in \code{\link{diversity}}.}

@@ -21,6 +21,17 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// size_text
+std::string size_text(double bytes);
+RcppExport SEXP _divsuite_size_text(SEXP bytesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type bytes(bytesSEXP);
+    rcpp_result_gen = Rcpp::wrap(size_text(bytes));
+    return rcpp_result_gen;
+END_RCPP
+}
 // suite_defaults
 Rcpp::List suite_defaults();
 RcppExport SEXP _divsuite_suite_defaults() {
@@ -32,8 +43,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // set_diversity
-double set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double memory, int threads);
-RcppExport SEXP _divsuite_set_diversity(SEXP dSEXP, SEXP pathsSEXP, SEXP seedSEXP, SEXP memorySEXP, SEXP threadsSEXP) {
+Rcpp::List set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_set_diversity(SEXP dSEXP, SEXP pathsSEXP, SEXP seedSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -42,26 +53,30 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
     Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(set_diversity(d, paths, seed, memory, threads));
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(set_diversity(d, paths, seed, memory, threads, time_limit, progress));
     return rcpp_result_gen;
 END_RCPP
 }
 // element_losses
-Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads);
-RcppExport SEXP _divsuite_element_losses(SEXP dSEXP, SEXP memorySEXP, SEXP threadsSEXP) {
+Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_element_losses(SEXP dSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type d(dSEXP);
     Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(element_losses(d, memory, threads));
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(element_losses(d, memory, threads, time_limit, progress));
     return rcpp_result_gen;
 END_RCPP
 }
 // group_losses
-Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed, double memory, int threads);
-RcppExport SEXP _divsuite_group_losses(SEXP dSEXP, SEXP groupsSEXP, SEXP pathsSEXP, SEXP seedSEXP, SEXP memorySEXP, SEXP threadsSEXP) {
+Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_group_losses(SEXP dSEXP, SEXP groupsSEXP, SEXP pathsSEXP, SEXP seedSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -71,26 +86,30 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
     Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(group_losses(d, groups, paths, seed, memory, threads));
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(group_losses(d, groups, paths, seed, memory, threads, time_limit, progress));
     return rcpp_result_gen;
 END_RCPP
 }
 // best_path
-Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads);
-RcppExport SEXP _divsuite_best_path(SEXP dSEXP, SEXP memorySEXP, SEXP threadsSEXP) {
+Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_best_path(SEXP dSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type d(dSEXP);
     Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(best_path(d, memory, threads));
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(best_path(d, memory, threads, time_limit, progress));
     return rcpp_result_gen;
 END_RCPP
 }
 // expected_diversity
-Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, double samples, double seed, int exact_limit, double memory, int threads);
-RcppExport SEXP _divsuite_expected_diversity(SEXP dSEXP, SEXP lossSEXP, SEXP samplesSEXP, SEXP seedSEXP, SEXP exact_limitSEXP, SEXP memorySEXP, SEXP threadsSEXP) {
+Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, double samples, double seed, int exact_limit, double memory, int threads, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_expected_diversity(SEXP dSEXP, SEXP lossSEXP, SEXP samplesSEXP, SEXP seedSEXP, SEXP exact_limitSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -101,19 +120,21 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type exact_limit(exact_limitSEXP);
     Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(expected_diversity(d, loss, samples, seed, exact_limit, memory, threads));
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(expected_diversity(d, loss, samples, seed, exact_limit, memory, threads, progress));
     return rcpp_result_gen;
 END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_size_in_bytes", (DL_FUNC) &_divsuite_size_in_bytes, 1},
+    {"_divsuite_size_text", (DL_FUNC) &_divsuite_size_text, 1},
     {"_divsuite_suite_defaults", (DL_FUNC) &_divsuite_suite_defaults, 0},
-    {"_divsuite_set_diversity", (DL_FUNC) &_divsuite_set_diversity, 5},
-    {"_divsuite_element_losses", (DL_FUNC) &_divsuite_element_losses, 3},
-    {"_divsuite_group_losses", (DL_FUNC) &_divsuite_group_losses, 6},
-    {"_divsuite_best_path", (DL_FUNC) &_divsuite_best_path, 3},
-    {"_divsuite_expected_diversity", (DL_FUNC) &_divsuite_expected_diversity, 7},
+    {"_divsuite_set_diversity", (DL_FUNC) &_divsuite_set_diversity, 7},
+    {"_divsuite_element_losses", (DL_FUNC) &_divsuite_element_losses, 5},
+    {"_divsuite_group_losses", (DL_FUNC) &_divsuite_group_losses, 8},
+    {"_divsuite_best_path", (DL_FUNC) &_divsuite_best_path, 5},
+    {"_divsuite_expected_diversity", (DL_FUNC) &_divsuite_expected_diversity, 8},
     {NULL, NULL, 0}
 };
 

@@ -1,8 +1,9 @@
 // The package's entry points: R's matrices handed to the suite's engine and
 // the programs' own computations, their results handed back as R vectors.
 // The R functions check the arguments; what reaches here is a square
-// numeric matrix of 2 to 64 elements (more for random paths alone) whose
-// distances above the diagonal are finite.
+// numeric matrix of 2 to 1,024 elements (64 for the expected diversity,
+// more for random paths alone) whose distances above the diagonal are
+// finite.
 #include <Rcpp.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -64,29 +66,118 @@ void print_test_hold(const char* point) {
   R_FlushConsole();
 }
 
-// The engine reports between levels on the calling thread, R's own: the
-// place to hear Ctrl-C in the expected diversity's calculation, which runs
-// there. Rcpp unwinds by an exception that its entry point turns into R's
-// interrupt. Never at the end, which comes from a destructor.
-void check_interrupt(const engine_progress& at) {
-  if (at.stage == engine_progress::level) Rcpp::checkUserInterrupt();
+// Lets R hear what came while the package's code ran: Ctrl-C, or the limit
+// of setTimeLimit(), which R raises as its own error. Either leaves by a
+// C++ exception that unwinds the package's frames, and R then goes on with
+// it as it came: an interrupt, or the error that tryCatch(error =) catches.
+void let_r_check() {
+  Rcpp::unwindProtect([]() -> SEXP {
+    R_CheckUserInterrupt();
+    return R_NilValue;
+  });
 }
 
-engine_settings settings_of(double memory, int threads) {
+// The engine reports between levels on the calling thread, R's own: the
+// place to listen in the expected diversity's calculation, which runs
+// there. Never at the end, which comes from a destructor.
+void check_interrupt(const engine_progress& at) {
+  if (at.stage == engine_progress::level) let_r_check();
+}
+
+// The R function that draws a call's progress, update(done, total), or
+// none; called on R's thread alone, at most four times a second and only
+// just after R was heard, so that Ctrl-C and time limits seldom come while
+// the drawing code runs (R code interrupted there may leave it unusable).
+class r_progress {
+ public:
+  explicit r_progress(Rcpp::Nullable<Rcpp::Function> update) {
+    if (update.isNotNull()) update_.emplace(update.get());
+  }
+  void show(double done, double total) {
+    if (!update_ || total <= 0 || (done == done_ && total == total_)) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    done_ = done;
+    total_ = total;
+    (*update_)(done, total);
+  }
+
+ private:
+  std::optional<Rcpp::Function> update_;
+  std::chrono::steady_clock::time_point last_;
+  double done_ = -1;
+  double total_ = -1;
+};
+
+// Where a calculation on another thread stands, as its progress reports
+// said, for R's thread to read: the values found of those asked by the
+// pruned search, or the memo's subset sizes done of the set's.
+class engine_state {
+ public:
+  explicit engine_state(int elements) : elements_(elements) {}
+  void record(const engine_progress& at) {
+    if (at.method != nullptr) method_.store(at.method);
+    if (at.stage == engine_progress::chosen) method_.store(method_name(exact_method::pruned_search));
+    // Worker threads report side by side: a count never goes back.
+    if (at.values_total > 0) {
+      set(static_cast<double>(at.values_done), static_cast<double>(at.values_total));
+    } else if (at.stage == engine_progress::level) {
+      set(at.size, elements_);
+    }
+  }
+  void show(r_progress& progress) const { progress.show(done_.load(), total_.load()); }
+  // The method that ran: the memo unless the calculation named another.
+  const char* method() const {
+    const char* named = method_.load();
+    return named != nullptr ? named : method_name(exact_method::memo);
+  }
+
+ private:
+  void set(double done, double total) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (total != total_.load()) {
+      total_.store(total);
+      done_.store(done);
+    } else if (done > done_.load()) {
+      done_.store(done);
+    }
+  }
+
+  int elements_;
+  std::mutex mutex_;
+  std::atomic<double> done_{0};
+  std::atomic<double> total_{0};
+  std::atomic<const char*> method_{nullptr};
+};
+
+// The settings of one call: memory in bytes, threads, and a time limit in
+// seconds from now (0: none) after which the values not found come as
+// intervals.
+engine_settings settings_of(double memory, int threads, double time_limit = 0) {
   engine_settings settings;
   settings.memory_limit = static_cast<uint64_t>(memory);
   settings.threads = threads;
+  if (time_limit > 0) {
+    settings.time_limit = time_limit;
+    settings.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(time_limit));
+  }
   return settings;
 }
 
 // Runs `body(settings)`, an exact calculation, on a thread of its own while
-// R's thread listens for Ctrl-C (R may be called from its own thread alone)
-// and passes it on as the engine's interruption; the call then ends with
-// R's interrupt. The body touches no R object.
+// R's thread listens (R may be called from its own thread alone) and draws
+// the progress. What R raises meanwhile (Ctrl-C, a time limit) stops the
+// calculation as an interruption and, once it has ended, ends the call as
+// R raised it. The body touches no R object.
 template <class Body>
-auto listening(engine_settings settings, const Body& body) -> decltype(body(settings)) {
+auto listening(engine_settings settings, engine_state& state, r_progress& progress,
+               const Body& body) -> decltype(body(settings)) {
   std::atomic<bool> interrupted{false};
   settings.interrupted = &interrupted;
+  settings.progress = [&state](const engine_progress& at) { state.record(at); };
   // A test's hold keeps the calculation at its start until R's thread has
   // heard Ctrl-C, which the calculation must then honour.
   const bool held = test_hold_at("engine");
@@ -95,17 +186,18 @@ auto listening(engine_settings settings, const Body& body) -> decltype(body(sett
     return body(settings);
   });
   if (held) print_test_hold("engine");
-  while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    if (interrupted.load()) continue;
-    try {
-      Rcpp::checkUserInterrupt();
-    } catch (const Rcpp::internal::InterruptedException&) {
-      interrupted.store(true);
+  try {
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      let_r_check();
+      state.show(progress);
     }
+  } catch (...) {
+    interrupted.store(true);
+    // The calculation refers to this frame's objects: it ends first.
+    done.wait();
+    throw;
   }
-  auto result = done.get();
-  if (interrupted.load()) throw Rcpp::internal::InterruptedException();
-  return result;
+  return done.get();
 }
 
 [[noreturn]] void stop_at_limit(const memory_limit_exceeded& limit) {
@@ -115,7 +207,7 @@ auto listening(engine_settings settings, const Body& body) -> decltype(body(sett
 }
 
 // Runs `body`, the engine's own failures turned into R errors that say
-// what happened; an interrupt passes through as it is.
+// what happened; what R raised passes through as it is.
 template <class Body>
 auto guarded(const Body& body) -> decltype(body()) {
   try {
@@ -127,10 +219,10 @@ auto guarded(const Body& body) -> decltype(body()) {
   }
 }
 
-// Random paths in chunks, so that Ctrl-C is heard between them. The best of
-// the chunks' bests is the best of all paths: the tosses go on from one
-// chunk to the next in the same order.
-double best_of_paths(const pair_list& list, int paths) {
+// Random paths in chunks, so that R is heard between them. The best of the
+// chunks' bests is the best of all paths: the tosses go on from one chunk
+// to the next in the same order.
+double best_of_paths(const pair_list& list, int paths, r_progress& progress) {
   constexpr int chunk = 1000;
   double best = 0.0;
   const bool held = test_hold_at("paths");
@@ -138,15 +230,44 @@ double best_of_paths(const pair_list& list, int paths) {
     const double chunk_best = best_of_random_paths(list, std::min(chunk, paths - done));
     if (chunk_best > best) best = chunk_best;
     if (held && done == 0) print_test_hold("paths");
-    Rcpp::checkUserInterrupt();
+    let_r_check();
+    progress.show(std::min(paths, done + chunk), paths);
   }
   return best;
 }
 
-Rcpp::List contribution_columns(const contribution_table& table) {
-  return Rcpp::List::create(Rcpp::Named("without") = Rcpp::wrap(table.v_without),
-                            Rcpp::Named("loss") = Rcpp::wrap(table.dv),
-                            Rcpp::Named("loss_percent") = Rcpp::wrap(table.dv_percent));
+Rcpp::NumericVector interval_value(const value_interval& v) {
+  Rcpp::NumericVector value = Rcpp::NumericVector::create(v.low);
+  if (!v.exact) {
+    value = Rcpp::NumericVector::create(NA_REAL);
+    value.attr("low") = v.low;
+    value.attr("high") = v.high;
+    value.attr("exact") = false;
+  }
+  return value;
+}
+
+// The table's columns; where rows are known only between two ends, their
+// ends of the loss and which rows are exact.
+Rcpp::List contribution_columns(const contribution_table& table, const value_interval& v,
+                                const char* method) {
+  Rcpp::List columns = Rcpp::List::create(Rcpp::Named("without") = Rcpp::wrap(table.v_without),
+                                          Rcpp::Named("loss") = Rcpp::wrap(table.dv),
+                                          Rcpp::Named("loss_percent") = Rcpp::wrap(table.dv_percent),
+                                          Rcpp::Named("diversity") = interval_value(v),
+                                          Rcpp::Named("method") = method);
+  if (table.bounded.empty()) return columns;
+  Rcpp::LogicalVector exact(table.count);
+  Rcpp::NumericVector high(table.count);
+  for (int32_t k = 0; k < table.count; ++k) {
+    const auto row = static_cast<size_t>(k);
+    exact[k] = table.bounded[row] == 0;
+    high[k] = table.bounded[row] != 0 ? table.dv_high[row] : table.dv[row];
+  }
+  columns["low"] = Rcpp::wrap(table.dv);
+  columns["high"] = high;
+  columns["exact"] = exact;
+  return columns;
 }
 
 }  // namespace
@@ -158,14 +279,19 @@ double size_in_bytes(std::string text) {
   return size ? static_cast<double>(*size) : NA_REAL;
 }
 
+// A size as the programs write it ("3.5G").
+// [[Rcpp::export(name = ".format_size")]]
+std::string size_text(double bytes) { return format_size(static_cast<uint64_t>(bytes)); }
+
 // The programs' defaults and limits, from where the programs take them.
 // [[Rcpp::export(name = ".suite_defaults")]]
 Rcpp::List suite_defaults() {
   return Rcpp::List::create(
       Rcpp::Named("memory") = static_cast<double>(machine_defaults_at_start().memory_limit),
-      Rcpp::Named("threads") = machine_defaults_at_start().threads,
+      Rcpp::Named("processors") = machine_defaults_at_start().threads,
       Rcpp::Named("most_threads") = static_cast<int>(most_threads),
-      Rcpp::Named("most_elements") = max_engine_elements,
+      Rcpp::Named("most_elements") = max_exact_elements,
+      Rcpp::Named("most_risk_elements") = max_engine_elements,
       Rcpp::Named("smallest_estimated_set") = smallest_estimated_set,
       Rcpp::Named("samples") = static_cast<double>(default_samples),
       Rcpp::Named("seed") = static_cast<double>(default_seed),
@@ -173,35 +299,44 @@ Rcpp::List suite_defaults() {
       Rcpp::Named("risk_headroom") = squares_headroom);
 }
 
-// V(S) as divdrop computes it, or, with `paths` > 0, the best of that many
-// random paths seeded with `seed`, as divpool estimates it.
+// V(S) as divdrop --exact computes it, or, with `paths` > 0, the best of
+// that many random paths seeded with `seed`, as divpool estimates it; with
+// the method that ran.
 // [[Rcpp::export(name = ".set_diversity")]]
-double set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double memory, int threads) {
+Rcpp::List set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double memory, int threads,
+                         double time_limit, Rcpp::Nullable<Rcpp::Function> progress) {
   const pair_list list = build_pair_list(matrix_of(d));
+  r_progress shown(progress);
   if (paths > 0) {
     seed_coin(static_cast<uint32_t>(seed));
-    return best_of_paths(list, paths);
+    return Rcpp::List::create(Rcpp::Named("diversity") = best_of_paths(list, paths, shown),
+                              Rcpp::Named("method") = "random paths");
   }
   return guarded([&] {
-    return listening(settings_of(memory, threads), [&](const engine_settings& settings) {
-      exact_values values(list, settings);
-      return values.subset_value(values.whole()).low;
-    });
+    engine_state state(d.nrow());
+    const value_interval v = listening(settings_of(memory, threads, time_limit), state, shown,
+                                       [&](const engine_settings& settings) {
+                                         exact_values values(list, settings);
+                                         return values.subset_value(values.whole());
+                                       });
+    return Rcpp::List::create(Rcpp::Named("diversity") = interval_value(v),
+                              Rcpp::Named("method") = state.method());
   });
 }
 
 // divdrop's figures, as divdrop --exact computes them.
 // [[Rcpp::export(name = ".element_losses")]]
-Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads) {
+Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, double time_limit,
+                          Rcpp::Nullable<Rcpp::Function> progress) {
   const pair_list list = build_pair_list(matrix_of(d));
+  r_progress shown(progress);
   return guarded([&] {
     contribution_table table;
-    const double v = listening(settings_of(memory, threads), [&](const engine_settings& settings) {
-      return exact_element_losses(table, list, settings).low;
-    });
-    Rcpp::List result = contribution_columns(table);
-    result["diversity"] = v;
-    return result;
+    engine_state state(d.nrow());
+    const value_interval v = listening(
+        settings_of(memory, threads, time_limit), state, shown,
+        [&](const engine_settings& settings) { return exact_element_losses(table, list, settings); });
+    return contribution_columns(table, v, state.method());
   });
 }
 
@@ -211,8 +346,10 @@ Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads) {
 // with `seed`. A group of no element keeps V(S).
 // [[Rcpp::export(name = ".group_losses")]]
 Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed,
-                        double memory, int threads) {
+                        double memory, int threads, double time_limit,
+                        Rcpp::Nullable<Rcpp::Function> progress) {
   const pair_list list = build_pair_list(matrix_of(d));
+  r_progress shown(progress);
   group_list members;
   members.count = static_cast<int32_t>(groups.size());
   for (int32_t g = 0; g < members.count; ++g) {
@@ -222,40 +359,49 @@ Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, dou
   return guarded([&] {
     contribution_table table;
     std::optional<value_interval> v;
+    const char* method = "random paths";
     if (paths > 0) {
       seed_coin(static_cast<uint32_t>(seed));
+      r_progress none(R_NilValue);
       v = ::group_losses(list, members, table, [&](const pair_list& set) {
-        const double best = best_of_paths(set, paths);
+        const double best = best_of_paths(set, paths, none);
         return value_interval{best, best, true};
       });
     } else {
-      v = listening(settings_of(memory, threads), [&](const engine_settings& settings) {
-        exact_group_values values(list, members, settings);
-        return ::group_losses(list, members, table, std::ref(values));
-      });
+      engine_state state(d.nrow());
+      v = listening(settings_of(memory, threads, time_limit), state, shown,
+                    [&](const engine_settings& settings) {
+                      exact_group_values values(list, members, settings);
+                      return ::group_losses(list, members, table, std::ref(values));
+                    });
+      method = state.method();
     }
     // The R function lets no group leave fewer than two elements.
     if (!v) Rcpp::stop("a group leaves fewer than two elements");
-    Rcpp::List result = contribution_columns(table);
-    result["diversity"] = v->low;
-    return result;
+    return contribution_columns(table, *v, method);
   });
 }
 
 // divtree's figures, as divtree --exact computes them: the best path, its
 // total, the leaf order, and the tree the path describes (nodes: the leaves
-// in leaf order, then the joins bottom up; children 0-based, -1 for a leaf).
+// in leaf order, then the joins bottom up; children 0-based, -1 for a leaf);
+// stopped, the best path found, whether it is proven the best and V(S) as
+// far as it is known.
 // [[Rcpp::export(name = ".best_path")]]
-Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
+Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads, double time_limit,
+                     Rcpp::Nullable<Rcpp::Function> progress) {
   const pair_list list = build_pair_list(matrix_of(d));
+  r_progress shown(progress);
   return guarded([&] {
     path_table best;
     path_table current;
     alloc_path_table(best, list);
     alloc_path_table(current, list);
-    listening(settings_of(memory, threads), [&](const engine_settings& settings) {
-      return find_best_path(list, true, settings, best, current);
-    });
+    engine_state state(d.nrow());
+    const exact_path found = listening(settings_of(memory, threads, time_limit), state, shown,
+                                       [&](const engine_settings& settings) {
+                                         return find_best_path(list, true, settings, best, current);
+                                       });
     const std::vector<int32_t> leaves = leaf_order(best);
     const tree_shape tree = build_tree_shape(best, leaves);
     std::vector<int> element;
@@ -274,6 +420,9 @@ Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
         Rcpp::Named("distance") = Rcpp::wrap(best.distance),
         Rcpp::Named("cumulated") = Rcpp::wrap(best.cumulated),
         Rcpp::Named("diversity") = best.cumulated[static_cast<size_t>(best.count - 1)],
+        Rcpp::Named("proven") = found.proven,
+        Rcpp::Named("bound") = found.whole.high,
+        Rcpp::Named("method") = state.method(),
         Rcpp::Named("leaves") = Rcpp::wrap(leaves),
         Rcpp::Named("tree") =
             Rcpp::List::create(Rcpp::Named("element") = element, Rcpp::Named("height") = height,
@@ -288,17 +437,20 @@ Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads) {
 // default) random scenarios seeded with `seed`.
 // [[Rcpp::export(name = ".expected_diversity")]]
 Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, double samples,
-                              double seed, int exact_limit, double memory, int threads) {
+                              double seed, int exact_limit, double memory, int threads,
+                              Rcpp::Nullable<Rcpp::Function> progress) {
   const pair_list list = build_pair_list(matrix_of(d));
+  r_progress shown(progress);
   return guarded([&] {
     engine_settings settings = settings_of(memory, threads);
     settings.progress = check_interrupt;
     scenario_values values(list, settings);
     bool hold_shown = !test_hold_at("risk");
-    const auto counted = [&hold_shown](const char*, uint64_t, uint64_t, uint64_t, uint64_t) {
+    const auto counted = [&](const char*, uint64_t done, uint64_t total, uint64_t, uint64_t) {
       if (!hold_shown) print_test_hold("risk");
       hold_shown = true;
-      Rcpp::checkUserInterrupt();
+      let_r_check();
+      shown.show(static_cast<double>(done), static_cast<double>(total));
     };
     risk_sum_plan plan;
     plan.estimate_asked = samples > 0;

@@ -99,6 +99,32 @@ test_that("threads and the memory limit never change a value", {
   expect_identical(best_path(m, threads = 3), best_path(m, threads = 1))
 })
 
+test_that("threads come from the option, else half the processors, 2 under R CMD check", {
+  processors <- divsuite:::.suite_defaults()$processors
+  cases <- list(
+    list(option = NULL, check = "", threads = max(1L, processors %/% 2L), source = "half the"),
+    list(option = 3, check = "", threads = 3L, source = "option divsuite.threads"),
+    list(option = NULL, check = "TRUE", threads = min(2L, processors), source = "R CMD check"),
+    list(option = NULL, check = "false", threads = max(1L, processors %/% 2L), source = "half"))
+  for (case in cases) {
+    old_option <- options(divsuite.threads = case$option)
+    old_check <- Sys.getenv("_R_CHECK_LIMIT_CORES_", NA)
+    if (case$check == "") Sys.unsetenv("_R_CHECK_LIMIT_CORES_") else
+      Sys.setenv("_R_CHECK_LIMIT_CORES_" = case$check)
+    settings <- divsuite_settings()
+    options(old_option)
+    if (is.na(old_check)) Sys.unsetenv("_R_CHECK_LIMIT_CORES_") else
+      Sys.setenv("_R_CHECK_LIMIT_CORES_" = old_check)
+    label <- paste(deparse(case$option), case$check)
+    expect_identical(settings$threads, case$threads, label = label)
+    expect_match(settings$threads_source, case$source, label = label)
+    expect_output(print(settings), "threads: ", label = label)
+  }
+  old <- options(divsuite.threads = 0)
+  on.exit(options(old))
+  expect_error(diversity(abc), "the option divsuite.threads must be a whole number")
+})
+
 test_that("random paths repeat with their seed, and with set.seed", {
   set.seed(1)
   m <- from_upper(40, runif(780))
@@ -109,9 +135,16 @@ test_that("random paths repeat with their seed, and with set.seed", {
   first <- diversity(m, exact = FALSE, paths = 50)
   set.seed(2)
   expect_identical(diversity(m, exact = FALSE, paths = 50), first)
+  # So do the expected diversity's samples.
+  risk <- rep(0.5, 40)
+  set.seed(2)
+  sampled <- expected_diversity(m, risk, samples = 100)
+  set.seed(2)
+  expect_identical(expected_diversity(m, risk, samples = 100), sampled)
+  expect_identical(expected_diversity(m, risk, samples = 100, seed = sampled$seed), sampled)
   # Below 31 elements exact = FALSE changes nothing: the values are exact.
   expect_identical(diversity(m[1:30, 1:30], exact = FALSE), diversity(m[1:30, 1:30]))
-  # Beyond 64 elements only random paths go.
+  # Random paths take sets of any size.
   big <- from_upper(70, runif(70 * 69 / 2))
   expect_gt(diversity(big, exact = FALSE, paths = 10, seed = 1), 0)
 })
@@ -119,6 +152,7 @@ test_that("random paths repeat with their seed, and with set.seed", {
 test_that("what cannot be computed stops with a message that says why", {
   set.seed(3)
   large <- from_upper(65, runif(65 * 64 / 2))
+  largest <- from_upper(1025, runif(1025 * 1024 / 2))
   wide <- matrix(1, 3, 4)
   with_na <- abc
   with_na[1, 3] <- NA
@@ -143,8 +177,9 @@ test_that("what cannot be computed stops with a message that says why", {
     list(quote(expected_diversity(far, c(0.1, 0.2, 0.3))), "too large to be added up: the largest is 1e\\+150"),
     list(quote(diversity(matrix(0, 1, 1))), "at least 2 elements; it has 1"),
     list(quote(element_losses(from_upper(2, 1))), "at least 3 elements; it has 2"),
-    list(quote(diversity(large)), "holds 65 elements; the exact calculation takes at most 64"),
-    list(quote(best_path(large)), "holds 65 elements"),
+    list(quote(diversity(largest)), "holds 1025 elements; the exact calculation takes at most 1024"),
+    list(quote(best_path(largest)), "holds 1025 elements"),
+    list(quote(element_losses(largest)), "holds 1025 elements"),
     list(quote(expected_diversity(large, rep(0.5, 65))), "holds 65 elements"),
     list(quote(diversity(twice)), "must be distinct: 'A' stands more than once"),
     list(quote(element_losses(pool, memory = 2^20)), "more memory than its limit of 1M"),
@@ -153,6 +188,9 @@ test_that("what cannot be computed stops with a message that says why", {
     list(quote(diversity(abc, memory = -1)), "`memory` must be a whole number of bytes"),
     list(quote(diversity(abc, memory = "1.5G")), "or one with K, M, G or T such as \"4G\"; not '1.5G'"),
     list(quote(diversity(abc, threads = 0)), "`threads` must be a whole number from 1 to 1024"),
+    list(quote(diversity(abc, time_limit = 0)), "`time_limit` must be a number of seconds above 0"),
+    list(quote(best_path(abc, time_limit = Inf)), "`time_limit` must be a number of seconds"),
+    list(quote(element_losses(abc, time_limit = "1m")), "`time_limit` must be a number of seconds"),
     list(quote(diversity(abc, exact = NA)), "`exact` must be TRUE or FALSE"),
     list(quote(diversity(pool, exact = FALSE, paths = 0)), "`paths` must be a whole number"),
     list(quote(diversity(pool, exact = FALSE, seed = 2^32)), "`seed` must be a whole number"),

@@ -53,3 +53,58 @@ test_that("an interrupt stops a long calculation and the session goes on", {
     expect_match(output[2], "^alive ", label = name)
   }
 })
+
+# Calculations that take hours here, each set to meet a time limit long
+# before its end.
+long_calls <- function() {
+  set.seed(1)
+  m <- from_upper(56, runif(56 * 55 / 2))
+  big <- from_upper(200, runif(200 * 199 / 2))
+  list(exact = function() diversity(m, memory = 2^30, threads = 2),
+       estimate = function() diversity(big, exact = FALSE, paths = 1e9),
+       risk = function() expected_diversity(m[1:30, 1:30], rep(0.5, 30), exact_limit = 30,
+                                            memory = 2^30))
+}
+
+test_that("setTimeLimit ends every long call with R's error, which tryCatch catches", {
+  skip_on_cran()
+  calls <- long_calls()
+  for (kind in names(calls)) {
+    outcome <- tryCatch({
+      setTimeLimit(elapsed = 1, transient = TRUE)
+      calls[[kind]]()
+      "finished"
+    }, error = function(e) conditionMessage(e), interrupt = function(e) "interrupted")
+    setTimeLimit()
+    expect_match(outcome, "elapsed time limit", label = kind)
+  }
+  # The session goes on.
+  expect_identical(diversity(from_upper(3, c(1, 2, 3))), 4)
+  skip_if_not_installed("R.utils")
+  expect_error(R.utils::withTimeout(calls$exact(), timeout = 1, onTimeout = "error"),
+               class = "TimeoutException")
+})
+
+test_that("a time limit gives every value proven and intervals for the others", {
+  skip_on_cran()
+  set.seed(1)
+  m <- from_upper(56, runif(56 * 55 / 2), paste0("e", 1:56))
+  expect_warning(v <- diversity(m, time_limit = 0.5), "V\\(S\\) is not proven")
+  expect_true(is.na(v))
+  expect_false(attr(v, "exact"))
+  expect_lt(attr(v, "low"), attr(v, "high"))
+  expect_warning(losses <- element_losses(m, time_limit = 0.5),
+                 "56 of 56 elements' losses are not proven")
+  expect_identical(names(losses)[5:7], c("low", "high", "exact"))
+  open <- !losses$exact
+  expect_true(all(is.na(losses$loss[open])) && all(losses$low[open] < losses$high[open]))
+  expect_warning(path <- best_path(m, time_limit = 0.5), "not proven")
+  expect_false(path$proven)
+  expect_gte(path$bound, path$diversity)
+  expect_warning(groups <- group_losses(m, list(a = c("e1", "e2"), b = "e3"), time_limit = 0.5),
+                 "of 2 groups' losses are not proven")
+  expect_identical(names(groups)[6:8], c("low", "high", "exact"))
+  # A limit the calculation meets in time changes nothing.
+  small <- m[1:12, 1:12]
+  expect_identical(element_losses(small, time_limit = 3600), element_losses(small))
+})

@@ -26,9 +26,11 @@ test_that("expected diversity, exact and estimated, is divrisk's", {
   f <- program_figures()
   breeds <- example_matrix(f, "breeds12")
   risk <- setNames(as.numeric(f$divrisk.loss), f$breeds12.names)
-  # divrisk's defaults: exact here; estimated with --samples=10000 and its seed.
+  # divrisk's defaults: exact here; estimated with --samples=10000 and its
+  # default seed, which the package does not take unless told.
   runs <- list(exact = expected_diversity(breeds, risk),
-               estimated = expected_diversity(breeds, risk, samples = 10000))
+               estimated = expected_diversity(breeds, risk, samples = 10000,
+                                              seed = divsuite:::.suite_defaults()$seed))
   for (kind in names(runs)) {
     r <- runs[[kind]]
     key <- function(figure) f[[paste0("divrisk.", kind, ".", figure)]]
