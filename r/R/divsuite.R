@@ -1,15 +1,16 @@
 diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-                      seed = NULL) {
+                      seed = NULL, triangle = NULL) {
   exact <- flag(exact, "exact")
-  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
+  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   settings <- engine_settings(memory, threads)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
   .set_diversity(set$matrix, count, seed, settings$memory, settings$threads)
 }
 
-element_losses <- function(d, memory = NULL, threads = NULL) {
-  set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements)
+element_losses <- function(d, memory = NULL, threads = NULL, triangle = NULL) {
+  set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements,
+                      triangle = triangle)
   settings <- engine_settings(memory, threads)
   figures <- .element_losses(set$matrix, settings$memory, settings$threads)
   table <- data.frame(element = set$names, without = figures$without, loss = figures$loss,
@@ -19,9 +20,9 @@ element_losses <- function(d, memory = NULL, threads = NULL) {
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-                         paths = 1000, seed = NULL) {
+                         paths = 1000, seed = NULL, triangle = NULL) {
   exact <- flag(exact, "exact")
-  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
+  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   members <- group_members(groups, set$names)
   settings <- engine_settings(memory, threads)
   count <- path_count(set$n, exact, paths)
@@ -90,8 +91,8 @@ group_members <- function(groups, names) {
   members
 }
 
-best_path <- function(d, memory = NULL, threads = NULL) {
-  set <- as_distances(d, most = .suite_defaults()$most_elements)
+best_path <- function(d, memory = NULL, threads = NULL, triangle = NULL) {
+  set <- as_distances(d, most = .suite_defaults()$most_elements, triangle = triangle)
   settings <- engine_settings(memory, threads)
   figures <- .best_path(set$matrix, settings$memory, settings$threads)
   path <- data.frame(representative = set$names[figures$representative + 1L],
@@ -145,10 +146,10 @@ print.divsuite_path <- function(x, ...) {
 }
 
 expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
-                               memory = NULL, threads = NULL) {
+                               memory = NULL, threads = NULL, triangle = NULL) {
   defaults <- .suite_defaults()
   set <- as_distances(d, most = defaults$most_elements,
-                      headroom = defaults$risk_headroom)
+                      headroom = defaults$risk_headroom, triangle = triangle)
   loss <- risk_of(risk, set$names)
   settings <- engine_settings(memory, threads)
   samples <- if (is.null(samples)) 0 else whole_number(samples, "samples", 2, 2^40)

@@ -8,13 +8,13 @@
   each the same double.
 }
 \usage{
-best_path(d, memory = NULL, threads = NULL)
+best_path(d, memory = NULL, threads = NULL, triangle = NULL)
 \method{print}{divsuite_path}(x, ...)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 2 to 64
     elements, as in \code{\link{diversity}}.}
-  \item{memory, threads}{as in \code{\link{diversity}}.}
+  \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
   \item{x}{a result of \code{best_path}.}
   \item{...}{passed to the printing of the path.}
 }

@@ -11,15 +11,15 @@
 }
 \usage{
 diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-          seed = NULL)
+          seed = NULL, triangle = NULL)
 }
 \arguments{
-  \item{d}{a \code{"dist"} object, or a square numeric matrix whose row (or
-    column) names name the elements; without names the elements are
-    numbered. Only the distances above the diagonal are read, as the
-    programs read their files; where a matrix has both row and column names
-    they must be the same. Names may be of any length and hold any
-    character.}
+  \item{d}{a \code{"dist"} object, or a square numeric matrix (or data
+    frame) whose row (or column) names name the elements; without names the
+    elements are numbered. Its two halves must hold the same distances (see
+    \code{triangle}); the diagonal is not read. Where a matrix has both row
+    and column names they must be the same. Names may be of any length and
+    hold any character.}
   \item{exact}{\code{TRUE}: the exact value, for sets of 2 to 64 elements.
     \code{FALSE}: sets of more than 30 elements are estimated as the best
     of \code{paths} random elimination paths, as \command{divpool} estimates
@@ -41,6 +41,10 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     draws one from R's generator, so that \code{set.seed()} repeats an
     estimate. The same seed gives the paths \command{divpool} tosses when
     its clock stands at that second.}
+  \item{triangle}{which half of a matrix to read: \code{NULL}, both, which
+    must agree (to 1e-12 of the largest distance), unless one is all
+    \code{NA}; \code{"upper"} or \code{"lower"}: that half alone, the other
+    ignored. A \code{"dist"} object holds one half only.}
 }
 \value{A number, V(S).}
 \details{
@@ -48,6 +52,10 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
   memory limit: beyond 40 elements it may need gigabytes. It stops with an
   error when it would pass the limit, and can be interrupted (Ctrl-C) at
   any time.
+
+  A matrix whose halves differ is an error that names the first pair that
+  differs: R's \code{\link[stats]{as.dist}()} reads the lower half, the
+  programs' files their upper one, and the two would give different values.
 }
 \seealso{\code{\link{element_losses}}, \code{\link{group_losses}},
   \code{\link{best_path}}, \code{\link{expected_diversity}}}

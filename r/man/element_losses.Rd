@@ -7,12 +7,12 @@
   the same double.
 }
 \usage{
-element_losses(d, memory = NULL, threads = NULL)
+element_losses(d, memory = NULL, threads = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 3 to 64
     elements, as in \code{\link{diversity}}.}
-  \item{memory, threads}{as in \code{\link{diversity}}.}
+  \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
 }
 \value{
   A data frame, one row per element in input order: \code{element} (its

@@ -11,7 +11,7 @@
 }
 \usage{
 expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
-                   memory = NULL, threads = NULL)
+                   memory = NULL, threads = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 2 to 64
@@ -27,7 +27,7 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
     \command{divrisk}'s default, 20240611.}
   \item{exact_limit}{exact up to 2^\code{exact_limit} scenarios (0 to 62);
     \code{NULL} takes \command{divrisk}'s default, 24.}
-  \item{memory, threads}{as in \code{\link{diversity}}.}
+  \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
 }
 \value{
   A list:

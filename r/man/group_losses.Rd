@@ -8,7 +8,7 @@
 }
 \usage{
 group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-             paths = 1000, seed = NULL)
+             paths = 1000, seed = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix, as in
@@ -20,7 +20,7 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
     levels give the groups and their order. A group may be empty (its loss
     is then 0) and groups may overlap; each must leave at least two
     elements.}
-  \item{exact, memory, threads, paths, seed}{as in \code{\link{diversity}}.
+  \item{exact, memory, threads, paths, seed, triangle}{as in \code{\link{diversity}}.
     An estimate (more than 30 elements with \code{exact = FALSE}) tosses the
     seeded coin for V(S) first, then for each group in turn, as
     \command{divpool} does.}
