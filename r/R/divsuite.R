@@ -1,5 +1,6 @@
 diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
                       seed = NULL, triangle = NULL) {
+  if (is_result(d)) return(diversity_of(d))
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   settings <- engine_settings(memory, threads)
@@ -15,8 +16,7 @@ element_losses <- function(d, memory = NULL, threads = NULL, triangle = NULL) {
   figures <- .element_losses(set$matrix, settings$memory, settings$threads)
   table <- data.frame(element = set$names, without = figures$without, loss = figures$loss,
                       loss_percent = figures$loss_percent, stringsAsFactors = FALSE)
-  attr(table, "diversity") <- figures$diversity
-  table
+  new_losses(table, figures$diversity)
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
@@ -32,9 +32,8 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   table <- data.frame(group = names(members), size = lengths(members),
                       without = figures$without, loss = figures$loss,
                       loss_percent = figures$loss_percent, stringsAsFactors = FALSE)
-  attr(table, "diversity") <- figures$diversity
-  attr(table, "estimated") <- count > 0
-  table
+  new_losses(table, figures$diversity, estimated = count > 0,
+             paths = if (count > 0) count)
 }
 
 # The groups as element numbers (1-based), each group's distinct members in
@@ -98,51 +97,8 @@ best_path <- function(d, memory = NULL, threads = NULL, triangle = NULL) {
   path <- data.frame(representative = set$names[figures$representative + 1L],
                      link = set$names[figures$link + 1L], distance = figures$distance,
                      cumulated = figures$cumulated, stringsAsFactors = FALSE)
-  structure(list(path = path, leaves = set$names[figures$leaves + 1L],
-                 diversity = figures$diversity, tree = as_phylo(figures$tree, set$names)),
-            class = "divsuite_path")
-}
-
-# The path's tree as ape's "phylo": tips numbered as the elements, joins
-# after them from the root down, edges in preorder with each join's left
-# child first, so that the tips are drawn in the leaf order.
-as_phylo <- function(tree, labels) {
-  # Loaded where installed, ape's methods draw and print the tree.
-  requireNamespace("ape", quietly = TRUE)
-  n <- length(labels)
-  parent <- integer(0)
-  child <- integer(0)
-  branch <- numeric(0)
-  number <- integer(length(tree$element))  # each node's number in the tree
-  next_join <- n + 1L
-  visit <- function(node) {
-    k <- node + 1L
-    if (tree$element[k] >= 0) {
-      number[k] <<- tree$element[k] + 1L
-      return(invisible())
-    }
-    number[k] <<- next_join
-    next_join <<- next_join + 1L
-    for (side in c(tree$left[k], tree$right[k])) {
-      parent <<- c(parent, number[k])
-      branch <<- c(branch, tree$height[k] - tree$height[side + 1L])
-      child <<- c(child, NA_integer_)
-      at <- length(child)
-      visit(side)
-      child[at] <<- number[side + 1L]
-    }
-  }
-  visit(tree$root)
-  structure(list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
-                 tip.label = labels, Nnode = n - 1L),
-            class = "phylo", order = "cladewise")
-}
-
-print.divsuite_path <- function(x, ...) {
-  print(x$path, ...)
-  cat("diversity:", format(x$diversity, digits = 15), "\n")
-  cat("leaf order:", x$leaves, "\n")
-  invisible(x)
+  new_path(path, leaves = set$names[figures$leaves + 1L], diversity = figures$diversity,
+           tree = as_phylo(figures$tree, set$names))
 }
 
 expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
@@ -178,7 +134,7 @@ expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit
     result$expected_se <- figures$expected_se
     result$reason <- figures$reason
   }
-  result
+  new_expected(result)
 }
 
 # Every element's probability of loss, in element order: a named vector

@@ -19,7 +19,9 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     elements are numbered. Its two halves must hold the same distances (see
     \code{triangle}); the diagonal is not read. Where a matrix has both row
     and column names they must be the same. Names may be of any length and
-    hold any character.}
+    hold any character. Or a result of \code{\link{element_losses}},
+    \code{\link{group_losses}}, \code{\link{best_path}} or
+    \code{\link{expected_diversity}}: its value is returned.}
   \item{exact}{\code{TRUE}: the exact value, for sets of 2 to 64 elements.
     \code{FALSE}: sets of more than 30 elements are estimated as the best
     of \code{paths} random elimination paths, as \command{divpool} estimates
@@ -46,7 +48,12 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     \code{NA}; \code{"upper"} or \code{"lower"}: that half alone, the other
     ignored. A \code{"dist"} object holds one half only.}
 }
-\value{A number, V(S).}
+\value{
+  A number, V(S). Of a result: the V(S) it holds (its attribute
+  \code{"diversity"}; \code{x$diversity} of a path, \code{x$expected},
+  E, of an expected diversity); a table that has lost it (after selecting
+  columns or a verb of \pkg{dplyr}) is an error.
+}
 \details{
   The exact calculation remembers V of every subset it meets, up to the
   memory limit: beyond 40 elements it may need gigabytes. It stops with an
@@ -56,6 +63,10 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
   A matrix whose halves differ is an error that names the first pair that
   differs: R's \code{\link[stats]{as.dist}()} reads the lower half, the
   programs' files their upper one, and the two would give different values.
+
+  \code{best_path(d)$diversity} is \command{divtree}'s total, the running
+  sum of the best path's distances: the same value, V(S), added up along
+  the path.
 }
 \seealso{\code{\link{element_losses}}, \code{\link{group_losses}},
   \code{\link{best_path}}, \code{\link{expected_diversity}}}
@@ -63,6 +74,7 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
 d <- dist(USArrests[1:12, ])
 diversity(d)
 diversity(as.matrix(d))   # the same
+diversity(element_losses(d))   # the same, from a result
 
 # City names of any length; the estimate of a larger set
 diversity(eurodist)

@@ -11,9 +11,18 @@
   \code{\link{expected_diversity}} (\command{divrisk}). Each takes a
   \code{"dist"} object or a named square numeric matrix, computes exactly for
   up to 64 elements and can be interrupted with Ctrl-C.
+
+  The results are objects of classes \code{\link{divsuite_losses}} (the
+  tables of \code{element_losses} and \code{group_losses}),
+  \code{\link{divsuite_path}} and \code{\link{divsuite_expected}}: each
+  prints with its value and how it was reached, and has \code{summary},
+  \code{plot} and \code{as.data.frame} methods; \code{diversity()} of a
+  result gives its value, and a path's tree converts to \pkg{ape}'s
+  \code{"phylo"}, \code{"hclust"} and \code{"dendrogram"}.
 }
 \examples{
 d <- dist(USArrests[1:10, ])
 diversity(d)
-head(element_losses(d))
+losses <- element_losses(d)
+summary(losses)
 }

@@ -15,14 +15,19 @@ element_losses(d, memory = NULL, threads = NULL, triangle = NULL)
   \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
 }
 \value{
-  A data frame, one row per element in input order: \code{element} (its
-  name), \code{without} (V(S - i)), \code{loss} (dV(i)) and
-  \code{loss_percent} (dV(i) / V(S) * 100). Its attribute
-  \code{"diversity"} is V(S).
+  A data frame of class \code{"divsuite_losses"}, one row per element in
+  input order, the row names its name: \code{element} (its name),
+  \code{without} (V(S - i)), \code{loss} (dV(i)) and \code{loss_percent}
+  (dV(i) / V(S) * 100). Its attribute \code{"diversity"} is V(S), which
+  \code{diversity()} of the table gives. It prints with V(S) above it;
+  \code{summary} and \code{plot} show the largest losses
+  (\code{\link{divsuite_losses}}).
 }
-\seealso{\code{\link{diversity}}, \code{\link{group_losses}}}
+\seealso{\code{\link{diversity}}, \code{\link{group_losses}},
+  \code{\link{divsuite_losses}}}
 \examples{
 losses <- element_losses(dist(USArrests[1:12, ]))
 losses[order(-losses$loss), ]
-attr(losses, "diversity")
+diversity(losses)
+plot(losses)
 }

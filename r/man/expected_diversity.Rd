@@ -30,11 +30,13 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
   \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
 }
 \value{
-  A list:
+  A list of class \code{"divsuite_expected"}, whose methods print and
+  summarise it and draw the potentials (\code{\link{divsuite_expected}}):
   \item{expected}{E.}
   \item{sd}{the standard deviation of V(Q).}
   \item{exact}{whether the figures are exact.}
-  \item{elements}{a data frame, one row per element in input order:
+  \item{elements}{a data frame, one row per element in input order, the row
+    names its name:
     \code{element}, \code{loss_probability} (z), \code{expected_if_kept}
     (E[V(Q) | i survives]), \code{expected_if_lost} (E[V(Q) | i is lost]),
     \code{marginal} (their difference D), \code{potential} (z D, the
@@ -47,12 +49,12 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
     seed, the standard error of E, and why it is one (\code{"asked"},
     \code{"too many scenarios"} or \code{"memory"}).}
 }
-\seealso{\code{\link{element_losses}}}
+\seealso{\code{\link{element_losses}}, \code{\link{divsuite_expected}}}
 \examples{
 d <- dist(USArrests[1:12, ])
 risk <- setNames(seq(0.05, 0.6, length.out = 12), labels(d))
 r <- expected_diversity(d, risk)
-r$expected
+r
 r$elements[order(r$elements$rank), c("element", "potential", "potential_percent")]
 expected_diversity(d, risk, samples = 2000)$expected
 }

@@ -26,12 +26,15 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
     \command{divpool} does.}
 }
 \value{
-  A data frame, one row per group: \code{group} (its name), \code{size}
-  (its elements), \code{without} (V(S - g)), \code{loss} (dV(g)) and
-  \code{loss_percent}. Its attributes: \code{"diversity"}, V(S), and
-  \code{"estimated"}, whether the values are estimates.
+  A data frame of class \code{"divsuite_losses"}, one row per group, the
+  row names its name (made distinct where groups share one): \code{group}
+  (its name), \code{size} (its elements), \code{without} (V(S - g)),
+  \code{loss} (dV(g)) and \code{loss_percent}. Its attributes:
+  \code{"diversity"}, V(S), \code{"estimated"}, whether the values are
+  estimates, and for an estimate \code{"paths"}, the number of random
+  paths. Its methods are those of \code{\link{divsuite_losses}}.
 }
-\seealso{\code{\link{element_losses}}}
+\seealso{\code{\link{element_losses}}, \code{\link{divsuite_losses}}}
 \examples{
 d <- dist(USArrests[1:20, ])
 regions <- state.region[match(labels(d), state.name)]
