@@ -3,8 +3,14 @@
 # message that names what is wrong.
 
 # A `dist` object or a square numeric matrix: the matrix with every cell
-# (only those above the diagonal are read) and the element names.
-as_distances <- function(d, fewest = 2L, most = NULL, headroom = 2) {
+# (the engine reads those above the diagonal) and the element names. A
+# matrix's two halves must agree unless `triangle` names the one to read.
+as_distances <- function(d, fewest = 2L, most = NULL, headroom = 2, triangle = NULL) {
+  if (!is.null(triangle) &&
+      !(is.character(triangle) && length(triangle) == 1 && triangle %in% c("upper", "lower"))) {
+    stop("`triangle` must be NULL (both halves of the matrix agree), \"upper\" or \"lower\"",
+         call. = FALSE)
+  }
   if (inherits(d, "dist")) {
     n <- attr(d, "Size")
     labels <- attr(d, "Labels")
@@ -51,12 +57,16 @@ as_distances <- function(d, fewest = 2L, most = NULL, headroom = 2) {
     stop("`d` holds ", n, " elements; the exact calculation takes at most ", most,
          call. = FALSE)
   }
+  half <- if (inherits(d, "dist")) "upper" else half_to_read(m, labels, triangle)
+  if (half == "lower") m <- t(m)
   upper <- m[upper.tri(m)]
   bad <- which(!is.finite(upper))
   if (length(bad) > 0) {
     cell <- which(upper.tri(m) & !is.finite(m), arr.ind = TRUE)[1, ]
+    value <- m[cell[1], cell[2]]
+    if (half == "lower") cell <- rev(cell)  # as it stands in `d`
     stop("the distance between ", labels[cell[1]], " and ", labels[cell[2]], " (row ", cell[1],
-         ", column ", cell[2], ") is ", format(m[cell[1], cell[2]]),
+         ", column ", cell[2], ") is ", format(value),
          ", not a finite number", call. = FALSE)
   }
   # Every value is a sum of at most n - 1 distances; `headroom` times one must
@@ -67,6 +77,46 @@ as_distances <- function(d, fewest = 2L, most = NULL, headroom = 2) {
          call. = FALSE)
   }
   list(matrix = m, names = labels, n = n)
+}
+
+# The half of the matrix to read, "upper" or "lower": the one named, else
+# the one that holds numbers where the other is all NA, else either when
+# they agree to 1e-12 of the largest distance (R's as.dist() reads the lower
+# one, the programs' files the upper).
+half_to_read <- function(m, labels, triangle) {
+  if (!is.null(triangle)) return(triangle)
+  upper <- m[upper.tri(m)]
+  lower <- t(m)[upper.tri(m)]
+  if (all(is.na(lower))) return("upper")
+  if (all(is.na(upper))) return("lower")
+  largest <- max(0, abs(c(upper, lower))[is.finite(c(upper, lower))])
+  # The same NA or infinity in both halves agrees: the check of the values
+  # names it as what it is.
+  same <- (is.finite(upper) & is.finite(lower) & abs(upper - lower) <= 1e-12 * largest) |
+    (!is.finite(upper) & identical_cells(upper, lower))
+  if (all(same)) return("upper")
+  cells <- which(upper.tri(m), arr.ind = TRUE)[!same, , drop = FALSE]
+  cell <- cells[order(cells[, 1], cells[, 2])[1], ]
+  i <- cell[[1]]
+  j <- cell[[2]]
+  shown <- distinct_figures(m[i, j], m[j, i])
+  stop("`d` is not symmetric: its distance between ", labels[i], " and ", labels[j], " is ",
+       shown[1], " above the diagonal (row ", i, ", column ", j, ") but ", shown[2],
+       " below it; give triangle = \"upper\" or \"lower\" to read one half alone, or ",
+       "as.dist(d) to read the lower one", call. = FALSE)
+}
+
+identical_cells <- function(a, b) {
+  (is.na(a) & is.na(b) & is.nan(a) == is.nan(b)) | (!is.na(a) & !is.na(b) & a == b)
+}
+
+# Two numbers with as few digits as show them different.
+distinct_figures <- function(a, b) {
+  for (digits in 7:17) {
+    shown <- c(format(a, digits = digits), format(b, digits = digits))
+    if (shown[1] != shown[2]) break
+  }
+  shown
 }
 
 quoted <- function(x) paste0("'", x, "'", collapse = ", ")

@@ -1,7 +1,8 @@
 diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-                      seed = NULL, time_limit = NULL) {
+                      seed = NULL, time_limit = NULL, triangle = NULL) {
+  if (is_result(d)) return(diversity_of(d))
   exact <- flag(exact, "exact")
-  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
+  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
@@ -11,22 +12,22 @@ diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 10
   figures$diversity
 }
 
-element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL) {
-  set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements)
+element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL,
+                           triangle = NULL) {
+  set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements,
+                      triangle = triangle)
   settings <- engine_settings(memory, threads, time_limit)
   figures <- .element_losses(set$matrix, settings$memory, settings$threads, settings$time_limit,
                              progress_bar("Calculating every element's loss"))
   table <- data.frame(element = set$names, stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "elements' losses")
-  attr(table, "diversity") <- figures$diversity
-  attr(table, "method") <- figures$method
-  table
+  new_losses(table, figures$diversity, method = figures$method)
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-                         paths = 1000, seed = NULL, time_limit = NULL) {
+                         paths = 1000, seed = NULL, time_limit = NULL, triangle = NULL) {
   exact <- flag(exact, "exact")
-  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements)
+  set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   members <- group_members(groups, set$names)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
@@ -37,10 +38,8 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   table <- data.frame(group = names(members), size = lengths(members),
                       stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "groups' losses")
-  attr(table, "diversity") <- figures$diversity
-  attr(table, "estimated") <- count > 0
-  attr(table, "method") <- figures$method
-  table
+  new_losses(table, figures$diversity, estimated = count > 0,
+             paths = if (count > 0) count, method = figures$method)
 }
 
 # The losses' columns: where the time limit stopped the calculation, the
@@ -134,8 +133,8 @@ group_members <- function(groups, names) {
   members
 }
 
-best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL) {
-  set <- as_distances(d, most = .suite_defaults()$most_elements)
+best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL) {
+  set <- as_distances(d, most = .suite_defaults()$most_elements, triangle = triangle)
   settings <- engine_settings(memory, threads, time_limit)
   figures <- .best_path(set$matrix, settings$memory, settings$threads, settings$time_limit,
                         progress_bar("Searching the best path"))
@@ -147,59 +146,16 @@ best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL) {
   path <- data.frame(representative = set$names[figures$representative + 1L],
                      link = set$names[figures$link + 1L], distance = figures$distance,
                      cumulated = figures$cumulated, stringsAsFactors = FALSE)
-  structure(list(path = path, leaves = set$names[figures$leaves + 1L],
-                 diversity = figures$diversity, tree = as_phylo(figures$tree, set$names),
-                 proven = figures$proven, bound = figures$bound, method = figures$method),
-            class = "divsuite_path")
-}
-
-# The path's tree as ape's "phylo": tips numbered as the elements, joins
-# after them from the root down, edges in preorder with each join's left
-# child first, so that the tips are drawn in the leaf order.
-as_phylo <- function(tree, labels) {
-  # Loaded where installed, ape's methods draw and print the tree.
-  requireNamespace("ape", quietly = TRUE)
-  n <- length(labels)
-  parent <- integer(0)
-  child <- integer(0)
-  branch <- numeric(0)
-  number <- integer(length(tree$element))  # each node's number in the tree
-  next_join <- n + 1L
-  visit <- function(node) {
-    k <- node + 1L
-    if (tree$element[k] >= 0) {
-      number[k] <<- tree$element[k] + 1L
-      return(invisible())
-    }
-    number[k] <<- next_join
-    next_join <<- next_join + 1L
-    for (side in c(tree$left[k], tree$right[k])) {
-      parent <<- c(parent, number[k])
-      branch <<- c(branch, tree$height[k] - tree$height[side + 1L])
-      child <<- c(child, NA_integer_)
-      at <- length(child)
-      visit(side)
-      child[at] <<- number[side + 1L]
-    }
-  }
-  visit(tree$root)
-  structure(list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
-                 tip.label = labels, Nnode = n - 1L),
-            class = "phylo", order = "cladewise")
-}
-
-print.divsuite_path <- function(x, ...) {
-  print(x$path, ...)
-  cat("diversity:", format(x$diversity, digits = 15), "\n")
-  cat("leaf order:", x$leaves, "\n")
-  invisible(x)
+  new_path(path, leaves = set$names[figures$leaves + 1L], diversity = figures$diversity,
+           tree = as_phylo(figures$tree, set$names), proven = figures$proven,
+           bound = figures$bound, method = figures$method)
 }
 
 expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
-                               memory = NULL, threads = NULL) {
+                               memory = NULL, threads = NULL, triangle = NULL) {
   defaults <- .suite_defaults()
   set <- as_distances(d, most = defaults$most_risk_elements,
-                      headroom = defaults$risk_headroom)
+                      headroom = defaults$risk_headroom, triangle = triangle)
   loss <- risk_of(risk, set$names)
   settings <- engine_settings(memory, threads)
   samples <- if (is.null(samples)) 0 else whole_number(samples, "samples", 2, 2^40)
@@ -229,7 +185,7 @@ expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit
     result$expected_se <- figures$expected_se
     result$reason <- figures$reason
   }
-  result
+  new_expected(result)
 }
 
 # Every element's probability of loss, in element order: a named vector

@@ -1,6 +1,5 @@
 \name{best_path}
 \alias{best_path}
-\alias{print.divsuite_path}
 \title{The best elimination path of a set and its tree}
 \description{
   The elimination path whose distances add up to V(S), the order of the
@@ -8,27 +7,27 @@
   each the same double.
 }
 \usage{
-best_path(d, memory = NULL, threads = NULL, time_limit = NULL)
-\method{print}{divsuite_path}(x, ...)
+best_path(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 2 to
     1,024 elements, as in \code{\link{diversity}}.}
-  \item{memory, threads}{as in \code{\link{diversity}}.}
+  \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
   \item{time_limit}{as in \code{\link{diversity}}: a search stopped by it
     gives the best path it found, and says so in a warning and when
     printed.}
-  \item{x}{a result of \code{best_path}.}
-  \item{...}{passed to the printing of the path.}
 }
 \value{
-  A list of class \code{"divsuite_path"}:
+  A list of class \code{"divsuite_path"}, whose methods print and summarise
+  it, draw its tree and convert it (\code{\link{divsuite_path}}):
   \item{path}{a data frame, one row per step from the first: the
     \code{representative} that stays, the \code{link} dropped beside it,
     their \code{distance} and the \code{cumulated} total.}
   \item{leaves}{the names of the elements in the order of the leaves of the
     tree.}
-  \item{diversity}{the path's total, V(S) for the best path.}
+  \item{diversity}{the path's total, V(S) for the best path:
+    \command{divtree}'s running sum, which \code{diversity()} of the path
+    gives.}
   \item{proven}{whether the path is proven the best: always \code{TRUE}
     unless \code{time_limit} stopped the search.}
   \item{bound}{an upper bound of V(S): no path totals more (V(S) itself
@@ -36,14 +35,18 @@ best_path(d, memory = NULL, threads = NULL, time_limit = NULL)
   \item{method}{the method of the values, \code{"memo"} or
     \code{"pruned search"}.}
   \item{tree}{the tree as an object of class \code{"phylo"}: each step joins
-    the cluster of its link to that of its representative at the step's
-    distance; the leaves stand at 0 (at the smallest distance when that is
-    negative) and are drawn in the leaf order. Package \pkg{ape} draws it
-    with \code{plot()}.}
+    the cluster of its link to that of its representative at half the
+    step's distance, as R's trees from \code{\link[stats]{hclust}} stand,
+    so that \code{\link[stats]{cophenetic}()} gives the distances of the
+    joins; the leaves stand at 0 (at half the smallest distance when that is
+    negative) and are drawn in the leaf order. \command{divtree}'s Newick
+    and SVG files stand each join at its full distance. Package \pkg{ape}
+    draws it with \code{plot()}.}
 }
-\seealso{\code{\link{diversity}}}
+\seealso{\code{\link{diversity}}, \code{\link{divsuite_path}}}
 \examples{
 p <- best_path(dist(USArrests[1:12, ]))
 p
-if (requireNamespace("ape", quietly = TRUE)) plot(p$tree)
+if (requireNamespace("ape", quietly = TRUE)) plot(p)
+plot(as.dendrogram(p))
 }

@@ -11,15 +11,17 @@
 }
 \usage{
 diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-          seed = NULL, time_limit = NULL)
+          seed = NULL, time_limit = NULL, triangle = NULL)
 }
 \arguments{
-  \item{d}{a \code{"dist"} object, or a square numeric matrix whose row (or
-    column) names name the elements; without names the elements are
-    numbered. Only the distances above the diagonal are read, as the
-    programs read their files; where a matrix has both row and column names
-    they must be the same. Names may be of any length and hold any
-    character.}
+  \item{d}{a \code{"dist"} object, or a square numeric matrix (or data
+    frame) whose row (or column) names name the elements; without names the
+    elements are numbered. Its two halves must hold the same distances (see
+    \code{triangle}); the diagonal is not read. Where a matrix has both row
+    and column names they must be the same. Names may be of any length and
+    hold any character. Or a result of \code{\link{element_losses}},
+    \code{\link{group_losses}}, \code{\link{best_path}} or
+    \code{\link{expected_diversity}}: its value is returned.}
   \item{exact}{\code{TRUE}: the exact value, for sets of 2 to 1,024 elements,
     by the method \command{divdrop --exact} takes (see Details).
     \code{FALSE}: sets of more than 30 elements are estimated as the best
@@ -49,11 +51,18 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     it returns \code{NA} with the attributes \code{low} and \code{high},
     two ends that hold V(S), and \code{exact} (\code{FALSE}), with a
     warning.}
+  \item{triangle}{which half of a matrix to read: \code{NULL}, both, which
+    must agree (to 1e-12 of the largest distance), unless one is all
+    \code{NA}; \code{"upper"} or \code{"lower"}: that half alone, the other
+    ignored. A \code{"dist"} object holds one half only.}
 }
-\value{A number, V(S); see \code{time_limit} for a calculation it stopped.
-  Given a result of \code{\link{element_losses}}, \code{\link{group_losses}},
-  \code{\link{best_path}} or \code{\link{expected_diversity}} instead of
-  distances, \code{diversity()} gives the V(S) that result holds.}
+\value{
+  A number, V(S); see \code{time_limit} for a calculation it stopped. Of a
+  result: the V(S) it holds (its attribute \code{"diversity"};
+  \code{x$diversity} of a path, \code{x$expected}, E, of an expected
+  diversity); a table that has lost it (after selecting columns or a verb
+  of \pkg{dplyr}) is an error.
+}
 \details{
   The exact calculation takes the method the programs' \option{--exact}
   takes: the memo, which remembers V of every subset it meets up to the
@@ -73,6 +82,14 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
   In an interactive session where the package \pkg{cli} is installed, a
   long call draws its progress; \code{options(divsuite.progress = FALSE)}
   turns it off, \code{TRUE} turns it on in scripts too.
+
+  A matrix whose halves differ is an error that names the first pair that
+  differs: R's \code{\link[stats]{as.dist}()} reads the lower half, the
+  programs' files their upper one, and the two would give different values.
+
+  \code{best_path(d)$diversity} is \command{divtree}'s total, the running
+  sum of the best path's distances: the same value, V(S), added up along
+  the path.
 }
 \seealso{\code{\link{element_losses}}, \code{\link{group_losses}},
   \code{\link{best_path}}, \code{\link{expected_diversity}}}
@@ -80,6 +97,7 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
 d <- dist(USArrests[1:12, ])
 diversity(d)
 diversity(as.matrix(d))   # the same
+diversity(element_losses(d))   # the same, from a result
 
 # City names of any length; the estimate of a larger set
 diversity(eurodist)

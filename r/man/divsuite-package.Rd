@@ -14,6 +14,14 @@
   programs' \option{--exact} takes, within a \code{time_limit} where one is
   given, and can be interrupted with Ctrl-C or stopped by
   \code{setTimeLimit()}.
+
+  The results are objects of classes \code{\link{divsuite_losses}} (the
+  tables of \code{element_losses} and \code{group_losses}),
+  \code{\link{divsuite_path}} and \code{\link{divsuite_expected}}: each
+  prints with its value and how it was reached, and has \code{summary},
+  \code{plot} and \code{as.data.frame} methods; \code{diversity()} of a
+  result gives its value, and a path's tree converts to \pkg{ape}'s
+  \code{"phylo"}, \code{"hclust"} and \code{"dendrogram"}.
 }
 \section{Shared machines}{
   A calculation takes, unless told, the option \code{divsuite.threads}
@@ -26,5 +34,6 @@
 \examples{
 d <- dist(USArrests[1:10, ])
 diversity(d)
-head(element_losses(d))
+losses <- element_losses(d)
+summary(losses)
 }

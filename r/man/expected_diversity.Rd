@@ -11,7 +11,7 @@
 }
 \usage{
 expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
-                   memory = NULL, threads = NULL)
+                   memory = NULL, threads = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 2 to 64
@@ -28,14 +28,16 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
     \command{divrisk}'s default, 20240611, for its figures.}
   \item{exact_limit}{exact up to 2^\code{exact_limit} scenarios (0 to 62);
     \code{NULL} takes \command{divrisk}'s default, 24.}
-  \item{memory, threads}{as in \code{\link{diversity}}.}
+  \item{memory, threads, triangle}{as in \code{\link{diversity}}.}
 }
 \value{
-  A list:
+  A list of class \code{"divsuite_expected"}, whose methods print and
+  summarise it and draw the potentials (\code{\link{divsuite_expected}}):
   \item{expected}{E.}
   \item{sd}{the standard deviation of V(Q).}
   \item{exact}{whether the figures are exact.}
-  \item{elements}{a data frame, one row per element in input order:
+  \item{elements}{a data frame, one row per element in input order, the row
+    names its name:
     \code{element}, \code{loss_probability} (z), \code{expected_if_kept}
     (E[V(Q) | i survives]), \code{expected_if_lost} (E[V(Q) | i is lost]),
     \code{marginal} (their difference D), \code{potential} (z D, the
@@ -48,12 +50,12 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
     seed, the standard error of E, and why it is one (\code{"asked"},
     \code{"too many scenarios"} or \code{"memory"}).}
 }
-\seealso{\code{\link{element_losses}}}
+\seealso{\code{\link{element_losses}}, \code{\link{divsuite_expected}}}
 \examples{
 d <- dist(USArrests[1:12, ])
 risk <- setNames(seq(0.05, 0.6, length.out = 12), labels(d))
 r <- expected_diversity(d, risk)
-r$expected
+r
 r$elements[order(r$elements$rank), c("element", "potential", "potential_percent")]
 expected_diversity(d, risk, samples = 2000)$expected
 }

@@ -8,7 +8,7 @@
 }
 \usage{
 group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-             paths = 1000, seed = NULL, time_limit = NULL)
+             paths = 1000, seed = NULL, time_limit = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix, as in
@@ -20,7 +20,7 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
     levels give the groups and their order. A group may be empty (its loss
     is then 0) and groups may overlap; each must leave at least two
     elements.}
-  \item{exact, memory, threads, paths, seed, time_limit}{as in
+  \item{exact, memory, threads, paths, seed, time_limit, triangle}{as in
     \code{\link{diversity}}; a stopped calculation's table as in
     \code{\link{element_losses}}.
     An estimate (more than 30 elements with \code{exact = FALSE}) tosses the
@@ -28,12 +28,15 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
     \command{divpool} does.}
 }
 \value{
-  A data frame, one row per group: \code{group} (its name), \code{size}
-  (its elements), \code{without} (V(S - g)), \code{loss} (dV(g)) and
-  \code{loss_percent}. Its attributes: \code{"diversity"}, V(S), and
-  \code{"estimated"}, whether the values are estimates.
+  A data frame of class \code{"divsuite_losses"}, one row per group, the
+  row names its name (made distinct where groups share one): \code{group}
+  (its name), \code{size} (its elements), \code{without} (V(S - g)),
+  \code{loss} (dV(g)) and \code{loss_percent}. Its attributes:
+  \code{"diversity"}, V(S), \code{"estimated"}, whether the values are
+  estimates, and for an estimate \code{"paths"}, the number of random
+  paths. Its methods are those of \code{\link{divsuite_losses}}.
 }
-\seealso{\code{\link{element_losses}}}
+\seealso{\code{\link{element_losses}}, \code{\link{divsuite_losses}}}
 \examples{
 d <- dist(USArrests[1:20, ])
 regions <- state.region[match(labels(d), state.name)]

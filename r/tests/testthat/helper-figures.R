@@ -21,21 +21,18 @@ example_matrix <- function(figures, example) {
          dimnames = list(labels, labels))
 }
 
-# Small matrices: `upper` above the diagonal, row after row; `below` fills
-# the rest, which is never read.
-from_upper <- function(n, upper, labels = NULL, below = 0) {
-  m <- matrix(below, n, n)
+# Small symmetric matrices: `upper` above the diagonal, row after row, and
+# the same below it.
+from_upper <- function(n, upper, labels = NULL) {
+  m <- matrix(0, n, n)
   m[lower.tri(m)] <- upper
-  m <- t(m)
+  m[upper.tri(m)] <- t(m)[upper.tri(m)]
   if (!is.null(labels)) dimnames(m) <- list(labels, labels)
   m
 }
 
-# The same as a dist object, whose values are read below the diagonal.
-dist_from_upper <- function(n, upper, labels = NULL) {
-  m <- from_upper(n, upper, labels)
-  as.dist(t(m))
-}
+# The same as a dist object.
+dist_from_upper <- function(n, upper, labels = NULL) as.dist(from_upper(n, upper, labels))
 
 # Runs the suite's program `name` (from the build named in DIVSUITE_PROGRAMS)
 # in a fresh copy of the examples; the folder where its reports are.

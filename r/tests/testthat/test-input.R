@@ -28,14 +28,64 @@ test_that("a dist object and its matrix give the same results", {
   expect_identical(element_losses(d)$element, rownames(USArrests)[1:9])
 })
 
-test_that("only the upper triangle counts", {
-  upper <- c(4, 3, 7, 2, 6, 5)
-  reference <- element_losses(from_upper(4, upper))
-  for (below in list(0, -99, NA, Inf)) {
-    m <- from_upper(4, upper, below = below)
-    diag(m) <- below
-    expect_identical(element_losses(m), reference, label = format(below))
+test_that("a matrix's two halves must agree, unless `triangle` names the one to read", {
+  m <- from_upper(4, c(4, 3, 7, 2, 6, 5), c("a", "b", "c", "d"))
+  value <- diversity(m)
+  # Two pairs differ; the first in reading order, row by row, is named.
+  skewed <- m
+  skewed[3, 2] <- 1
+  skewed[4, 1] <- 9
+  lower <- diversity(as.dist(skewed))
+  expect_false(identical(lower, value))
+  # Halves within 1e-12 of the largest distance agree.
+  near <- m
+  near[4, 1] <- 7 * (1 + 1e-13)
+  beyond <- m
+  beyond[4, 1] <- 7 * (1 + 1e-11)
+  no_lower <- m
+  no_lower[lower.tri(m, diag = TRUE)] <- NA
+  no_upper <- m
+  no_upper[upper.tri(m, diag = TRUE)] <- NA
+  na_both <- m
+  na_both[1, 2] <- na_both[2, 1] <- NA
+  na_one <- m
+  na_one[2, 1] <- NA
+  frame <- as.data.frame(m)
+  cases <- list(
+    list(quote(diversity(skewed)), paste0(
+      "not symmetric: its distance between a and d is 7 above the diagonal \\(row 1, ",
+      "column 4\\) but 9 below it; give triangle = \"upper\" or \"lower\".*as.dist")),
+    list(quote(diversity(skewed, triangle = "upper")), value),
+    list(quote(diversity(skewed, triangle = "lower")), lower),
+    list(quote(best_path(skewed, triangle = "lower")$diversity), lower),
+    list(quote(element_losses(skewed)), "not symmetric"),
+    list(quote(diversity(near)), value),
+    list(quote(diversity(beyond)), "between a and d is 7 above .* but 7\\.0000000001 below"),
+    list(quote(diversity(no_lower)), value),
+    list(quote(diversity(no_upper)), value),
+    list(quote(diversity(na_both)), "between a and b \\(row 1, column 2\\) is NA, not a finite"),
+    list(quote(diversity(na_one)), "between a and b is 4 above the diagonal .* but NA below"),
+    list(quote(diversity(from_upper(3, c(-1, 0, 2)))), 1),
+    list(quote(diversity(as.dist(m))), value),
+    list(quote(diversity(as.dist(m), triangle = "upper")), value),
+    list(quote(diversity(frame)), value),
+    list(quote(diversity(as.data.frame(skewed))), "not symmetric"),
+    list(quote(diversity(m, triangle = "both")), "`triangle` must be NULL")
+  )
+  run <- function(cases) {
+    for (case in cases) {
+      label <- deparse(case[[1]])
+      if (is.character(case[[2]])) {
+        expect_error(eval(case[[1]]), case[[2]], label = label)
+      } else {
+        expect_identical(eval(case[[1]]), case[[2]], label = label)
+      }
+    }
   }
+  run(cases)
+  skip_if_not_installed("tibble")
+  run(list(list(quote(diversity(tibble::as_tibble(m))), value),
+           list(quote(diversity(tibble::as_tibble(skewed))), "not symmetric")))
 })
 
 test_that("names of any length and characters work; without names, elements are numbered", {
@@ -155,9 +205,9 @@ test_that("what cannot be computed stops with a message that says why", {
   largest <- from_upper(1025, runif(1025 * 1024 / 2))
   wide <- matrix(1, 3, 4)
   with_na <- abc
-  with_na[1, 3] <- NA
+  with_na[1, 3] <- with_na[3, 1] <- NA
   with_inf <- abc
-  with_inf[2, 3] <- -Inf
+  with_inf[2, 3] <- with_inf[3, 2] <- -Inf
   huge <- from_upper(3, c(1, .Machine$double.xmax, 1))
   # Fine for V, too large for the squares of divrisk's deviations.
   far <- from_upper(3, c(1, 1e150, 1))

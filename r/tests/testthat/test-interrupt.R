@@ -16,6 +16,8 @@ test_that("an interrupt stops a long calculation and the session goes on", {
     "set.seed(1)",
     "m <- matrix(runif(56 * 56), 56)",
     "big <- matrix(runif(200 * 200), 200)",
+    "m[lower.tri(m)] <- t(m)[lower.tri(m)]",
+    "big[lower.tri(big)] <- t(big)[lower.tri(big)]",
     "call <- parse(text = commandArgs(TRUE)[1])[[1]]",
     "outcome <- tryCatch({ cat('started\\n'); flush(stdout()); eval(call); 'finished' },",
     "                    interrupt = function(e) 'interrupted',",

@@ -1,7 +1,8 @@
 # The tree of the best path as ape's phylo: the leaves drawn in the leaf
-# order, each row of the path the join of its two elements at its distance.
+# order, each row of the path the join of its two elements at half its
+# distance, as ape's trees from hclust stand.
 
-test_that("the phylo tree holds the leaf order and the path's heights", {
+test_that("the phylo tree holds the leaf order and the path's heights, halved", {
   skip_if_not_installed("ape")
   set.seed(6)
   shapes <- list(
@@ -20,11 +21,12 @@ test_that("the phylo tree holds the leaf order and the path's heights", {
     expect_identical(tree$tip.label[tips], path$leaves, label = shape)
     expect_true(ape::is.ultrametric(tree), label = shape)
     depth <- ape::node.depth.edgelength(tree)
-    # The leaves stand at 0, or at the smallest distance when it is negative.
-    height <- max(depth) - depth + min(0, path$path$distance)
+    # The leaves stand at 0, or at half the smallest distance when it is
+    # negative.
+    height <- max(depth) - depth + min(0, path$path$distance) / 2
     for (k in seq_len(nrow(path$path))) {
       join <- ape::getMRCA(tree, c(path$path$representative[k], path$path$link[k]))
-      expect_equal(height[join], path$path$distance[k], tolerance = 1e-12,
+      expect_equal(height[join], path$path$distance[k] / 2, tolerance = 1e-12,
                    label = paste(shape, "row", k))
     }
   }
