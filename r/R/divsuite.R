@@ -39,7 +39,7 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
                       stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "groups' losses")
   new_losses(table, figures$diversity, estimated = count > 0,
-             paths = if (count > 0) count, method = figures$method)
+             paths = if (count > 0) count, method = if (count == 0) figures$method)
 }
 
 # The losses' columns: where the time limit stopped the calculation, the

@@ -30,10 +30,11 @@ warnings_of <- function(expr) {
 
 test_that("every result prints how its value was reached, summarises and draws", {
   shown <- list(
-    elements = c("^V\\(S\\) = 4, exact$", "^ +A +3 +1 +25$"),
-    groups = c("^V\\(S\\) = 4, exact$", "^ +one +1 +3 +1 +25$"),
+    elements = c("^V\\(S\\) = 4, exact \\((memo|pruned search)\\)$", "^ +A +3 +1 +25$"),
+    groups = c("^V\\(S\\) = 4, exact \\((memo|pruned search)\\)$", "^ +one +1 +3 +1 +25$"),
     estimated_groups = "^V\\(S\\) = .*, estimated from 20 random paths$",
-    path = c("^Best elimination path: V\\(S\\) = 4, exact$", "^leaf order: "),
+    path = c("^Best elimination path: V\\(S\\) = 4, exact \\((memo|pruned search)\\)$",
+             "^leaf order: "),
     expected = "^E\\[V\\(Q\\)\\] = 0.63, sd .*, exact over 8 scenarios$",
     estimated = "estimated from 500 samples \\(seed 3, asked\\), standard error ")
   summarised <- list(
@@ -151,7 +152,7 @@ test_that("a calculation stopped at its limit shows its intervals", {
   stopped[2, c("without", "loss", "loss_percent")] <- NA
   attr(stopped, "diversity") <- structure(4, low = 3.5, high = 4.5, exact = FALSE)
   expect_output(print(stopped), paste0(
-    "^V\\(S\\) = 4, not proven: between 3.5 and 4.5\n",
+    "^V\\(S\\) = 4, not proven: between 3.5 and 4.5 \\((memo|pruned search)\\)\n",
     "1 of 3 elements not proven: their loss lies between `low` and `high`\n"))
   expect_output(print(summary(stopped)), "1 of 3 elements not proven")
   expect_identical(attr(diversity(stopped), "high"), 4.5)
