@@ -293,6 +293,11 @@ bar_chart <- function(value, names, low, high, sort, main, xlab, ...) {
   if (!is.null(high)) key[is.na(key)] <- high[is.na(key)]
   o <- if (sort) order(key, na.last = FALSE) else rev(seq_along(value))
   limits <- range(0, value, low, high, na.rm = TRUE, finite = TRUE)
+  # A left margin as wide as the longest name, so that no name is cut.
+  margins <- graphics::par("mai")
+  margins[2] <- max(margins[2], max(graphics::strwidth(names, "inches")) + 0.3)
+  old <- graphics::par(mai = margins)
+  on.exit(graphics::par(old))
   y <- graphics::barplot(value[o], names.arg = names[o], horiz = TRUE, las = 1, xlim = limits,
                          main = main, xlab = xlab, ...)
   bars <- data.frame(name = names[o], value = value[o], low = NA_real_, high = NA_real_,
