@@ -18,7 +18,8 @@ const program_info divdrop_info = [] {
        {"svg", option_value::optional, "FILE",
         "draw every element's loss as a bar chart in SVG (default m_output.svg)"},
        {"table", option_value::optional, "FILE",
-        "write the report's figures as a tab-separated table (default m_table.tsv)"}}};
+        "write the report's figures with every digit as a\n"
+        "                         tab-separated table (default m_table.tsv)"}}};
   add_engine_options(info);
   add_time_limit_option(info);
   add_replicate_options(info);

@@ -25,8 +25,8 @@ const program_info divpool_info = [] {
                      {"svg", option_value::optional, "FILE",
                       "draw every group's loss as a bar chart in SVG (default g_output.svg)"},
                      {"table", option_value::optional, "FILE",
-                      "write the report's figures as a tab-separated table (default "
-                      "g_table.tsv)"}}};
+                      "write the report's figures with every digit as a\n"
+                      "                         tab-separated table (default g_table.tsv)"}}};
   add_engine_options(info);
   add_time_limit_option(info);
   add_replicate_options(info);
