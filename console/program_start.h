@@ -40,6 +40,9 @@ struct started_run {
   double replicate_time_limit = 0.0;
   std::string file_name;
   element_names names;
+  // Whether the files of names (groups, risks, costs) read a name in double
+  // quotes: a matrix not of the square format may give names with blanks.
+  bool quoted_names = false;
   int32_t dimension = 0;
   pair_list list;
   // With --replicates: every matrix of its file, in the order of `names`.

@@ -65,7 +65,9 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
     return end_run(run.interactive, 1);
   }
   group_list groups;
-  if (read_groups(run.names, groups, run.dimension) != 0) return end_run(run.interactive, 1);
+  if (read_groups(run.names, groups, run.dimension, run.quoted_names) != 0) {
+    return end_run(run.interactive, 1);
+  }
 
   contribution_table table;
   bool partial = false;

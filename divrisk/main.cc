@@ -167,10 +167,12 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
   std::vector<risk_range> ranges;
-  if (read_risks(risk_name, run.names, loss, &ranges) != 0) return end_run(run.interactive, 1);
+  if (read_risks(risk_name, run.names, loss, &ranges, run.quoted_names) != 0) {
+    return end_run(run.interactive, 1);
+  }
   conservation_inputs decisions;
-  if (read_conservation_inputs(risk.conservation, risk_name, run.names, loss, ranges, decisions) !=
-      0) {
+  if (read_conservation_inputs(risk.conservation, risk_name, run.names, loss, ranges, decisions,
+                               run.quoted_names) != 0) {
     return end_run(run.interactive, 1);
   }
   // The engine draws no line of its own: the sums count their scenarios or

@@ -66,12 +66,14 @@ void print_risk_ranking(const risk_result& result, const element_names& names) {
     const auto i = static_cast<size_t>(element);
     const std::string percent = percent_text(result.potential(i), result.expected, 2);
     if (result.exact) {
-      std::printf("%s: z = %lf, D = %lf, CP = %lf or %s percent\n", names.name(element),
-                  result.loss[i], result.marginal[i], result.potential(i), percent.c_str());
+      std::printf("%s: z = %lf, D = %lf, CP = %lf or %s percent\n",
+                  written_name(names.name(element)).c_str(), result.loss[i], result.marginal[i],
+                  result.potential(i), percent.c_str());
     } else {
       std::printf("%s: z = %lf, D = %lf +- %lf, CP = %lf +- %lf or %s percent\n",
-                  names.name(element), result.loss[i], result.marginal[i], result.marginal_error[i],
-                  result.potential(i), result.potential_error(i), percent.c_str());
+                  written_name(names.name(element)).c_str(), result.loss[i], result.marginal[i],
+                  result.marginal_error[i], result.potential(i), result.potential_error(i),
+                  percent.c_str());
     }
     flush_console();
   }
@@ -92,7 +94,7 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
   }
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
-    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", tsv_field(names.name(element)).c_str(), result.loss[i],
+    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", tsv_name(names.name(element)).c_str(), result.loss[i],
                  result.if_kept[i], result.if_lost[i], result.marginal[i]);
     if (!result.exact) report.print("%lf\t", result.marginal_error[i]);
     report.print("%lf\t", result.potential(i));

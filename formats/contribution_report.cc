@@ -79,7 +79,7 @@ int32_t write_contribution_replicates(const char* file_name, const char* first_c
              summary_columns(summary.v_set, count, true).c_str(), proven(summary.v_set).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
     const rank_summary& rank = summary.ranks[k];
-    file.print("%s\t%s\t%s\t%s\t%d\t%d\t%d%s\n", tsv_field(label(table.index[k])).c_str(),
+    file.print("%s\t%s\t%s\t%s\t%d\t%d\t%d%s\n", tsv_name(label(table.index[k])).c_str(),
                tsv_number(table.dv[k]).c_str(),
                summary_columns(summary.loss[k], count, true).c_str(),
                summary_columns(summary.percent[k], count, false).c_str(), summary.rank[k],

@@ -34,7 +34,7 @@ int32_t write_contribution_report(const contribution_report& report,
 // values. A figure that some replicate left between two ends is written as
 // "low..high", and a last column `proven` then gives, for every row, the
 // replicates that proved it. Writes it whole, then "The results were saved
-// to the file ...".
+// to the file ...". A label is a field as tsv_name writes a name.
 // Returns 1 after a message when it could not be written.
 int32_t write_contribution_replicates(const char* file_name, const char* first_column,
                                       const contribution_summary& summary,

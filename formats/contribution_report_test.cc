@@ -202,4 +202,38 @@ TEST(write_contribution_table, quotes_a_name_that_would_not_stay_one_field) {
             "Angus\t1\t3\t75\n");
 }
 
+// A name that holds a blank stands in quotes, as in the other files, which
+// read.delim and pandas take back as the bare name.
+TEST(write_contribution_replicates, quotes_a_name_that_holds_a_blank) {
+  const auto figures = [](double value) {
+    interval_summary s;
+    s.lower = s.upper = {value, 0.0, value, value};
+    s.proven = 2;
+    return s;
+  };
+  contribution_summary summary;
+  summary.replicates = 2;
+  summary.v_set = figures(4);
+  summary.loss = {figures(2), figures(1)};
+  summary.percent = {figures(50), figures(25)};
+  summary.rank = {1, 2};
+  summary.ranks = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+  const contribution_table table = table_of({{2, 2, 2, 2, 50, 50}, {3, 3, 1, 1, 25, 25}});
+  const std::vector<std::string> labels = {"Red Poll", "say \"hi\""};
+  temp_dir dir;
+  const std::string name = dir.file("r.tsv");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write_contribution_replicates(name.c_str(), "element", summary, table, 4,
+                                          [&](int32_t index) { return labels[index]; }),
+            0);
+  testing::internal::GetCapturedStdout();
+  const std::string text = dir.read("r.tsv").value_or("");
+  const std::string rows = text.substr(text.find("\n", text.find("V(S)")) + 1);
+  EXPECT_EQ(rows,
+            "\"Red Poll\"\t2.000000\t2.000000\t0.000000\t2.000000\t2.000000\t50.000000\t"
+            "50.000000\t50.000000\t1\t1\t1\n"
+            "\"say \"\"hi\"\"\"\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t"
+            "25.000000\t25.000000\t2\t2\t2\n");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "name_text.h"
 
+#include "report_file.h"  // tsv_name
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_identity.h"
+#include "name_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -422,6 +423,10 @@ std::string tsv_field(const std::string& text) {
     quoted += c;
   }
   return quoted + "\"";
+}
+
+std::string tsv_name(const std::string& name) {
+  return name_needs_quotes(name) ? written_name(name) : tsv_field(name);
 }
 
 std::string tsv_number(double value) {
