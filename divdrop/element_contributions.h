@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "combined_report.h"
 #include "element_losses.h"
 #include "engine_settings.h"
 #include "matrix_file.h"
@@ -59,6 +60,22 @@ int32_t write_element_report(const contribution_table& table, const value_interv
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
                             double v_set, const element_names& names,
                             const contribution_summary* replicates = nullptr);
+
+// The combined scores of divdrop, with --within.
+constexpr const char* element_combined_name = "m_combined.txt";
+constexpr const char* element_combined_chart = "m_combined.svg";
+
+// Every element's combined scores from the table, its `within_percents`
+// and F_ST; with `replicated`, the points over the replicates where
+// `replicates` has them.
+combined_report element_combined(const contribution_table& table,
+                                 const std::vector<double>& within_percents,
+                                 std::optional<double> fst, const element_names& names,
+                                 bool replicated, const contribution_summary* replicates);
+
+// Draws them into element_combined_chart. Returns 1 after reporting an
+// open or write error.
+int32_t write_element_combined_chart(const combined_report& report);
 
 // Every replicate computed as the matrix file's set is (element_contributions,
 // or exact_element_contributions with --exact), then the summary printed and

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bar_chart.h"
+#include "combined_report.h"
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "engine_options.h"
@@ -114,6 +115,28 @@ int32_t write_group_chart(const std::string& file_name, const contribution_table
       replicates);
   chart.estimates = estimated;
   return write_bar_chart(file_name, chart);
+}
+
+combined_report group_combined(const contribution_table& table,
+                               const std::vector<double>& within_percents,
+                               std::optional<double> fst, bool replicated,
+                               const contribution_summary* replicates) {
+  combined_report report;
+  report.file_name = group_combined_name;
+  report.first_column = "group";
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    report.labels.push_back(std::to_string(table.index[k] + 1));
+  }
+  report.columns = combined_score_columns(
+      combined_inputs_of(table, within_percents, fst, replicated, replicates));
+  if (replicates != nullptr) report.replicates = replicates->replicates;
+  return report;
+}
+
+int32_t write_group_combined_chart(const combined_report& report, bool estimated) {
+  std::string title = "Scores of each group: its loss of diversity and its within score";
+  if (estimated) title += " (estimated values)";
+  return write_combined_chart(group_combined_chart, report, title);
 }
 
 int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "combined_report.h"
 #include "engine_settings.h"
 #include "group_losses.h"
 #include "groups.h"
@@ -56,6 +57,22 @@ int32_t write_group_report(const contribution_table& table, const value_interval
 int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
                           double v_set, bool estimated,
                           const contribution_summary* replicates = nullptr);
+
+// The combined scores of divpool, with --within.
+constexpr const char* group_combined_name = "g_combined.txt";
+constexpr const char* group_combined_chart = "g_combined.svg";
+
+// Every group's combined scores from the table, its `within_percents` and
+// F_ST; with `replicated`, the points over the replicates where
+// `replicates` has them.
+combined_report group_combined(const contribution_table& table,
+                               const std::vector<double>& within_percents,
+                               std::optional<double> fst, bool replicated,
+                               const contribution_summary* replicates);
+
+// Draws them into group_combined_chart; `estimated` says so in its title.
+// Returns 1 after reporting an open or write error.
+int32_t write_group_combined_chart(const combined_report& report, bool estimated);
 
 // Every replicate computed as the matrix file's set is (group_contributions,
 // or exact_group_contributions with --exact), then the summary printed and

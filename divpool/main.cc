@@ -12,6 +12,8 @@
 #include "program_start.h"
 #include "random_path.h"
 #include "text_input.h"
+#include "within_file.h"
+#include "within_options.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ const program_info divpool_info = [] {
       "with --exact and --replicates, stop each replicate after DURATION\n"
       "                         (s, m or h) with its values not found between two\n"
       "                         bounds; default --time-limit's DURATION");
+  add_within_options(info);
   info.arguments_read = 2;
   return info;
 }();
@@ -51,7 +54,8 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
   return 1;
 }
 
-int run(started_run& run, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const std::optional<std::string>& svg_file,
+        const within_request& within) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
       run.options->has("exact") ? max_exact_elements + 1 : smallest_estimated_set;
@@ -62,6 +66,10 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
   }
   group_list groups;
   if (read_groups(run.names, groups, run.dimension) != 0) return end_run(run.interactive, 1);
+  std::vector<double> within_values;
+  if (within.file && read_within(*within.file, run.names, within_values) != 0) {
+    return end_run(run.interactive, 1);
+  }
 
   contribution_table table;
   bool partial = false;
@@ -81,6 +89,20 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
   end.write_chart = [&](const contribution_summary* replicates) {
     return write_group_chart(*svg_file, table, v_set->low, estimated, replicates);
   };
+  if (within.file) {
+    const auto scores = [&](const contribution_summary* replicates) {
+      return group_combined(table, group_within_percents(within_values, groups), within.fst,
+                            !run.replicates.empty(), replicates);
+    };
+    end.write_combined = [=](const contribution_summary* replicates) {
+      return print_and_write_combined(scores(replicates));
+    };
+    if (svg_file) {
+      end.write_combined_chart = [=](const contribution_summary* replicates) {
+        return write_group_combined_chart(scores(replicates), estimated);
+      };
+    }
+  }
   if (!run.replicates.empty()) {
     end.replicate_count = run.replicates.size();
     end.summarize_replicates = [&](contribution_summary& summary, size_t& done) {
@@ -96,6 +118,7 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
 
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
+  within_request within;
   bool replicated = false;
   program_steps steps;
   steps.exact_limit = max_exact_elements;
@@ -103,7 +126,10 @@ int main(int argc, char** argv) {
   steps.size = set_size_rule::exact_only;
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
-    return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file);
+    return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file) != 0 ||
+                   read_within_options(divpool_info, options, within) != 0
+               ? 1
+               : 0;
   };
   // read_groups reads its groups from "groups.txt".
   steps.files = [&](int, char**) {
@@ -111,8 +137,10 @@ int main(int argc, char** argv) {
                                    {run_file::role::report, group_report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, group_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    add_within_files(within, group_combined_name, group_combined_chart, svg_file.has_value(),
+                     files);
     return files;
   };
-  steps.run = [&](started_run& run) { return ::run(run, svg_file); };
+  steps.run = [&](started_run& run) { return ::run(run, svg_file, within); };
   return run_console_program(divpool_info, steps, argc, argv);
 }
