@@ -35,9 +35,9 @@ int32_t read_within_options(const program_info& info, const parsed_options& opti
 }
 
 void add_within_files(const within_request& within, const char* combined_file,
-                      const char* combined_chart, bool chart_asked, std::vector<run_file>& files) {
+                      const std::string& combined_chart, std::vector<run_file>& files) {
   if (!within.file) return;
   files.push_back({run_file::role::input, *within.file, ""});
   files.push_back({run_file::role::report, combined_file, ""});
-  if (chart_asked) files.push_back({run_file::role::report, combined_chart, ""});
+  if (!combined_chart.empty()) files.push_back({run_file::role::option, combined_chart, "--svg"});
 }

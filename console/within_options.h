@@ -22,7 +22,8 @@ void add_within_options(program_info& info);
 int32_t read_within_options(const program_info& info, const parsed_options& options,
                             within_request& within);
 
-// With --within: its file as an input, the combined report and, with a
-// chart asked for, the combined chart as the run's reports.
+// With --within: its file as an input, the combined report as one of the
+// run's reports and, where a chart is asked for (`combined_chart` not
+// empty), the combined chart as the file of --svg.
 void add_within_files(const within_request& within, const char* combined_file,
-                      const char* combined_chart, bool chart_asked, std::vector<run_file>& files);
+                      const std::string& combined_chart, std::vector<run_file>& files);

@@ -1113,10 +1113,16 @@ TEST(divdrop, within_and_between) {
        {{"m.txt", abc}, {"m_combined.txt", abc_within}},
        "Error: the report m_combined.txt would overwrite the input file m_combined.txt!\n", "", 1,
        {{"m_combined.txt", abc_within}, {"m_output.txt", std::nullopt}}},
-      {"the chart over the combined chart", {"--svg=m_combined.svg", "--within=w.txt", "m.txt"},
-       "", {{"m.txt", abc}, {"w.txt", abc_within}},
-       "Error: --svg would overwrite the report m_combined.svg!\n", "", 1,
-       {{"m_combined.svg", std::nullopt}, {"m_output.txt", std::nullopt}}},
+      {"the combined chart over the within file", {"--svg=c.svg", "--within=c_combined.svg", "m.txt"},
+       "", {{"m.txt", abc}, {"c_combined.svg", abc_within}},
+       "Error: --svg would overwrite the input file c_combined.svg!\n", "", 1,
+       {{"c_combined.svg", abc_within}, {"m_output.txt", std::nullopt}}},
+      {"the charts beside each other", {"--svg=c.svg", "--within=w.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", abc_within}},
+       abc_out + saved + abc_table + combined_saved +
+           "The chart was saved to the file c.svg\nThe chart was saved to the file c_combined.svg\n",
+       "", 0, {{"m_combined.txt", abc_combined}, {"m_combined.svg", std::nullopt}},
+       {}, {}, "", {{"c_combined.svg", {"<title>Scores of each element, between and within, V(S) = 4.000000</title>", ">A</text>", ">-25.00%</text>", ">5:1</text>"}}}},
   };
   // clang-format on
   for (const e2e_case& c : cases) check_case(binary, c);

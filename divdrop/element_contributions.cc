@@ -12,6 +12,7 @@
 #include "engine_options.h"
 #include "matrix_file.h"
 #include "replicates.h"
+#include "svg_text.h"
 
 void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining) {
   if (elapsed < 2) return;
@@ -149,9 +150,16 @@ combined_report element_combined(const contribution_table& table,
   return report;
 }
 
-int32_t write_element_combined_chart(const combined_report& report) {
-  return write_combined_chart(element_combined_chart, report,
-                              "Scores of each element: its loss of diversity and its within score");
+std::string element_combined_chart(const std::string& svg_file) {
+  return chart_beside(svg_file, "m_output.svg", "m_combined.svg", "_combined");
+}
+
+int32_t write_element_combined_chart(const std::string& file_name, const combined_report& report,
+                                     double v_set) {
+  char title[128];
+  std::snprintf(title, sizeof title, "Scores of each element, between and within, V(S) = %lf",
+                v_set);
+  return write_combined_chart(file_name, report, title);
 }
 
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,

@@ -68,7 +68,8 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
     };
     if (svg_file) {
       end.write_combined_chart = [=](const contribution_summary* replicates) {
-        return write_element_combined_chart(scores(replicates));
+        return write_element_combined_chart(element_combined_chart(*svg_file), scores(replicates),
+                                            v_set->low);
       };
     }
   }
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
     std::vector<run_file> files = {{run_file::role::report, element_report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, element_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
-    add_within_files(within, element_combined_name, element_combined_chart, svg_file.has_value(),
-                     files);
+    add_within_files(within, element_combined_name,
+                     svg_file ? element_combined_chart(*svg_file) : std::string(), files);
     return files;
   };
   steps.run = [&](started_run& run) { return ::run(run, svg_file, within); };

@@ -11,6 +11,7 @@
 #include "engine_options.h"
 #include "replicates.h"
 #include "result_tables.h"
+#include "svg_text.h"
 
 namespace {
 
@@ -133,10 +134,17 @@ combined_report group_combined(const contribution_table& table,
   return report;
 }
 
-int32_t write_group_combined_chart(const combined_report& report, bool estimated) {
-  std::string title = "Scores of each group: its loss of diversity and its within score";
-  if (estimated) title += " (estimated values)";
-  return write_combined_chart(group_combined_chart, report, title);
+std::string group_combined_chart(const std::string& svg_file) {
+  return chart_beside(svg_file, "g_output.svg", "g_combined.svg", "_combined");
+}
+
+int32_t write_group_combined_chart(const std::string& file_name, const combined_report& report,
+                                   double v_set, bool estimated) {
+  char title[128];
+  std::snprintf(title, sizeof title, "Scores of each group, between and within, V(S) = %lf", v_set);
+  std::string text = title;
+  if (estimated) text += " (estimated values)";
+  return write_combined_chart(file_name, report, text);
 }
 
 int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,

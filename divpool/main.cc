@@ -99,7 +99,8 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
     };
     if (svg_file) {
       end.write_combined_chart = [=](const contribution_summary* replicates) {
-        return write_group_combined_chart(scores(replicates), estimated);
+        return write_group_combined_chart(group_combined_chart(*svg_file), scores(replicates),
+                                          v_set->low, estimated);
       };
     }
   }
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
                                    {run_file::role::report, group_report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, group_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
-    add_within_files(within, group_combined_name, group_combined_chart, svg_file.has_value(),
-                     files);
+    add_within_files(within, group_combined_name,
+                     svg_file ? group_combined_chart(*svg_file) : std::string(), files);
     return files;
   };
   steps.run = [&](started_run& run) { return ::run(run, svg_file, within); };

@@ -44,4 +44,36 @@ TEST(combined_report, is_written_whole_and_said_so) {
   EXPECT_EQ(dir.read("c.txt"), combined_tsv(report));
 }
 
+size_t count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// A bar per score and row, in the legend's colours, the rows by between
+// loss; whiskers only for the scores that have points.
+TEST(combined_chart_svg, draws_each_score_beside_the_others) {
+  combined_report report;
+  report.first_column = "element";
+  report.labels = {"small", "large"};
+  report.columns = {{"between_percent", {10, 30}, false},
+                    {"between_percent_q025", {8, 25}, false},
+                    {"between_percent_q975", {12, 35}, false},
+                    {"within_percent", {-5, 5}, false},
+                    {"five_to_one_percent", {7.5, 25.8333}, false},
+                    {"five_to_one_percent_q025", {5.8333, 21.6667}, false},
+                    {"five_to_one_percent_q975", {9.1667, 30}, false},
+                    {"rank_between", {2, 1}, true}};
+  report.replicates = 10;
+  const std::string svg = combined_chart_svg(report, "Scores");
+  EXPECT_EQ(count(svg, "fill=\"#4f81bd\""), 2u + 1);  // two bars and the legend's square
+  EXPECT_EQ(count(svg, "fill=\"#9bbb59\""), 2u + 1);
+  EXPECT_EQ(count(svg, "fill=\"#f79646\""), 2u + 1);
+  EXPECT_EQ(count(svg, "#8064a2"), 0u);  // no aggregate without F_ST
+  EXPECT_EQ(count(svg, "stroke=\"#333333\""), 4u);
+  EXPECT_LT(svg.find(">large</text>"), svg.find(">small</text>"));
+  EXPECT_LT(svg.find(">30.00%</text>"), svg.find(">-5.00%</text>"));
+  EXPECT_NE(svg.find(">whiskers: 2.5-97.5 % of 10 replicates</text>"), std::string::npos);
+}
+
 }  // namespace
