@@ -125,6 +125,12 @@ int32_t write_element_report(const contribution_table& table, const value_interv
       table, v_set);
 }
 
+int32_t write_element_table(const std::string& file_name, const contribution_table& table,
+                            const value_interval& v_set, const element_names& names) {
+  return write_contribution_table(
+      {file_name, "element", [&](int32_t i) { return std::string(names.name(i)); }}, table, v_set);
+}
+
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
                             double v_set, const element_names& names,
                             const contribution_summary* replicates) {

@@ -11,12 +11,6 @@
 
 namespace {
 
-// A name as one field: in quotes where it holds a blank, else quoted only
-// where the tab-separated form needs it.
-std::string name_field(const std::string& name) {
-  return name_needs_quotes(name) ? written_name(name) : tsv_field(name);
-}
-
 std::string rank_text(double rank) {
   return std::isfinite(rank) ? std::to_string(static_cast<long long>(rank)) : "NA";
 }
@@ -42,7 +36,7 @@ std::string combined_tsv(const combined_report& report) {
   for (const score_column& column : report.columns) text += "\t" + column.name;
   text += "\n";
   for (size_t k = 0; k < report.labels.size(); ++k) {
-    text += name_field(report.labels[k]);
+    text += tsv_name(report.labels[k]);
     for (const score_column& column : report.columns) {
       text += "\t" + (column.rank ? rank_text(column.values[k]) : tsv_number(column.values[k]));
     }

@@ -1,5 +1,7 @@
 #include "name_text.h"
 
+#include "report_file.h"
+
 bool name_needs_quotes(const std::string& name) {
   return name.find_first_of(" \t") != std::string::npos;
 }
@@ -12,4 +14,8 @@ std::string written_name(const std::string& name) {
     text += c;
   }
   return text + "\"";
+}
+
+std::string tsv_name(const std::string& name) {
+  return name_needs_quotes(name) ? written_name(name) : tsv_field(name);
 }

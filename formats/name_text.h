@@ -12,3 +12,8 @@ bool name_needs_quotes(const std::string& name);
 
 // The name as the reports write it: "Red Poll" for Red Poll, Angus as it is.
 std::string written_name(const std::string& name);
+
+// The name as a field of a tab-separated table: written_name's quotes, and
+// the same quotes around a name that holds a quote or a line end, which
+// R's read.delim and pandas would otherwise take apart.
+std::string tsv_name(const std::string& name);

@@ -21,4 +21,23 @@ TEST(WrittenName, QuotesOnlyNamesThatHoldABlankOrATab) {
   }
 }
 
+// In a table a quote must be quoted too: read.delim and pandas would take
+// it for the start of a quoted field.
+TEST(TsvName, QuotesNamesWithABlankATabAQuoteOrALineEnd) {
+  const struct {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"Angus", "Angus"},
+      {"Red Poll", "\"Red Poll\""},
+      {"a\tb", "\"a\tb\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"quote\"only", "\"quote\"\"only\""},
+      {"two\nlines", "\"two\nlines\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tsv_name(c.name), c.written) << c.name;
+  }
+}
+
 }  // namespace

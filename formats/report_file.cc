@@ -430,3 +430,10 @@ std::string tsv_number(double value) {
   std::snprintf(text, sizeof text, "%lf", value);
   return text;
 }
+
+std::string tsv_exact_number(double value) {
+  if (!std::isfinite(value)) return "NA";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}

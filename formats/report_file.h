@@ -78,3 +78,7 @@ std::string tsv_field(const std::string& text);
 // A number of such a report: six decimals, or NA for a value that is no
 // number (a percentage of a zero total), which both readers take as missing.
 std::string tsv_number(double value);
+
+// The same with every digit a double needs, "%.17g", so that the reader
+// takes back the very value; NA as above.
+std::string tsv_exact_number(double value);
