@@ -1150,3 +1150,227 @@ TEST(divdrop, a_run_stays_within_its_memory_limit) {
 }
 
 }  // namespace
+
+namespace {
+
+// --within and --fst on abc (A, B, C lose 25, 50 and 75 % of V(S)), worked
+// by hand: He 0.9, 0.6 and 0.3 have the mean 0.6, which each moves by a
+// quarter of it, up or down, when it leaves ((He - 0.6) / (2 * 0.6)).
+const std::string abc_within = "A 0.9\nB 0.6\nC 0.3\n";
+const std::string combined_saved = "The results were saved to the file m_combined.txt\n\n";
+const std::string abc_fst_table =
+    "Within and between, in percent:\n"
+    "element  between  within  aggregate  five_to_one  rank_between  rank_aggregate  "
+    "rank_five_to_one\n"
+    "A          25.00   25.00      25.00        25.00             3               1"
+    "                 3\n"
+    "B          50.00    0.00      10.00        41.67             2               2"
+    "                 2\n"
+    "C          75.00  -25.00      -5.00        58.33             1               3"
+    "                 1\n";
+// With F_ST 0.2: aggregate 0.2 between + 0.8 within, 5:1 (5 between + within) / 6.
+const std::string abc_fst_combined =
+    "element\tbetween_percent\twithin_percent\taggregate_percent\tfive_to_one_percent\t"
+    "rank_between\trank_aggregate\trank_five_to_one\n"
+    "A\t25.000000\t25.000000\t25.000000\t25.000000\t3\t1\t3\n"
+    "B\t50.000000\t0.000000\t10.000000\t41.666667\t2\t2\t2\n"
+    "C\t75.000000\t-25.000000\t-5.000000\t58.333333\t1\t3\t1\n";
+const std::string abc_table =
+    "Within and between, in percent:\n"
+    "element  between  within  five_to_one  rank_between  rank_five_to_one\n"
+    "A          25.00   25.00        25.00             3                 3\n"
+    "B          50.00    0.00        41.67             2                 2\n"
+    "C          75.00  -25.00        58.33             1                 1\n";
+const std::string abc_combined =
+    "element\tbetween_percent\twithin_percent\tfive_to_one_percent\trank_between\t"
+    "rank_five_to_one\n"
+    "A\t25.000000\t25.000000\t25.000000\t3\t3\n"
+    "B\t50.000000\t0.000000\t41.666667\t2\t2\n"
+    "C\t75.000000\t-25.000000\t58.333333\t1\t1\n";
+
+TEST(divdrop, within_and_between) {
+  const std::string all_zero =
+      "Error in the within file w.txt: every value is 0, so their mean is 0 and no element's "
+      "share of it can be taken!\n";
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"with F_ST", {"--within=w.txt", "--fst=0.2", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", abc_within}}, abc_out + saved + abc_fst_table + combined_saved,
+       "", 0, {{"m_output.txt", abc_report}, {"m_combined.txt", abc_fst_combined}}},
+      {"without F_ST, no aggregate; --exact the same", {"--exact", "--within", "w.txt", "m.txt"},
+       "", {{"m.txt", abc}, {"w.txt", abc_within}}, abc_out + saved + abc_table + combined_saved,
+       "", 0,
+       {{"m_output.txt", abc_report}, {"m_combined.txt", abc_combined}}},
+      {"without --within, no combined file", {"m.txt"}, "", {{"m.txt", abc}},
+       abc_out + saved, "", 0, {{"m_output.txt", abc_report}, {"m_combined.txt", std::nullopt}}},
+      {"--fst alone", {"--fst=0.2", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("--fst needs --within"), 1, {{"m_output.txt", std::nullopt}}},
+      {"an F_ST above 1", {"--within=w.txt", "--fst=1.5", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", abc_within}}, "",
+       bad_option("invalid F_ST '1.5' for --fst (a number from 0 to 1)"), 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"an F_ST below 0", {"--within=w.txt", "--fst=-0.1", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", abc_within}}, "",
+       bad_option("invalid F_ST '-0.1' for --fst (a number from 0 to 1)"), 1, {}},
+      {"an F_ST that is no number", {"--within=w.txt", "--fst=nan", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", abc_within}}, "",
+       bad_option("invalid F_ST 'nan' for --fst: it is not a number written as digits with an "
+                  "optional point and exponent (a number from 0 to 1)"), 1, {}},
+      {"an empty file name", {"--within=", "m.txt"}, "", {{"m.txt", abc}}, "",
+       bad_option("--within= needs a file name"), 1, {}},
+      // The file is read before the calculation: a defect leaves no report.
+      {"a within file that is not there", {"--within=none.txt", "m.txt"}, "", {{"m.txt", abc}},
+       "Error: the within file none.txt cannot be opened: " + missing_file_text() + "!\n", "", 1,
+       {{"m_output.txt", std::nullopt}, {"m_combined.txt", std::nullopt}}},
+      {"a within file of zeros", {"--within=w.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", "A 0\nB 0\nC 0\n"}, {"m_output.txt", earlier}}, all_zero, "", 1,
+       {{"m_output.txt", earlier}, {"m_combined.txt", std::nullopt}}},
+      {"a within file without B", {"--within=w.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", "A 0.5\nC 0.5\n"}},
+       "Error in the within file w.txt: element B has no line!\n", "", 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"the combined file as the within file", {"--within=m_combined.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"m_combined.txt", abc_within}},
+       "Error: the report m_combined.txt would overwrite the input file m_combined.txt!\n", "", 1,
+       {{"m_combined.txt", abc_within}, {"m_output.txt", std::nullopt}}},
+      {"the combined chart over the within file", {"--svg=c.svg", "--within=c_combined.svg", "m.txt"},
+       "", {{"m.txt", abc}, {"c_combined.svg", abc_within}},
+       "Error: --svg would overwrite the input file c_combined.svg!\n", "", 1,
+       {{"c_combined.svg", abc_within}, {"m_output.txt", std::nullopt}}},
+      {"the charts beside each other", {"--svg=c.svg", "--within=w.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", abc_within}},
+       abc_out + saved + abc_table + combined_saved +
+           "The chart was saved to the file c.svg\nThe chart was saved to the file c_combined.svg\n",
+       "", 0, {{"m_combined.txt", abc_combined}, {"m_combined.svg", std::nullopt}},
+       {}, {}, "", {{"c_combined.svg", {"<title>Scores of each element, between and within, V(S) = 4.000000</title>", ">A</text>", ">-25.00%</text>", ">5:1</text>"}}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// A column of a tab-separated file with a header, by name; empty when the
+// file has no such column.
+std::vector<std::string> tsv_column(const std::string& text, const std::string& name) {
+  std::vector<std::vector<std::string>> rows;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      const size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    rows.push_back(fields);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<std::string> column;
+  if (rows.empty()) return column;
+  const auto found = std::find(rows[0].begin(), rows[0].end(), name);
+  if (found == rows[0].end()) return column;
+  const auto index = static_cast<size_t>(found - rows[0].begin());
+  for (size_t r = 1; r < rows.size(); ++r) column.push_back(rows[r].at(index));
+  return column;
+}
+
+std::vector<double> tsv_numbers(const std::string& text, const std::string& name) {
+  std::vector<double> numbers;
+  for (const std::string& field : tsv_column(text, name)) numbers.push_back(std::stod(field));
+  return numbers;
+}
+
+#ifdef DIV_EXPECTED
+// The bundled example with its heterozygosities, as the examples' run makes
+// it: the report and the console of a run without --within, then the
+// table; over the replicates, each score's points are the between loss's,
+// the within score being the same in every replicate.
+TEST(divdrop, within_and_between_on_the_bundled_example) {
+  temp_dir dir;
+  dir.copy_in(DIV_EXAMPLES, {"breeds12.txt", "breeds12_within.txt", "breeds12_replicates.txt"});
+  const program_run plain = run_program(binary, {"breeds12.txt"}, "", dir.path());
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  const std::string plain_report = dir.read("m_output.txt").value_or("");
+  EXPECT_FALSE(dir.read("m_combined.txt").has_value());
+
+  const std::vector<std::string> within = {"--within=breeds12_within.txt", "--fst=0.1"};
+  std::vector<std::string> args = within;
+  args.push_back("breeds12.txt");
+  const program_run run = run_program(binary, args, "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string out = without_times(run.out);
+  EXPECT_EQ(out.substr(0, without_times(plain.out).size()), without_times(plain.out));
+  EXPECT_NE(out.find("\nSalers       14.82   -0.21       1.29        12.31             1"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(dir.read("m_output.txt"), plain_report);
+  const std::string combined = dir.read("m_combined.txt").value_or("");
+  EXPECT_EQ(combined, file_bytes(DIV_EXPECTED "/breeds12_m_combined.txt"));
+  double sum = 0.0;
+  for (const double w : tsv_numbers(combined, "within_percent")) sum += w;
+  EXPECT_NEAR(sum, 0.0, 12 * 5e-7);
+
+  args.insert(args.begin(), "--replicates=breeds12_replicates.txt");
+  const program_run replicated = run_program(binary, args, "", dir.path());
+  ASSERT_EQ(replicated.status, 0) << replicated.out;
+  const std::string over = dir.read("m_combined.txt").value_or("");
+  const std::string summary = dir.read("m_replicates.txt").value_or("");
+  std::vector<std::string> low = tsv_column(summary, "percent_low");
+  std::vector<std::string> high = tsv_column(summary, "percent_high");
+  ASSERT_EQ(low.size(), 13u);  // V(S) first
+  low.erase(low.begin());
+  high.erase(high.begin());
+  EXPECT_EQ(tsv_column(over, "between_percent_q025"), low);
+  EXPECT_EQ(tsv_column(over, "between_percent_q975"), high);
+  for (const char* same : {"element", "between_percent", "within_percent", "aggregate_percent",
+                           "five_to_one_percent", "rank_aggregate"}) {
+    EXPECT_EQ(tsv_column(over, same), tsv_column(combined, same)) << same;
+  }
+  const std::vector<double> w = tsv_numbers(over, "within_percent");
+  const std::vector<double> b_low = tsv_numbers(over, "between_percent_q025");
+  const std::vector<double> b_high = tsv_numbers(over, "between_percent_q975");
+  const std::vector<double> a_low = tsv_numbers(over, "aggregate_percent_q025");
+  const std::vector<double> f_high = tsv_numbers(over, "five_to_one_percent_q975");
+  ASSERT_EQ(a_low.size(), 12u);
+  for (size_t k = 0; k < 12; ++k) {
+    EXPECT_NEAR(a_low[k], 0.1 * b_low[k] + 0.9 * w[k], 2e-6) << k;
+    EXPECT_NEAR(f_high[k], (5 * b_high[k] + w[k]) / 6, 2e-6) << k;
+  }
+}
+#endif
+
+// A run stopped by its time limit: every score the between loss enters
+// comes as its two ends, in order, the within score as it is.
+TEST(divdrop, within_and_between_of_a_stopped_run) {
+  std::mt19937_64 random(21);
+  const distance_matrix matrix = random_matrix(matrix_kind::random_doubles, 26, random);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(matrix));
+  std::string within;
+  for (int i = 1; i <= 26; ++i)
+    within += "e" + std::to_string(i) + " 0." + std::to_string(50 + i) + "\n";
+  dir.write("w.txt", within);
+  const program_run run = run_program(
+      binary,
+      {"--exact", "--threads=1", "--time-limit=0.000001", "--within=w.txt", "--fst=0.5", "m.txt"},
+      "", dir.path());
+  EXPECT_EQ(run.status, 2);
+  const std::string combined = dir.read("m_combined.txt").value_or("");
+  EXPECT_EQ(combined.substr(0, combined.find('\n')),
+            "element\tbetween_percent_low\tbetween_percent_high\twithin_percent\t"
+            "aggregate_percent_low\taggregate_percent_high\tfive_to_one_percent_low\t"
+            "five_to_one_percent_high\trank_between\trank_aggregate\trank_five_to_one");
+  for (const char* score : {"between", "aggregate", "five_to_one"}) {
+    const std::string name = std::string(score) + "_percent";
+    const std::vector<double> low = tsv_numbers(combined, name + "_low");
+    const std::vector<double> high = tsv_numbers(combined, name + "_high");
+    ASSERT_EQ(low.size(), 26u) << combined;
+    for (size_t k = 0; k < low.size(); ++k) EXPECT_LE(low[k], high[k]) << name << " " << k;
+  }
+  EXPECT_NE(run.out.find(combined_saved), std::string::npos);
+  EXPECT_LT(run.out.find(combined_saved), run.out.find("The calculation stopped before its end"));
+}
+
+}  // namespace

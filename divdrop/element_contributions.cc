@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bar_chart.h"
+#include "combined_report.h"
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "element_losses.h"
@@ -12,6 +13,7 @@
 #include "matrix_file.h"
 #include "name_text.h"
 #include "replicates.h"
+#include "svg_text.h"
 
 void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining) {
   if (elapsed < 2) return;
@@ -137,6 +139,34 @@ int32_t write_element_chart(const std::string& file_name, const contribution_tab
                          loss_chart(
                              table, v_set, "element", "i",
                              [&](int32_t i) { return std::string(names.name(i)); }, replicates));
+}
+
+combined_report element_combined(const contribution_table& table,
+                                 const std::vector<double>& within_percents,
+                                 std::optional<double> fst, const element_names& names,
+                                 bool replicated, const contribution_summary* replicates) {
+  combined_report report;
+  report.file_name = element_combined_name;
+  report.first_column = "element";
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    report.labels.push_back(names.name(table.index[k]));
+  }
+  report.columns = combined_score_columns(
+      combined_inputs_of(table, within_percents, fst, replicated, replicates));
+  if (replicates != nullptr) report.replicates = replicates->replicates;
+  return report;
+}
+
+std::string element_combined_chart(const std::string& svg_file) {
+  return chart_beside(svg_file, "m_output.svg", "m_combined.svg", "_combined");
+}
+
+int32_t write_element_combined_chart(const std::string& file_name, const combined_report& report,
+                                     double v_set) {
+  char title[128];
+  std::snprintf(title, sizeof title, "Scores of each element, between and within, V(S) = %lf",
+                v_set);
+  return write_combined_chart(file_name, report, title);
 }
 
 int32_t element_replicates(const std::vector<distance_matrix>& replicates,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "combined_report.h"
 #include "element_losses.h"
 #include "engine_settings.h"
 #include "matrix_file.h"
@@ -67,6 +68,26 @@ int32_t write_element_table(const std::string& file_name, const contribution_tab
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
                             double v_set, const element_names& names,
                             const contribution_summary* replicates = nullptr);
+
+// The combined scores of divdrop, with --within.
+constexpr const char* element_combined_name = "m_combined.txt";
+
+// Every element's combined scores from the table, its `within_percents`
+// and F_ST; with `replicated`, the points over the replicates where
+// `replicates` has them.
+combined_report element_combined(const contribution_table& table,
+                                 const std::vector<double>& within_percents,
+                                 std::optional<double> fst, const element_names& names,
+                                 bool replicated, const contribution_summary* replicates);
+
+// The file of their chart beside the chart `svg_file`: m_combined.svg
+// beside m_output.svg, else the chart's name with "_combined".
+std::string element_combined_chart(const std::string& svg_file);
+
+// Draws them into `file_name`, V(S) = `v_set` in the title. Returns 1
+// after reporting an open or write error.
+int32_t write_element_combined_chart(const std::string& file_name, const combined_report& report,
+                                     double v_set);
 
 // Every replicate computed as the matrix file's set is (element_contributions,
 // or exact_element_contributions with --exact), then the summary printed and

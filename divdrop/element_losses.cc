@@ -54,3 +54,11 @@ bool any_row_bounded(const contribution_table& table) {
   }
   return false;
 }
+
+std::vector<double> element_within_percents(const std::vector<double>& within) {
+  std::vector<double> percents;
+  for (size_t i = 0; i < within.size(); ++i) {
+    percents.push_back(within_percent(within, {static_cast<int32_t>(i)}));
+  }
+  return percents;
+}

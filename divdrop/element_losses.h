@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
+#include "conservation_scores.h"
 #include "diversity.h"
 
 // One row per element of the list's set, every figure 0.
@@ -28,3 +30,7 @@ value_interval exact_element_losses(contribution_table& table, const pair_list& 
 
 // Whether any figure of the table is known only between two ends.
 bool any_row_bounded(const contribution_table& table);
+
+// Each element's within score (within_percent of the element alone), from
+// `within`, its own diversity, one value per element.
+std::vector<double> element_within_percents(const std::vector<double>& within);

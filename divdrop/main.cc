@@ -6,6 +6,8 @@
 #include "contribution_run.h"
 #include "element_contributions.h"
 #include "program_start.h"
+#include "within_file.h"
+#include "within_options.h"
 
 namespace {
 
@@ -28,12 +30,18 @@ const program_info divdrop_info = [] {
       "with --exact and --replicates, stop each replicate after DURATION\n"
       "                         (s, m or h) with its values not found between two\n"
       "                         bounds; default --time-limit's DURATION");
+  add_within_options(info);
   return info;
 }();
 
 int run(started_run& run, const std::optional<std::string>& svg_file,
-        const std::optional<std::string>& table_file) {
+        const std::optional<std::string>& table_file, const within_request& within) {
   const bool exact = run.options->has("exact");
+  // Read first: a defect of the file is found before a long calculation.
+  std::vector<double> within_values;
+  if (within.file && read_within(*within.file, run.names, within_values, run.quoted_names) != 0) {
+    return end_run(run.interactive, 1);
+  }
   contribution_table table;
   alloc_contribution_table(table, run.list);
   bool partial = false;
@@ -56,6 +64,21 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
   end.write_chart = [&](const contribution_summary* replicates) {
     return write_element_chart(*svg_file, table, v_set->low, run.names, replicates);
   };
+  if (within.file) {
+    const auto scores = [&](const contribution_summary* replicates) {
+      return element_combined(table, element_within_percents(within_values), within.fst, run.names,
+                              !run.replicates.empty(), replicates);
+    };
+    end.write_combined = [=](const contribution_summary* replicates) {
+      return print_and_write_combined(scores(replicates));
+    };
+    if (svg_file) {
+      end.write_combined_chart = [=](const contribution_summary* replicates) {
+        return write_element_combined_chart(element_combined_chart(*svg_file), scores(replicates),
+                                            v_set->low);
+      };
+    }
+  }
   if (!run.replicates.empty()) {
     end.replicate_count = run.replicates.size();
     end.summarize_replicates = [&](contribution_summary& summary, size_t& done) {
@@ -71,21 +94,25 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
   std::optional<std::string> table_file;
+  within_request within;
   bool replicated = false;
   program_steps steps;
   steps.exact_limit = max_exact_elements;
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
     return read_file_option(divdrop_info, options, "svg", "m_output.svg", svg_file) != 0 ||
-           read_file_option(divdrop_info, options, "table", element_table_name, table_file) != 0;
+           read_file_option(divdrop_info, options, "table", element_table_name, table_file) != 0 ||
+           read_within_options(divdrop_info, options, within) != 0;
   };
   steps.files = [&](int, char**) {
     std::vector<run_file> files = {{run_file::role::report, element_report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, element_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     if (table_file) files.push_back({run_file::role::option, *table_file, "--table"});
+    add_within_files(within, element_combined_name,
+                     svg_file ? element_combined_chart(*svg_file) : std::string(), files);
     return files;
   };
-  steps.run = [&](started_run& run) { return ::run(run, svg_file, table_file); };
+  steps.run = [&](started_run& run) { return ::run(run, svg_file, table_file, within); };
   return run_console_program(divdrop_info, steps, argc, argv);
 }

@@ -913,3 +913,78 @@ TEST(divpool, chart_file_on_dev_full) {
 }
 
 }  // namespace
+
+namespace {
+
+// --within and --fst on m4's groups, worked by hand: He 0.65, 0.35, 0.575
+// and 0.425 have the mean 0.5; group 1 (A) leaves the mean 0.45, group 2 (B
+// and C) 0.5375, group 4 (C and D) 0.5, and group 3 removes nothing.
+const std::string m4_within = "A 0.65\nB 0.35\nC 0.575\nD 0.425\n";
+// With F_ST 0.5: aggregate (between + within) / 2, 5:1 (5 between + within) / 6.
+const std::string g4_combined =
+    "group\tbetween_percent\twithin_percent\taggregate_percent\tfive_to_one_percent\t"
+    "rank_between\trank_aggregate\trank_five_to_one\n"
+    "1\t30.000000\t10.000000\t20.000000\t26.666667\t3\t2\t3\n"
+    "2\t40.000000\t-7.500000\t16.250000\t32.083333\t2\t3\t2\n"
+    "3\t0.000000\t0.000000\t0.000000\t0.000000\t4\t4\t4\n"
+    "4\t90.000000\t0.000000\t45.000000\t75.000000\t1\t1\t1\n";
+const std::string g4_table =
+    "Within and between, in percent:\n"
+    "group  between  within  aggregate  five_to_one  rank_between  rank_aggregate  "
+    "rank_five_to_one\n"
+    "1        30.00   10.00      20.00        26.67             3               2"
+    "                 3\n"
+    "2        40.00   -7.50      16.25        32.08             2               3"
+    "                 2\n"
+    "3         0.00    0.00       0.00         0.00             4               4"
+    "                 4\n"
+    "4        90.00    0.00      45.00        75.00             1               1"
+    "                 1\n";
+
+TEST(divpool, within_and_between) {
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"overlapping groups and a group of size 0", {"--within=w.txt", "--fst=0.5", "m.txt"}, "",
+       {{"m.txt", m4}, {"groups.txt", g4}, {"w.txt", m4_within}},
+       g4_out + saved + g4_table + "The results were saved to the file g_combined.txt\n\n", "", 0,
+       {{"g_output.txt", g4_report}, {"g_combined.txt", g4_combined}}},
+      {"--fst alone", {"--fst=0.5", "m.txt"}, "", {{"m.txt", m4}, {"groups.txt", g4}}, "",
+       bad_option("--fst needs --within"), 1, {{"g_output.txt", std::nullopt}}},
+      // The groups first, then the within file, both before the calculation.
+      {"a within file with an element twice", {"--within=w.txt", "m.txt"}, "",
+       {{"m.txt", m4}, {"groups.txt", g4}, {"w.txt", m4_within + "B 0.5\n"}},
+       "Error in the within file w.txt, line 5: B is listed twice (first in line 2)!\n", "", 1,
+       {{"g_output.txt", std::nullopt}, {"g_combined.txt", std::nullopt}}},
+      {"a groups file at fault as well", {"--within=w.txt", "m.txt"}, "",
+       {{"m.txt", m4}, {"groups.txt", "x\n"}, {"w.txt", "A\n"}},
+       "The group number is not correct!\n", "", 1, {{"g_output.txt", std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+#ifdef DIV_ELEMENT_COMBINED
+// Each breed of the bundled example a group of its own: divdrop's combined
+// file, the groups numbered.
+TEST(divpool, a_group_of_one_scores_as_its_element) {
+  temp_dir dir;
+  dir.copy_in(DIV_EXAMPLES, {"breeds12.txt", "breeds12_within.txt"});
+  dir.write("groups.txt",
+            "12\n1 1 1 1 1 1 1 1 1 1 1 1\nAngus Hereford Limousin Charolais Jersey Holstein "
+            "Simmental Brahman Highland Galloway Dexter Salers\n");
+  const program_run run = run_program(
+      binary, {"--within=breeds12_within.txt", "--fst=0.1", "breeds12.txt"}, "", dir.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::istringstream element_file(file_bytes(DIV_ELEMENT_COMBINED));
+  std::string expected;
+  int row = 0;
+  for (std::string line; std::getline(element_file, line); ++row) {
+    const std::string first = row == 0 ? "group" : std::to_string(row);
+    expected += first + line.substr(line.find('\t')) + "\n";
+  }
+  EXPECT_EQ(row, 13);
+  EXPECT_EQ(dir.read("g_combined.txt"), expected);
+}
+#endif
+
+}  // namespace

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "bar_chart.h"
+#include "combined_report.h"
 #include "console_frame.h"
 #include "contribution_report.h"
 #include "engine_options.h"
 #include "replicates.h"
 #include "result_tables.h"
+#include "svg_text.h"
 
 namespace {
 
@@ -121,6 +123,35 @@ int32_t write_group_chart(const std::string& file_name, const contribution_table
       replicates);
   chart.estimates = estimated;
   return write_bar_chart(file_name, chart);
+}
+
+combined_report group_combined(const contribution_table& table,
+                               const std::vector<double>& within_percents,
+                               std::optional<double> fst, bool replicated,
+                               const contribution_summary* replicates) {
+  combined_report report;
+  report.file_name = group_combined_name;
+  report.first_column = "group";
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    report.labels.push_back(std::to_string(table.index[k] + 1));
+  }
+  report.columns = combined_score_columns(
+      combined_inputs_of(table, within_percents, fst, replicated, replicates));
+  if (replicates != nullptr) report.replicates = replicates->replicates;
+  return report;
+}
+
+std::string group_combined_chart(const std::string& svg_file) {
+  return chart_beside(svg_file, "g_output.svg", "g_combined.svg", "_combined");
+}
+
+int32_t write_group_combined_chart(const std::string& file_name, const combined_report& report,
+                                   double v_set, bool estimated) {
+  char title[128];
+  std::snprintf(title, sizeof title, "Scores of each group, between and within, V(S) = %lf", v_set);
+  std::string text = title;
+  if (estimated) text += " (estimated values)";
+  return write_combined_chart(file_name, report, text);
 }
 
 int32_t group_replicates(const std::vector<distance_matrix>& replicates, const group_list& groups,

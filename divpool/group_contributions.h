@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "combined_report.h"
 #include "engine_settings.h"
 #include "group_losses.h"
 #include "groups.h"
@@ -65,6 +66,27 @@ int32_t write_group_table(const std::string& file_name, const contribution_table
 int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
                           double v_set, bool estimated,
                           const contribution_summary* replicates = nullptr);
+
+// The combined scores of divpool, with --within.
+constexpr const char* group_combined_name = "g_combined.txt";
+
+// Every group's combined scores from the table, its `within_percents` and
+// F_ST; with `replicated`, the points over the replicates where
+// `replicates` has them.
+combined_report group_combined(const contribution_table& table,
+                               const std::vector<double>& within_percents,
+                               std::optional<double> fst, bool replicated,
+                               const contribution_summary* replicates);
+
+// The file of their chart beside the chart `svg_file`: g_combined.svg
+// beside g_output.svg, else the chart's name with "_combined".
+std::string group_combined_chart(const std::string& svg_file);
+
+// Draws them into `file_name`, V(S) = `v_set` in the title, which says
+// whether the values are estimated. Returns 1 after reporting an open or
+// write error.
+int32_t write_group_combined_chart(const std::string& file_name, const combined_report& report,
+                                   double v_set, bool estimated);
 
 // Every replicate computed as the matrix file's set is (group_contributions,
 // or exact_group_contributions with --exact), then the summary printed and

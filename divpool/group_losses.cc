@@ -53,3 +53,14 @@ value_interval exact_group_values::operator()(const pair_list& list) {
   const auto known = known_.find(subset);
   return known != known_.end() ? known->second : engine_.subset_value(subset);
 }
+
+std::vector<double> group_within_percents(const std::vector<double>& within,
+                                          const group_list& groups) {
+  std::vector<double> percents;
+  for (size_t g = 0; g < static_cast<size_t>(groups.count); ++g) {
+    const std::vector<int32_t>& members = groups.members[g];
+    percents.push_back(within_percent(
+        within, std::vector<int32_t>(members.begin(), members.begin() + groups.sizes[g])));
+  }
+  return percents;
+}

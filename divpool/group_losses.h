@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conservation_scores.h"
 #include "diversity.h"
 
 // Groups in file order. The members of one group are distinct elements of
@@ -59,3 +60,8 @@ class exact_group_values {
   exact_values engine_;
   std::unordered_map<element_subset, value_interval, set_hasher> known_;
 };
+
+// Each group's within score: within_percent of the members it removes, from
+// `within`, one value per element of the set.
+std::vector<double> group_within_percents(const std::vector<double>& within,
+                                          const group_list& groups);

@@ -12,6 +12,8 @@
 #include "program_start.h"
 #include "random_path.h"
 #include "text_input.h"
+#include "within_file.h"
+#include "within_options.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ const program_info divpool_info = [] {
       "with --exact and --replicates, stop each replicate after DURATION\n"
       "                         (s, m or h) with its values not found between two\n"
       "                         bounds; default --time-limit's DURATION");
+  add_within_options(info);
   info.arguments_read = 2;
   return info;
 }();
@@ -55,7 +58,7 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
 }
 
 int run(started_run& run, const std::optional<std::string>& svg_file,
-        const std::optional<std::string>& table_file) {
+        const std::optional<std::string>& table_file, const within_request& within) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
       run.options->has("exact") ? max_exact_elements + 1 : smallest_estimated_set;
@@ -66,6 +69,10 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
   }
   group_list groups;
   if (read_groups(run.names, groups, run.dimension, run.quoted_names) != 0) {
+    return end_run(run.interactive, 1);
+  }
+  std::vector<double> within_values;
+  if (within.file && read_within(*within.file, run.names, within_values, run.quoted_names) != 0) {
     return end_run(run.interactive, 1);
   }
 
@@ -90,6 +97,21 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
   end.write_chart = [&](const contribution_summary* replicates) {
     return write_group_chart(*svg_file, table, v_set->low, estimated, replicates);
   };
+  if (within.file) {
+    const auto scores = [&](const contribution_summary* replicates) {
+      return group_combined(table, group_within_percents(within_values, groups), within.fst,
+                            !run.replicates.empty(), replicates);
+    };
+    end.write_combined = [=](const contribution_summary* replicates) {
+      return print_and_write_combined(scores(replicates));
+    };
+    if (svg_file) {
+      end.write_combined_chart = [=](const contribution_summary* replicates) {
+        return write_group_combined_chart(group_combined_chart(*svg_file), scores(replicates),
+                                          v_set->low, estimated);
+      };
+    }
+  }
   if (!run.replicates.empty()) {
     end.replicate_count = run.replicates.size();
     end.summarize_replicates = [&](contribution_summary& summary, size_t& done) {
@@ -106,6 +128,7 @@ int run(started_run& run, const std::optional<std::string>& svg_file,
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
   std::optional<std::string> table_file;
+  within_request within;
   bool replicated = false;
   program_steps steps;
   steps.exact_limit = max_exact_elements;
@@ -114,7 +137,8 @@ int main(int argc, char** argv) {
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
     return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file) != 0 ||
-           read_file_option(divpool_info, options, "table", group_table_name, table_file) != 0;
+           read_file_option(divpool_info, options, "table", group_table_name, table_file) != 0 ||
+           read_within_options(divpool_info, options, within) != 0;
   };
   // read_groups reads its groups from "groups.txt".
   steps.files = [&](int, char**) {
@@ -123,8 +147,10 @@ int main(int argc, char** argv) {
     if (replicated) files.push_back({run_file::role::report, group_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
     if (table_file) files.push_back({run_file::role::option, *table_file, "--table"});
+    add_within_files(within, group_combined_name,
+                     svg_file ? group_combined_chart(*svg_file) : std::string(), files);
     return files;
   };
-  steps.run = [&](started_run& run) { return ::run(run, svg_file, table_file); };
+  steps.run = [&](started_run& run) { return ::run(run, svg_file, table_file, within); };
   return run_console_program(divpool_info, steps, argc, argv);
 }

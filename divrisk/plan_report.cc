@@ -9,6 +9,7 @@
 #include "report_file.h"
 #include "risk_report.h"
 #include "step_chart.h"
+#include "svg_text.h"
 
 namespace {
 
@@ -216,11 +217,5 @@ void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
 }
 
 std::string plan_chart_name(const std::string& svg_file) {
-  if (svg_file == default_risk_chart) return "r_plan.svg";
-  const std::string ending = ".svg";
-  if (svg_file.size() > ending.size() &&
-      svg_file.compare(svg_file.size() - ending.size(), ending.size(), ending) == 0) {
-    return svg_file.substr(0, svg_file.size() - ending.size()) + "_plan.svg";
-  }
-  return svg_file + "_plan.svg";
+  return chart_beside(svg_file, default_risk_chart, "r_plan.svg", "_plan");
 }

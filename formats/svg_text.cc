@@ -272,3 +272,14 @@ std::string svg_axis(double low, double high, double x_low, double x_high, doubl
          xml_text(label) + "</text>\n</g>\n";
   return out;
 }
+
+std::string chart_beside(const std::string& svg_file, const char* chart_default,
+                         const char* beside_default, const char* suffix) {
+  if (svg_file == chart_default) return beside_default;
+  const std::string ending = ".svg";
+  if (svg_file.size() > ending.size() &&
+      svg_file.compare(svg_file.size() - ending.size(), ending.size(), ending) == 0) {
+    return svg_file.substr(0, svg_file.size() - ending.size()) + suffix + ending;
+  }
+  return svg_file + suffix + ending;
+}

@@ -60,3 +60,10 @@ std::string tick_label(double value, double step);
 // `grid_top`, and `label` centred under it.
 std::string svg_axis(double low, double high, double x_low, double x_high, double y,
                      double grid_top, const std::string& label);
+
+// The file of a second drawing of a run beside its chart `svg_file`:
+// `beside_default` where the chart is the program's `chart_default`, else
+// the chart's name with `suffix` before its ".svg" ("c.svg", "_plan":
+// "c_plan.svg"), or after a name without it.
+std::string chart_beside(const std::string& svg_file, const char* chart_default,
+                         const char* beside_default, const char* suffix);

@@ -106,3 +106,21 @@ TEST(axis_ticks, round_steps_inside_the_range) {
 }
 
 }  // namespace
+
+TEST(chart_beside, takes_the_chart_name_with_a_suffix) {
+  const struct {
+    const char* chart;
+    const char* beside;
+  } cases[] = {
+      {"m_output.svg", "m_combined.svg"},  // the program's default
+      {"c.svg", "c_combined.svg"},
+      {"out/c.svg", "out/c_combined.svg"},
+      {"c", "c_combined.svg"},
+      {"c.SVG", "c.SVG_combined.svg"},
+      {".svg", ".svg_combined.svg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chart_beside(c.chart, "m_output.svg", "m_combined.svg", "_combined"), c.beside)
+        << c.chart;
+  }
+}

@@ -145,6 +145,10 @@ def main():
         (work / "long.txt").write_bytes(LONG)
         (work / "ranges.txt").write_bytes((examples / "breeds12_ranges.txt").read_bytes())
         (work / "costs.txt").write_bytes((examples / "breeds12_costs.txt").read_bytes())
+        (work / "within.txt").write_bytes((examples / "breeds12_within.txt").read_bytes())
+        (work / "wide_within.txt").write_bytes(
+            b"".join(line.split(b"\t")[0] + b" 0.%d\n" % (50 + k)
+                     for k, line in enumerate(WIDE.splitlines()[1:])))
         (work / "wide_risks.txt").write_bytes(
             b"".join(line.split(b"\t")[0] + b" 0.5\n" for line in WIDE.splitlines()[1:]))
         runs = [
@@ -166,6 +170,11 @@ def main():
                                    "breeds12.txt"], "t4.svg", breed_names + ["100"], False),
             ("chart with whiskers", [divdrop, "--replicates=replicates.txt", "--svg=c5.svg",
                                      "breeds12.txt"], "c5.svg", breed_names, True),
+            ("scores with whiskers", [divdrop, "--within=within.txt", "--fst=0.1",
+                                      "--replicates=replicates.txt", "--svg=s1.svg",
+                                      "breeds12.txt"], "s1_combined.svg", breed_names, False),
+            ("scores of wide names", [divdrop, "--within=wide_within.txt", "--svg=s2.svg",
+                                      "wide.txt"], "s2_combined.svg", WIDE_NAMES, False),
             ("tree of long names", [divtree, "--long-names", "--svg=t5.svg", "long.txt"], "t5.svg",
              LONG_NAMES, False),
             ("chart of long names", [divdrop, "--long-names", "--svg=c6.svg", "long.txt"],
