@@ -17,12 +17,12 @@
     .Call(`_divsuite_set_diversity`, d, paths, seed, memory, threads, time_limit, progress)
 }
 
-.element_losses <- function(d, memory, threads, time_limit, progress) {
-    .Call(`_divsuite_element_losses`, d, memory, threads, time_limit, progress)
+.element_losses <- function(d, memory, threads, time_limit, progress, within, fst) {
+    .Call(`_divsuite_element_losses`, d, memory, threads, time_limit, progress, within, fst)
 }
 
-.group_losses <- function(d, groups, paths, seed, memory, threads, time_limit, progress) {
-    .Call(`_divsuite_group_losses`, d, groups, paths, seed, memory, threads, time_limit, progress)
+.group_losses <- function(d, groups, paths, seed, memory, threads, time_limit, progress, within, fst) {
+    .Call(`_divsuite_group_losses`, d, groups, paths, seed, memory, threads, time_limit, progress, within, fst)
 }
 
 .best_path <- function(d, memory, threads, time_limit, progress) {

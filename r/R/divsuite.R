@@ -13,28 +13,33 @@ diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 10
 }
 
 element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL,
-                           triangle = NULL) {
+                           within = NULL, fst = NULL, triangle = NULL) {
   set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements,
                       triangle = triangle)
   settings <- engine_settings(memory, threads, time_limit)
+  scores <- within_of(within, fst, set$names)
   figures <- .element_losses(set$matrix, settings$memory, settings$threads, settings$time_limit,
-                             progress_bar("Calculating every element's loss"))
+                             progress_bar("Calculating every element's loss"), scores$within,
+                             scores$fst)
   table <- data.frame(element = set$names, stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "elements' losses")
   new_losses(table, figures$diversity, method = figures$method)
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-                         paths = 1000, seed = NULL, time_limit = NULL, triangle = NULL) {
+                         paths = 1000, seed = NULL, time_limit = NULL, within = NULL, fst = NULL,
+                         triangle = NULL) {
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   members <- group_members(groups, set$names)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
+  scores <- within_of(within, fst, set$names)
   figures <- .group_losses(set$matrix, lapply(members, function(m) m - 1L), count, seed,
                            settings$memory, settings$threads, settings$time_limit,
-                           progress_bar("Calculating every group's loss"))
+                           progress_bar("Calculating every group's loss"), scores$within,
+                           scores$fst)
   table <- data.frame(group = names(members), size = lengths(members),
                       stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "groups' losses")
@@ -58,6 +63,12 @@ loss_columns <- function(table, figures, what) {
     table$low <- figures$low
     table$high <- figures$high
     table$exact <- figures$exact
+  }
+  # The combined scores of `within` and `fst`, as divdrop's and divpool's
+  # m_combined.txt and g_combined.txt have them.
+  for (column in names(figures$combined)) {
+    values <- figures$combined[[column]]
+    table[[column]] <- if (startsWith(column, "rank_")) as.integer(values) else values
   }
   warn_unproven(figures$diversity, paste(sum(open), "of", nrow(table), what), sum(open) > 0)
   table
@@ -188,35 +199,66 @@ expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit
   new_expected(result)
 }
 
-# Every element's probability of loss, in element order: a named vector
-# naming each element once, or one value per element in order.
-risk_of <- function(risk, names) {
-  if (!is.numeric(risk)) stop("`risk` must be a numeric vector of probabilities", call. = FALSE)
-  if (is.null(names(risk))) {
-    if (length(risk) != length(names)) {
-      stop("`risk` has ", length(risk), " probabilities without names; `d` has ",
-           length(names), " elements", call. = FALSE)
-    }
-  } else {
-    given <- names(risk)
-    unknown <- setdiff(given, names)
-    if (length(unknown) > 0) {
-      stop("`risk` names ", quoted(unknown), ", not an element of `d`", call. = FALSE)
-    }
-    if (anyDuplicated(given)) {
-      stop("`risk` names ", quoted(unique(given[duplicated(given)])), " more than once",
-           call. = FALSE)
-    }
-    missing <- setdiff(names, given)
-    if (length(missing) > 0) {
-      stop("`risk` has no probability for ", quoted(missing), call. = FALSE)
-    }
-    risk <- risk[match(names, given)]
+# Each element's own diversity (He, allelic richness) for the combined
+# scores, in element order, and F_ST (NaN for none), as divdrop's --within
+# and --fst take them; none without `within`.
+within_of <- function(within, fst, names) {
+  if (is.null(within)) {
+    if (!is.null(fst)) stop("`fst` needs `within`, each element's own diversity", call. = FALSE)
+    return(list(within = numeric(0), fst = NaN))
   }
+  values <- element_values(within, names, "within", "value", "values")
+  bad <- !is.finite(values) | values < 0
+  if (any(bad)) {
+    stop("the within value of ", quoted(names[bad][1]), " is ", format(values[bad][1]),
+         ", not a finite number of at least 0", call. = FALSE)
+  }
+  if (!(sum(values) > 0)) {
+    stop("every within value is 0: their mean is 0, and no element's share of it can be taken",
+         call. = FALSE)
+  }
+  if (!is.null(fst) && (!is.numeric(fst) || length(fst) != 1 || is.na(fst) || fst < 0 ||
+                        fst > 1)) {
+    stop("`fst` must be a number from 0 to 1", call. = FALSE)
+  }
+  list(within = values, fst = if (is.null(fst)) NaN else as.double(fst))
+}
+
+# Every element's probability of loss, in element order.
+risk_of <- function(risk, names) {
+  risk <- element_values(risk, names, "risk", "probability", "probabilities")
   bad <- is.na(risk) | risk < 0 | risk > 1
   if (any(bad)) {
     stop("the probability of ", quoted(names[bad][1]), " is ", format(risk[bad][1]),
          ", not a number in [0, 1]", call. = FALSE)
   }
-  unname(as.double(risk))
+  risk
+}
+
+# One number per element, in element order, from `x`: a vector named by
+# element, every element once, or one value per element in order.
+element_values <- function(x, names, what, noun, nouns) {
+  if (!is.numeric(x)) stop("`", what, "` must be a numeric vector of ", nouns, call. = FALSE)
+  if (is.null(names(x))) {
+    if (length(x) != length(names)) {
+      stop("`", what, "` has ", length(x), " ", nouns, " without names; `d` has ",
+           length(names), " elements", call. = FALSE)
+    }
+  } else {
+    given <- names(x)
+    unknown <- setdiff(given, names)
+    if (length(unknown) > 0) {
+      stop("`", what, "` names ", quoted(unknown), ", not an element of `d`", call. = FALSE)
+    }
+    if (anyDuplicated(given)) {
+      stop("`", what, "` names ", quoted(unique(given[duplicated(given)])), " more than once",
+           call. = FALSE)
+    }
+    missing <- setdiff(names, given)
+    if (length(missing) > 0) {
+      stop("`", what, "` has no ", noun, " for ", quoted(missing), call. = FALSE)
+    }
+    x <- x[match(names, given)]
+  }
+  unname(as.double(x))
 }

@@ -7,12 +7,21 @@
   the same double.
 }
 \usage{
-element_losses(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL)
+element_losses(d, memory = NULL, threads = NULL, time_limit = NULL, within = NULL,
+               fst = NULL, triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 3 to
     1,024 elements, as in \code{\link{diversity}}.}
   \item{memory, threads, time_limit, triangle}{as in \code{\link{diversity}}.}
+  \item{within}{\code{NULL}, or each element's own diversity (expected
+    heterozygosity He, allelic richness; at least 0, not all 0), as
+    \command{divdrop}'s \option{--within} file gives it: a vector named by
+    element, every element once, or one value per element in order. The
+    table then has the combined scores of \command{divdrop}'s
+    \file{m_combined.txt} (see Details).}
+  \item{fst}{\code{NULL}, or the set's F_ST (0 to 1), as \option{--fst},
+    for the aggregate score; needs \code{within}.}
 }
 \value{
   A data frame of class \code{"divsuite_losses"}, one row per element in
@@ -26,7 +35,21 @@ element_losses(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = N
   \code{time_limit} adds the columns \code{low} and \code{high}, the two
   ends of each loss, and \code{exact}, whether the row is proven; the rows
   not proven have \code{NA} in \code{without}, \code{loss} and
-  \code{loss_percent}, and a warning says how many they are.
+  \code{loss_percent}, and a warning says how many they are. With
+  \code{within}: \code{between_percent} (the loss in percent of V(S)),
+  \code{within_percent}, \code{aggregate_percent} (with \code{fst}),
+  \code{five_to_one_percent}, and the ranks \code{rank_between},
+  \code{rank_aggregate} (with \code{fst}) and \code{rank_five_to_one}
+  (ties sharing the best rank); where losses are intervals, each score they
+  enter as its \code{_low} and \code{_high} ends.
+}
+\details{
+  With H the plain mean of \code{within} over the set and H(-i) the mean
+  without i, the within score is PC_within(i) = 100 (H - H(-i)) / H
+  (positive where removing i lowers the mean; the column sums to 0); with
+  PC_between the loss in percent of V(S), the aggregate score is
+  F PC_between + (1 - F) PC_within and the 5:1 score
+  (5 PC_between + PC_within) / 6.
 }
 \seealso{\code{\link{diversity}}, \code{\link{group_losses}},
   \code{\link{divsuite_losses}}}

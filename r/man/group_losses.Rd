@@ -8,7 +8,8 @@
 }
 \usage{
 group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
-             paths = 1000, seed = NULL, time_limit = NULL, triangle = NULL)
+             paths = 1000, seed = NULL, time_limit = NULL, within = NULL, fst = NULL,
+             triangle = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix, as in
@@ -20,6 +21,9 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
     levels give the groups and their order. A group may be empty (its loss
     is then 0) and groups may overlap; each must leave at least two
     elements.}
+  \item{within, fst}{as in \code{\link{element_losses}}: the combined
+    scores of \command{divpool}'s \file{g_combined.txt}, each group's within
+    score from the mean of the elements it leaves.}
   \item{exact, memory, threads, paths, seed, time_limit, triangle}{as in
     \code{\link{diversity}}; a stopped calculation's table as in
     \code{\link{element_losses}}.

@@ -60,8 +60,8 @@ BEGIN_RCPP
 END_RCPP
 }
 // element_losses
-Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
-RcppExport SEXP _divsuite_element_losses(SEXP dSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
+Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress, std::vector<double> within, double fst);
+RcppExport SEXP _divsuite_element_losses(SEXP dSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP, SEXP withinSEXP, SEXP fstSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -70,13 +70,15 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
     Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
     Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
-    rcpp_result_gen = Rcpp::wrap(element_losses(d, memory, threads, time_limit, progress));
+    Rcpp::traits::input_parameter< std::vector<double> >::type within(withinSEXP);
+    Rcpp::traits::input_parameter< double >::type fst(fstSEXP);
+    rcpp_result_gen = Rcpp::wrap(element_losses(d, memory, threads, time_limit, progress, within, fst));
     return rcpp_result_gen;
 END_RCPP
 }
 // group_losses
-Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
-RcppExport SEXP _divsuite_group_losses(SEXP dSEXP, SEXP groupsSEXP, SEXP pathsSEXP, SEXP seedSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
+Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress, std::vector<double> within, double fst);
+RcppExport SEXP _divsuite_group_losses(SEXP dSEXP, SEXP groupsSEXP, SEXP pathsSEXP, SEXP seedSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP, SEXP withinSEXP, SEXP fstSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -88,7 +90,9 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
     Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
     Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
-    rcpp_result_gen = Rcpp::wrap(group_losses(d, groups, paths, seed, memory, threads, time_limit, progress));
+    Rcpp::traits::input_parameter< std::vector<double> >::type within(withinSEXP);
+    Rcpp::traits::input_parameter< double >::type fst(fstSEXP);
+    rcpp_result_gen = Rcpp::wrap(group_losses(d, groups, paths, seed, memory, threads, time_limit, progress, within, fst));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -131,8 +135,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_size_text", (DL_FUNC) &_divsuite_size_text, 1},
     {"_divsuite_suite_defaults", (DL_FUNC) &_divsuite_suite_defaults, 0},
     {"_divsuite_set_diversity", (DL_FUNC) &_divsuite_set_diversity, 7},
-    {"_divsuite_element_losses", (DL_FUNC) &_divsuite_element_losses, 5},
-    {"_divsuite_group_losses", (DL_FUNC) &_divsuite_group_losses, 8},
+    {"_divsuite_element_losses", (DL_FUNC) &_divsuite_element_losses, 7},
+    {"_divsuite_group_losses", (DL_FUNC) &_divsuite_group_losses, 10},
     {"_divsuite_best_path", (DL_FUNC) &_divsuite_best_path, 5},
     {"_divsuite_expected_diversity", (DL_FUNC) &_divsuite_expected_diversity, 8},
     {NULL, NULL, 0}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "best_path.h"
+#include "conservation_scores.h"
 #include "diversity.h"
 #include "element_losses.h"
 #include "expected_diversity.h"
@@ -247,6 +249,20 @@ Rcpp::NumericVector interval_value(const value_interval& v) {
   return value;
 }
 
+// The combined scores' columns, by name, from the table and each row's
+// within score; none without within scores.
+Rcpp::List combined_columns(const contribution_table& table, const std::vector<double>& within,
+                            double fst) {
+  Rcpp::List columns;
+  if (within.empty()) return columns;
+  const std::optional<double> f = std::isnan(fst) ? std::nullopt : std::optional<double>(fst);
+  for (const score_column& column :
+       combined_score_columns(combined_inputs_of(table, within, f, false, nullptr))) {
+    columns[column.name] = Rcpp::wrap(column.values);
+  }
+  return columns;
+}
+
 // The table's columns; where rows are known only between two ends, their
 // ends of the loss and which rows are exact.
 Rcpp::List contribution_columns(const contribution_table& table, const value_interval& v,
@@ -324,10 +340,13 @@ Rcpp::List set_diversity(Rcpp::NumericMatrix d, int paths, double seed, double m
   });
 }
 
-// divdrop's figures, as divdrop --exact computes them.
+// divdrop's figures, as divdrop --exact computes them; with `within` (one
+// value per element), the combined scores of --within, with --fst's F
+// unless `fst` is NaN.
 // [[Rcpp::export(name = ".element_losses")]]
 Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, double time_limit,
-                          Rcpp::Nullable<Rcpp::Function> progress) {
+                          Rcpp::Nullable<Rcpp::Function> progress, std::vector<double> within,
+                          double fst) {
   const pair_list list = build_pair_list(matrix_of(d));
   r_progress shown(progress);
   return guarded([&] {
@@ -336,18 +355,23 @@ Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, dou
     const value_interval v = listening(
         settings_of(memory, threads, time_limit), state, shown,
         [&](const engine_settings& settings) { return exact_element_losses(table, list, settings); });
-    return contribution_columns(table, v, state.method());
+    Rcpp::List columns = contribution_columns(table, v, state.method());
+    columns["combined"] = combined_columns(
+        table, within.empty() ? within : element_within_percents(within), fst);
+    return columns;
   });
 }
 
 // divpool's figures for groups of distinct elements (0-based): as divpool
 // --exact computes them, or with `paths` > 0 the best of that many random
 // paths for V(S) and then for each group in turn, the tosses seeded once
-// with `seed`. A group of no element keeps V(S).
+// with `seed`. A group of no element keeps V(S). `within` and `fst` as for
+// the element losses.
 // [[Rcpp::export(name = ".group_losses")]]
 Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, double seed,
                         double memory, int threads, double time_limit,
-                        Rcpp::Nullable<Rcpp::Function> progress) {
+                        Rcpp::Nullable<Rcpp::Function> progress, std::vector<double> within,
+                        double fst) {
   const pair_list list = build_pair_list(matrix_of(d));
   r_progress shown(progress);
   group_list members;
@@ -378,7 +402,10 @@ Rcpp::List group_losses(Rcpp::NumericMatrix d, Rcpp::List groups, int paths, dou
     }
     // The R function lets no group leave fewer than two elements.
     if (!v) Rcpp::stop("a group leaves fewer than two elements");
-    return contribution_columns(table, *v, method);
+    Rcpp::List columns = contribution_columns(table, *v, method);
+    columns["combined"] = combined_columns(
+        table, within.empty() ? within : group_within_percents(within, members), fst);
+    return columns;
   });
 }
 

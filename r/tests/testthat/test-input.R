@@ -149,6 +149,35 @@ test_that("threads and the memory limit never change a value", {
   expect_identical(best_path(m, threads = 3), best_path(m, threads = 1))
 })
 
+test_that("within scores sum to 0, and fst weighs them against the losses", {
+  m <- from_upper(5, c(4, 3, 7, 2, 6, 5, 1, 8, 9, 2.5), c("a", "b", "c", "d", "e"))
+  within <- c(e = 0.7, a = 0.6, b = 0.5, c = 0.65, d = 0.55)  # in another order
+  plain <- element_losses(m)
+  scored <- element_losses(m, within = within, fst = 1)
+  expect_equal(sum(scored$within_percent), 0)
+  expect_identical(scored$between_percent, plain$loss_percent)
+  expect_equal(scored$aggregate_percent, scored$between_percent)
+  expect_equal(element_losses(m, within = within, fst = 0)$aggregate_percent,
+               scored$within_percent)
+  expect_equal(scored$five_to_one_percent,
+               (5 * scored$between_percent + scored$within_percent) / 6)
+  expect_null(element_losses(m, within = within)$aggregate_percent)
+  # A group of one is its element.
+  groups <- group_losses(m, list(one = "c", two = c("a", "b")), within = within, fst = 0.2)
+  expect_identical(groups$within_percent[1],
+                   element_losses(m, within = within, fst = 0.2)$within_percent[3])
+  cases <- list(
+    list(quote(element_losses(m, fst = 0.1)), "`fst` needs `within`"),
+    list(quote(element_losses(m, within = within, fst = 2)), "`fst` must be a number from 0 to 1"),
+    list(quote(element_losses(m, within = c(within, f = 1))), "names 'f', not an element"),
+    list(quote(element_losses(m, within = within[-1])), "has no value for 'e'"),
+    list(quote(element_losses(m, within = replace(within, 2, -1))), "of 'a' is -1"),
+    list(quote(element_losses(m, within = within * 0)), "every within value is 0"))
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
+  }
+})
+
 test_that("threads come from the option, else half the processors, 2 under R CMD check", {
   processors <- divsuite:::.suite_defaults()$processors
   cases <- list(

@@ -54,3 +54,18 @@ test_that("group_losses prints as divpool's report", {
   })
   expect_identical(rows[3:length(rows)], expected)
 })
+
+test_that("the combined scores of within and fst are divdrop's m_combined.txt", {
+  dir <- run_program("divdrop", c("--within=breeds12_within.txt", "--fst=0.1", "breeds12.txt"))
+  f <- program_figures()
+  within <- read.table(file.path(dir, "breeds12_within.txt"), comment.char = "#")
+  losses <- element_losses(example_matrix(f, "breeds12"),
+                           within = setNames(within[[2]], within[[1]]), fst = 0.1)
+  report <- read.delim(file.path(dir, "m_combined.txt"), colClasses = "character")
+  expect_identical(report$element, losses$element)
+  for (column in setdiff(names(report), "element")) {
+    shown <- if (startsWith(column, "rank_")) as.character(losses[[column]]) else
+      sprintf("%f", losses[[column]])
+    expect_identical(report[[column]], shown, label = column)
+  }
+})
