@@ -272,7 +272,7 @@ phylip_rows fit_rows(const std::vector<phylip_line>& lines, size_t first, size_t
     const size_t wanted = shape.count(r, n);
     if (at == lines.size()) {
       return misfit(
-          static_cast<long>(at) + 1, 0,
+          static_cast<long>(at), 0,
           "the file ends before row " + std::to_string(r + 1) + " of " + std::to_string(n));
     }
     const long name_line = static_cast<long>(at) + 1;
@@ -328,14 +328,18 @@ void read_phylip(const std::vector<std::string>& text_lines, bool relaxed, bool 
     }
     std::vector<phylip_rows> fits;
     std::vector<const char*> fitting;
+    // Of the shapes that do not fit, the one that read the most rows tells why.
     std::optional<text_defect> farthest;
+    size_t farthest_rows = 0;
     for (const phylip_shape& shape : phylip_shapes) {
       phylip_rows rows = fit_rows(lines, at + 1, n, shape, several);
       if (!rows.misfit) {
         fits.push_back(std::move(rows));
         fitting.push_back(shape.name);
-      } else if (!farthest || rows.misfit->line > farthest->line) {
+      } else if (!farthest || rows.names.size() > farthest_rows ||
+                 (rows.names.size() == farthest_rows && rows.misfit->line > farthest->line)) {
         farthest = rows.misfit;
+        farthest_rows = rows.names.size();
       }
     }
     if (fits.empty()) {

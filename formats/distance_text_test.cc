@@ -214,7 +214,7 @@ TEST(read_distance_text, names_the_line_and_field_of_each_defect) {
        no_shape + "(as square, row 2 holds more than its 3 values)"},
       {"phylip: a row too long for every shape", phylip, "2\nA\t0 1\nB\t1 0 7\n", 3, 3,
        no_shape + "(as square, row 2 holds more than its 2 values)"},
-      {"phylip: the file ends early", phylip, "3\nA\nB\t1\n", 4, 0,
+      {"phylip: the file ends early", phylip, "3\nA\nB\t1\n", 3, 0,
        no_shape + "(as lower triangle, the file ends before row 3 of 3)"},
       {"phylip: two shapes fit, a name of 10 bytes before a value", phylip,
        "2\nA\t0\n1\nSimmentals1 0\n", 1, 0,
