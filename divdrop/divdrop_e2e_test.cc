@@ -874,6 +874,23 @@ TEST(divdrop, replicates_of_the_bundled_example) {
     EXPECT_EQ(dir.read("m_replicates.txt"), expected) << mode;
   }
 }
+
+// The bundled example in each other format holds the same distances.
+TEST(divdrop, the_bundled_example_in_every_format) {
+  temp_dir dir;
+  dir.copy_in(DIV_EXAMPLES, {"breeds12.txt", "breeds12.phy", "breeds12.csv", "breeds12.meg"});
+  const program_run square = ::run_program(binary, {"breeds12.txt"}, "", dir.path());
+  ASSERT_EQ(square.status, 0) << square.out;
+  const std::optional<std::string> report = dir.read("m_output.txt");
+  for (const char* file : {"breeds12.phy", "breeds12.csv", "breeds12.meg"}) {
+    const program_run run = ::run_program(binary, {"--format=auto", file}, "", dir.path());
+    ASSERT_EQ(run.status, 0) << file << run.out;
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time:"}),
+              without_lines_starting(square.out, {"calculation time:"}))
+        << file;
+    EXPECT_EQ(dir.read("m_output.txt"), report) << file;
+  }
+}
 #endif
 
 }  // namespace
