@@ -44,6 +44,9 @@ struct started_run {
   // found).
   matrix_format format = matrix_format::square;
   element_names names;
+  // Whether the files of names (groups, risks, costs) read a name in double
+  // quotes: a matrix not of the square format may give names with blanks.
+  bool quoted_names = false;
   int32_t dimension = 0;
   pair_list list;
   // With --replicates: every matrix of its file, in the order of `names`.

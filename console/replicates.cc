@@ -15,6 +15,7 @@
 #include "element_lines.h"
 #include "engine_options.h"
 #include "matrix_formats.h"
+#include "name_text.h"
 #include "progress.h"
 #include "text_input.h"
 
@@ -89,7 +90,7 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
       size_t& used = taken[name];
       if (found == rows_of.end()) {
         std::printf("%sError: the name %s in line %d is not one of the matrix file's names!\n",
-                    prefix.c_str(), shown_word(name).c_str(), row + 1);
+                    prefix.c_str(), written_name(shown_word(name)).c_str(), row + 1);
         flush_console();
         return 1;
       }
@@ -97,7 +98,7 @@ int32_t read_replicates(const std::string& file_name, const element_names& names
         std::printf(
             "%sError: the name %s in line %d stands more often than in the matrix file, which "
             "holds it %s!\n",
-            prefix.c_str(), shown_word(name).c_str(), row + 1,
+            prefix.c_str(), written_name(shown_word(name)).c_str(), row + 1,
             used == 1 ? "once" : (std::to_string(used) + " times").c_str());
         flush_console();
         return 1;

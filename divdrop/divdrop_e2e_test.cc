@@ -14,6 +14,8 @@
 
 #include "console_frame.h"
 #include "e2e.h"
+#include "element_losses.h"
+#include "matrix_file.h"
 #include "reference.h"
 
 namespace {
@@ -857,6 +859,124 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
     EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
     EXPECT_FALSE(dir.read("m_output.svg").has_value());
   }
+}
+
+// --table: the report's figures with every digit, beside the report.
+TEST(divdrop, table_file) {
+  const std::string table_saved = "The table was saved to the file m_table.tsv\n";
+  const std::string abc_table =
+      "element\tv_without\tloss\tloss_percent\n"
+      "V(S)\t4\tNA\tNA\n"
+      "A\t3\t1\t25\n"
+      "B\t2\t2\t50\n"
+      "C\t1\t3\t75\n";
+  // clang-format off
+  std::vector<e2e_case> cases = {
+      {"no option, no table", {"m.txt"}, "", {{"m.txt", abc}}, abc_out + saved, "", 0,
+       {{"m_output.txt", abc_report}, {"m_table.tsv", std::nullopt}}},
+      {"--table", {"--table", "m.txt"}, "", {{"m.txt", abc}}, abc_out + saved + table_saved, "",
+       0, {{"m_output.txt", abc_report}, {"m_table.tsv", abc_table}}},
+      {"a file of the user's name, with --exact", {"--exact", "--table=t.tsv", "m.txt"}, "",
+       {{"m.txt", abc}}, abc_out + saved + "The table was saved to the file t.tsv\n", "", 0,
+       {{"m_output.txt", abc_report}, {"t.tsv", abc_table}, {"m_table.tsv", std::nullopt}}},
+      {"a failed run leaves the earlier table", {"--table", "m.txt"}, "",
+       {{"m.txt", "x\n"}, {"m_table.tsv", earlier}},
+       "Error: the matrix dimension is not correct!\n", "", 1, {{"m_table.tsv", earlier}}},
+      {"--table over the input", {"--table=m.txt", "m.txt"}, "", {{"m.txt", abc}},
+       "Error: --table would overwrite the input file m.txt!\n", "", 1,
+       {{"m.txt", abc}, {"m_output.txt", std::nullopt}}},
+      {"--table over the report", {"--table=m_output.txt", "m.txt"}, "", {{"m.txt", abc}},
+       "Error: --table would overwrite the report m_output.txt!\n", "", 1,
+       {{"m_output.txt", std::nullopt}}},
+      {"--table and --svg on one file", {"--svg=x", "--table=x", "m.txt"}, "", {{"m.txt", abc}},
+       "Error: --svg and --table name the same file x!\n", "", 1, {{"x", std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// Stopped at once, every figure of the table is its two ends, each the
+// report's to its printed decimals, and V(S)'s ends hold the recursion's
+// value.
+TEST(divdrop, a_stopped_run_gives_the_ends_of_each_figure_in_its_table) {
+  std::mt19937_64 random(21);
+  const distance_matrix matrix = random_matrix(matrix_kind::random_doubles, 26, random);
+  temp_dir dir;
+  dir.write("m.txt", matrix_text(matrix));
+  const program_run run =
+      run_program(binary, {"--exact", "--threads=1", "--time-limit=0.000001", "--table", "m.txt"},
+                  "", dir.path());
+  EXPECT_EQ(run.status, 2) << run.out;
+  const std::vector<std::vector<std::string>> table =
+      tsv_rows(dir.read("m_table.tsv").value_or(""));
+  const std::vector<std::vector<std::string>> report =
+      tsv_rows(dir.read("m_output.txt").value_or(""));
+  ASSERT_EQ(table.size(), 28U);
+  ASSERT_EQ(report.size(), 28U);
+  EXPECT_EQ(table[0],
+            (std::vector<std::string>{"element", "v_without_low", "v_without_high", "loss_low",
+                                      "loss_high", "loss_percent_low", "loss_percent_high"}));
+  const pair_list list = build_pair_list(matrix);
+  reference::hashed_diversity plain(list);
+  const double v = plain.value((uint64_t{1} << matrix.dimension) - 1);
+  EXPECT_LE(std::stod(table[1][1]), v + 1e-9);
+  EXPECT_GE(std::stod(table[1][2]), v - 1e-9);
+  EXPECT_EQ(table[1][3], "NA");
+  EXPECT_NE(report[1][1].find(".."), std::string::npos);
+  for (size_t r = 1; r < table.size(); ++r) {
+    SCOPED_TRACE(table[r][0]);
+    ASSERT_EQ(table[r].size(), 7U);
+    for (size_t figure = 0; figure + 1 < report[r].size(); ++figure) {
+      const char* format = figure == 2 ? "%.2lf" : "%lf";
+      const double low = std::stod(table[r][1 + 2 * figure]);
+      const double high = std::stod(table[r][2 + 2 * figure]);
+      EXPECT_LE(low, high);
+      char ends[400];
+      std::snprintf(ends, sizeof ends, format, low);
+      std::string text = ends;
+      if (report[r][1 + figure].find("..") != std::string::npos) {
+        std::snprintf(ends, sizeof ends, format, high);
+        text += std::string("..") + ends;
+      } else {
+        EXPECT_EQ(low, high);
+      }
+      EXPECT_EQ(text, report[r][1 + figure]);
+    }
+  }
+}
+
+// The bundled example's table: the report's figures, each the very double
+// the figures give, and the same table with --replicates.
+TEST(divdrop, the_table_of_the_bundled_example) {
+  const std::string examples = DIV_EXAMPLES;
+  temp_dir dir;
+  dir.copy_in(examples, {"breeds12.txt", "breeds12_replicates.txt"});
+  ASSERT_EQ(run_program(binary, {"--table", "breeds12.txt"}, "", dir.path()).status, 0);
+  const std::optional<std::string> text = dir.read("m_table.tsv");
+  ASSERT_TRUE(text.has_value());
+  const std::vector<std::vector<std::string>> rows =
+      check_table_against_report(*text, dir.read("m_output.txt").value_or(""));
+  distance_matrix matrix;
+  element_names names;
+  ASSERT_EQ(read_matrix(matrix, examples + "/breeds12.txt", names), 0);
+  const pair_list list = build_pair_list(matrix);
+  contribution_table table;
+  alloc_contribution_table(table, list);
+  const double v = memo_element_losses(table, list, engine_settings{});
+  ASSERT_EQ(rows.size(), 2 + static_cast<size_t>(table.count));
+  EXPECT_EQ(std::stod(rows[1][1]), v);
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    const std::vector<std::string>& row = rows[2 + k];
+    EXPECT_EQ(row[0], names.name(table.index[k]));
+    EXPECT_EQ(std::stod(row[1]), table.v_without[k]) << row[0];
+    EXPECT_EQ(std::stod(row[2]), table.dv[k]) << row[0];
+    EXPECT_EQ(std::stod(row[3]), table.dv_percent[k]) << row[0];
+  }
+  const program_run replicated =
+      run_program(binary, {"--replicates=breeds12_replicates.txt", "--table=r.tsv", "breeds12.txt"},
+                  "", dir.path());
+  ASSERT_EQ(replicated.status, 0) << replicated.out;
+  EXPECT_EQ(dir.read("r.tsv"), text);
 }
 
 #ifdef DIV_EXPECTED

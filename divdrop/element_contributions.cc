@@ -10,6 +10,7 @@
 #include "element_losses.h"
 #include "engine_options.h"
 #include "matrix_file.h"
+#include "name_text.h"
 #include "replicates.h"
 
 void print_time_estimate(int elapsed, int32_t elements, remaining_time remaining) {
@@ -59,8 +60,8 @@ std::optional<double> element_contributions(contribution_table& table, const pai
   for (int32_t i = 0; i < table.count; ++i) {
     const auto row = static_cast<size_t>(i);
     t2 = std::time(nullptr);
-    std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
-                table.dv_percent[row]);
+    std::printf("Marginal diversity of %s: %lf or %.2lf percent\n",
+                written_name(names.name(i)).c_str(), table.dv[row], table.dv_percent[row]);
     flush_console();
   }
   std::printf("calculation time: %d s.\n", static_cast<int>(std::difftime(t2, t0)));
@@ -95,13 +96,13 @@ std::optional<value_interval> exact_element_contributions(contribution_table& ta
     const auto row = static_cast<size_t>(i);
     t2 = std::time(nullptr);
     if (table.bounded.empty() || table.bounded[row] == 0) {
-      std::printf("Marginal diversity of %s: %lf or %.2lf percent\n", names.name(i), table.dv[row],
-                  table.dv_percent[row]);
+      std::printf("Marginal diversity of %s: %lf or %.2lf percent\n",
+                  written_name(names.name(i)).c_str(), table.dv[row], table.dv_percent[row]);
     } else {
       std::printf(
           "Marginal diversity of %s: between %lf and %lf or between %.2lf and %.2lf percent\n",
-          names.name(i), table.dv[row], table.dv_high[row], table.dv_percent[row],
-          table.dv_percent_high[row]);
+          written_name(names.name(i)).c_str(), table.dv[row], table.dv_high[row],
+          table.dv_percent[row], table.dv_percent_high[row]);
     }
     flush_console();
   }
@@ -119,8 +120,14 @@ int32_t write_element_report(const contribution_table& table, const value_interv
                              const element_names& names) {
   return write_contribution_report(
       {element_report_name, "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n", "V(S)  ",
-       [&](int32_t i) { return std::string(names.name(i)); }},
+       [&](int32_t i) { return written_name(names.name(i)); }},
       table, v_set);
+}
+
+int32_t write_element_table(const std::string& file_name, const contribution_table& table,
+                            const value_interval& v_set, const element_names& names) {
+  return write_contribution_table(
+      {file_name, "element", [&](int32_t i) { return std::string(names.name(i)); }}, table, v_set);
 }
 
 int32_t write_element_chart(const std::string& file_name, const contribution_table& table,
@@ -158,7 +165,7 @@ int32_t element_replicates(const std::vector<distance_matrix>& replicates,
   summary =
       summarize_contributions(table, done_ones(tables, finished), done_ones(v_sets, finished));
   print_contribution_summary(summary, table, "Diversity of set", [&](int32_t i) {
-    return std::string("Marginal diversity of ") + names.name(i);
+    return "Marginal diversity of " + written_name(names.name(i));
   });
   if (write_contribution_replicates(element_replicates_name, "element", summary, table, v_set,
                                     [&](int32_t i) { return std::string(names.name(i)); }) != 0) {

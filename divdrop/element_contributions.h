@@ -53,6 +53,14 @@ int32_t write_element_report(const contribution_table& table, double v_set,
 int32_t write_element_report(const contribution_table& table, const value_interval& v_set,
                              const element_names& names);
 
+// The table of --table with no file named.
+constexpr const char* element_table_name = "m_table.tsv";
+
+// Writes the report's figures as a table (write_contribution_table). Returns
+// 1 after reporting an open or write error.
+int32_t write_element_table(const std::string& file_name, const contribution_table& table,
+                            const value_interval& v_set, const element_names& names);
+
 // Draws every element's dV(i) in percent of V(S) as a bar chart, longest
 // first, into `file_name`, with whiskers when there are replicates. Returns
 // 1 after reporting an open or write error.

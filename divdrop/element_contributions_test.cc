@@ -1,7 +1,9 @@
 #include "element_contributions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "e2e.h"
 #include "matrix_file.h"
 #include "pair_list.h"
 #include "reference.h"
@@ -67,6 +69,31 @@ TEST(element_contributions, fills_every_row_like_the_recursion) {
       EXPECT_TRUE(same_bits(table.dv_percent[r], (whole - without) / whole * 100.0));
     }
   }
+}
+
+// A name that holds a blank stands in quotes on the console and in the
+// report, each row's first column as long as the quotes make it.
+TEST(element_contributions, a_name_with_a_blank_stands_in_quotes) {
+  std::mt19937_64 random(7);
+  const pair_list list = build_pair_list(random_matrix(matrix_kind::odd_steps, 3, random));
+  element_names names;
+  names.slots = {"Red Poll", "B", "C"};
+  contribution_table table;
+  alloc_contribution_table(table, list);
+  std::optional<double> v;
+  const std::string out = printed([&] { v = element_contributions(table, list, names); });
+  ASSERT_TRUE(v.has_value());
+  EXPECT_NE(out.find("\nMarginal diversity of \"Red Poll\": "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nMarginal diversity of B: "), std::string::npos) << out;
+  temp_dir dir;
+  std::vector<char> here(4096);
+  ASSERT_NE(getcwd(here.data(), here.size()), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  printed([&] { EXPECT_EQ(write_element_report(table, *v, names), 0); });
+  ASSERT_EQ(chdir(here.data()), 0);
+  const std::string report = dir.read("m_output.txt").value_or("");
+  EXPECT_NE(report.find("\n\"Red Poll\"\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nB\t"), std::string::npos) << report;
 }
 
 // Stopped after a number of subsets, the run is partial whenever V(S) or

@@ -16,7 +16,10 @@ const program_info divdrop_info = [] {
       "Every element's marginal diversity: V(S), V(S-i) and the loss dV(i).",
       {{"exact", option_value::none, "", "compute sets of up to 1024 elements (30 without it)"},
        {"svg", option_value::optional, "FILE",
-        "draw every element's loss as a bar chart in SVG (default m_output.svg)"}}};
+        "draw every element's loss as a bar chart in SVG (default m_output.svg)"},
+       {"table", option_value::optional, "FILE",
+        "write the report's figures with every digit as a\n"
+        "                         tab-separated table (default m_table.tsv)"}}};
   add_engine_options(info);
   add_time_limit_option(info);
   add_replicate_options(info);
@@ -28,7 +31,8 @@ const program_info divdrop_info = [] {
   return info;
 }();
 
-int run(started_run& run, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const std::optional<std::string>& svg_file,
+        const std::optional<std::string>& table_file) {
   const bool exact = run.options->has("exact");
   contribution_table table;
   alloc_contribution_table(table, run.list);
@@ -45,7 +49,10 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
   contribution_run_end end;
   end.partial = partial;
   end.chart_file = svg_file;
-  end.write_report = [&] { return write_element_report(table, *v_set, run.names); };
+  end.write_report = [&] {
+    if (write_element_report(table, *v_set, run.names) != 0) return 1;
+    return table_file ? write_element_table(*table_file, table, *v_set, run.names) : 0;
+  };
   end.write_chart = [&](const contribution_summary* replicates) {
     return write_element_chart(*svg_file, table, v_set->low, run.names, replicates);
   };
@@ -63,19 +70,22 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
 
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
+  std::optional<std::string> table_file;
   bool replicated = false;
   program_steps steps;
   steps.exact_limit = max_exact_elements;
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
-    return read_file_option(divdrop_info, options, "svg", "m_output.svg", svg_file);
+    return read_file_option(divdrop_info, options, "svg", "m_output.svg", svg_file) != 0 ||
+           read_file_option(divdrop_info, options, "table", element_table_name, table_file) != 0;
   };
   steps.files = [&](int, char**) {
     std::vector<run_file> files = {{run_file::role::report, element_report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, element_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    if (table_file) files.push_back({run_file::role::option, *table_file, "--table"});
     return files;
   };
-  steps.run = [&](started_run& run) { return ::run(run, svg_file); };
+  steps.run = [&](started_run& run) { return ::run(run, svg_file, table_file); };
   return run_console_program(divdrop_info, steps, argc, argv);
 }

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "console_frame.h"
 #include "e2e.h"
+#include "group_losses.h"
+#include "groups.h"
+#include "matrix_file.h"
 #include "reference.h"
 
 namespace {
@@ -614,6 +618,83 @@ TEST(divpool, estimates_a_random_set) {
   }
   EXPECT_FALSE(std::getline(lines, line));
   EXPECT_EQ(run.out, console + saved);
+}
+
+// --table: the report's figures with every digit; whether they came from
+// random paths in the column `estimated`.
+TEST(divpool, table_file) {
+  const std::string table_saved = "The table was saved to the file g_table.tsv\n";
+  const std::string columns = "group\tv_without\tloss\tloss_percent\testimated\n";
+  const file_list m4_files = {{"m.txt", m4}, {"groups.txt", g4}};
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      row("exact", {"--table", "m.txt"}, "", m4_files, g4_out + saved + table_saved, "", 0,
+          {{"g_output.txt", g4_report},
+           {"g_table.tsv", columns +
+                           "V(S)\t10\tNA\tNA\tno\n"
+                           "1\t7\t3\t30\tno\n"
+                           "2\t6\t4\t40\tno\n"
+                           "3\t10\t0\t0\tno\n"
+                           "4\t1\t9\t90\tno\n"}}),
+      row("estimated", {"--table=t.tsv", "m.txt", "10"}, "",
+          {{"m.txt", m31}, {"groups.txt", g_equal}},
+          g31_out + saved + "The table was saved to the file t.tsv\n", "", 0,
+          {{"g_output.txt", g31_report},
+           {"t.tsv", columns +
+                     "V(S)\t30\tNA\tNA\tyes\n"
+                     "1\t29\t1\t3.3333333333333335\tyes\n"
+                     "2\t28\t2\t6.666666666666667\tyes\n"
+                     "3\t30\t0\t0\tyes\n"},
+           {"g_table.tsv", std::nullopt}}),
+      row("--table over the groups file", {"--table=groups.txt", "m.txt"}, "", m4_files,
+          "Error: --table would overwrite the input file groups.txt!\n", "", 1,
+          {{"groups.txt", g4}, {"g_output.txt", std::nullopt}}),
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// The bundled example's table: the report's figures, exact ones the very
+// doubles the figures give, estimated ones marked.
+TEST(divpool, the_table_of_the_bundled_example) {
+  const std::string examples = DIV_EXAMPLES;
+  temp_dir dir;
+  dir.copy_in(examples, {"pool40.txt", "groups.txt"});
+  distance_matrix matrix;
+  element_names names;
+  ASSERT_EQ(read_matrix(matrix, examples + "/pool40.txt", names), 0);
+  const pair_list list = build_pair_list(matrix);
+  group_list groups;
+  std::FILE* file = std::fopen((examples + "/groups.txt").c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  const int32_t read = read_groups(file, names, groups, matrix.dimension);
+  std::fclose(file);
+  ASSERT_EQ(read, 0);
+  contribution_table table;
+  exact_group_values values(list, groups, engine_settings{});
+  const std::optional<value_interval> v = group_losses(list, groups, table, std::ref(values));
+  ASSERT_TRUE(v.has_value());
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact ? "--exact" : "100 paths");
+    const std::vector<std::string> args =
+        exact ? std::vector<std::string>{"--exact", "--table", "pool40.txt"}
+              : std::vector<std::string>{"--table", "pool40.txt", "100"};
+    ASSERT_EQ(run_program(binary, args, "", dir.path()).status, 0);
+    const std::vector<std::vector<std::string>> rows = check_table_against_report(
+        dir.read("g_table.tsv").value_or(""), dir.read("g_output.txt").value_or(""));
+    ASSERT_EQ(rows.size(), 2 + static_cast<size_t>(table.count));
+    EXPECT_EQ(rows[0].back(), "estimated");
+    for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].back(), exact ? "no" : "yes");
+    if (!exact) continue;
+    EXPECT_EQ(std::stod(rows[1][1]), v->low);
+    for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+      const std::vector<std::string>& row = rows[2 + k];
+      EXPECT_EQ(row[0], std::to_string(table.index[k] + 1));
+      EXPECT_EQ(std::stod(row[1]), table.v_without[k]) << row[0];
+      EXPECT_EQ(std::stod(row[2]), table.dv[k]) << row[0];
+      EXPECT_EQ(std::stod(row[3]), table.dv_percent[k]) << row[0];
+    }
+  }
 }
 
 // --svg: the bar chart beside the report, only when asked for; estimates

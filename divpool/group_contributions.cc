@@ -107,6 +107,13 @@ int32_t write_group_report(const contribution_table& table, const value_interval
       table, v_set);
 }
 
+int32_t write_group_table(const std::string& file_name, const contribution_table& table,
+                          const value_interval& v_set, bool estimated) {
+  return write_contribution_table(
+      {file_name, "group", [](int32_t g) { return std::to_string(g + 1); }, estimated}, table,
+      v_set);
+}
+
 int32_t write_group_chart(const std::string& file_name, const contribution_table& table,
                           double v_set, bool estimated, const contribution_summary* replicates) {
   bar_chart chart = loss_chart(

@@ -50,6 +50,15 @@ constexpr const char* group_replicates_name = "g_replicates.txt";
 int32_t write_group_report(const contribution_table& table, double v_set);
 int32_t write_group_report(const contribution_table& table, const value_interval& v_set);
 
+// The table of --table with no file named.
+constexpr const char* group_table_name = "g_table.tsv";
+
+// Writes the report's figures as a table (write_contribution_table), its
+// column `estimated` saying whether they came from random paths. Returns 1
+// after reporting an open or write error.
+int32_t write_group_table(const std::string& file_name, const contribution_table& table,
+                          const value_interval& v_set, bool estimated);
+
 // Draws every group's dV(g) in percent of V(S) as a bar chart, longest
 // first, into `file_name`; `estimated` says so in its title. Returns 1 after
 // reporting an open or write error.

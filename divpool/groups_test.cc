@@ -136,6 +136,72 @@ TEST(read_groups, reads_the_file_or_reports_its_first_defect) {
   }
 }
 
+// Members in double quotes, as the reports write a name with a blank:
+// read so only when the run asks.
+TEST(read_groups, reads_a_quoted_name_only_when_asked) {
+  element_names names;
+  names.slots = {"Red Poll", "O\"Neil x", "\"A\"", "B"};
+  const struct {
+    const char* name;
+    bool quoted;
+    std::string text;
+    std::string out;
+    std::vector<std::vector<int32_t>> members;  // when out is empty
+  } cases[] = {
+      {"quoted names, an inner quote doubled",
+       true,
+       "2\n2 1\n\"Red Poll\" \"O\"\"Neil x\"\nB\n",
+       "",
+       {{0, 1}, {3}}},
+      {"beside tabs and Windows line ends",
+       true,
+       "1\r\n2\r\n\"\"\"A\"\"\"\t\"Red Poll\"\r\n",
+       "",
+       {{2, 0}}},
+      {"a line end leaves it unclosed",
+       true,
+       "1\n1\n\"Red\nPoll\"\n",
+       "In group 1, the quote of \"Red is not closed!\n",
+       {}},
+      {"the end of the file leaves it unclosed",
+       true,
+       "2\n0 1\n\"Red Poll",
+       "In group 2, the quote of \"Red Poll is not closed!\n",
+       {}},
+      {"joined to the next name",
+       true,
+       "1\n2\n\"Red Poll\"B\n",
+       "In group 1, the quoted name \"Red Poll\" is followed by B, not by white space!\n",
+       {}},
+      {"an unknown name", true, "1\n1\n\"Black Poll\"\n", "\"Black Poll\" was not found!\n", {}},
+      {"a name twice",
+       true,
+       "1\n2\n\"Red Poll\" \"Red Poll\"\n",
+       "The name \"Red Poll\" stands twice in group 1!\n",
+       {}},
+      {"the file ends before the last name", true, "1\n2\nB\n", " was not found!\n", {}},
+      {"without the flag, quotes are a name's bytes", false, "1\n1\n\"A\"\n", "", {{2}}},
+      {"without the flag, a quoted name is two",
+       false,
+       "1\n1\n\"Red Poll\"\n",
+       "\"Red was not found!\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_handle file(std::tmpfile());
+    ASSERT_TRUE(file);
+    std::fputs(c.text.c_str(), file.get());
+    std::rewind(file.get());
+    group_list groups;
+    testing::internal::CaptureStdout();
+    const int32_t status = read_groups(file.get(), names, groups, names.size(), c.quoted);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(status, c.out.empty() ? 0 : 1);
+    if (c.out.empty()) EXPECT_EQ(groups.members, c.members);
+  }
+}
+
 // Every count is refused beyond 32 bits, where "%d" could not store it,
 // with the message of its place; 2^31 - 1 is read and the file runs out
 // later. (Read as "%d", 2^32 + 1 groups would have been one group.)

@@ -23,7 +23,10 @@ const program_info divpool_info = [] {
                       "compute every value exactly, for sets of up to 1024 elements; no random "
                       "paths"},
                      {"svg", option_value::optional, "FILE",
-                      "draw every group's loss as a bar chart in SVG (default g_output.svg)"}}};
+                      "draw every group's loss as a bar chart in SVG (default g_output.svg)"},
+                     {"table", option_value::optional, "FILE",
+                      "write the report's figures with every digit as a\n"
+                      "                         tab-separated table (default g_table.tsv)"}}};
   add_engine_options(info);
   add_time_limit_option(info);
   add_replicate_options(info);
@@ -51,7 +54,8 @@ int32_t read_simulation_count(int argc, char** argv, int32_t& count) {
   return 1;
 }
 
-int run(started_run& run, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const std::optional<std::string>& svg_file,
+        const std::optional<std::string>& table_file) {
   // Exact values never need the number of random paths.
   const int32_t threshold =
       run.options->has("exact") ? max_exact_elements + 1 : smallest_estimated_set;
@@ -61,7 +65,9 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
     return end_run(run.interactive, 1);
   }
   group_list groups;
-  if (read_groups(run.names, groups, run.dimension) != 0) return end_run(run.interactive, 1);
+  if (read_groups(run.names, groups, run.dimension, run.quoted_names) != 0) {
+    return end_run(run.interactive, 1);
+  }
 
   contribution_table table;
   bool partial = false;
@@ -77,7 +83,10 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
   contribution_run_end end;
   end.partial = partial;
   end.chart_file = svg_file;
-  end.write_report = [&] { return write_group_report(table, *v_set); };
+  end.write_report = [&] {
+    if (write_group_report(table, *v_set) != 0) return 1;
+    return table_file ? write_group_table(*table_file, table, *v_set, estimated) : 0;
+  };
   end.write_chart = [&](const contribution_summary* replicates) {
     return write_group_chart(*svg_file, table, v_set->low, estimated, replicates);
   };
@@ -96,6 +105,7 @@ int run(started_run& run, const std::optional<std::string>& svg_file) {
 
 int main(int argc, char** argv) {
   std::optional<std::string> svg_file;
+  std::optional<std::string> table_file;
   bool replicated = false;
   program_steps steps;
   steps.exact_limit = max_exact_elements;
@@ -103,7 +113,8 @@ int main(int argc, char** argv) {
   steps.size = set_size_rule::exact_only;
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
-    return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file);
+    return read_file_option(divpool_info, options, "svg", "g_output.svg", svg_file) != 0 ||
+           read_file_option(divpool_info, options, "table", group_table_name, table_file) != 0;
   };
   // read_groups reads its groups from "groups.txt".
   steps.files = [&](int, char**) {
@@ -111,8 +122,9 @@ int main(int argc, char** argv) {
                                    {run_file::role::report, group_report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, group_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    if (table_file) files.push_back({run_file::role::option, *table_file, "--table"});
     return files;
   };
-  steps.run = [&](started_run& run) { return ::run(run, svg_file); };
+  steps.run = [&](started_run& run) { return ::run(run, svg_file, table_file); };
   return run_console_program(divpool_info, steps, argc, argv);
 }

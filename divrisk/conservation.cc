@@ -79,8 +79,8 @@ void add_conservation_files(const conservation_options& conservation,
 int32_t read_conservation_inputs(const conservation_options& conservation,
                                  const std::string& risk_file, const element_names& names,
                                  const std::vector<double>& loss,
-                                 const std::vector<risk_range>& ranges,
-                                 conservation_inputs& inputs) {
+                                 const std::vector<risk_range>& ranges, conservation_inputs& inputs,
+                                 bool quoted_names) {
   inputs.ranges = ranges;
   for (const risk_range& range : ranges) inputs.ranged = inputs.ranged || range.given;
   if (conservation.draws_given && !inputs.ranged) {
@@ -91,7 +91,7 @@ int32_t read_conservation_inputs(const conservation_options& conservation,
   }
   inputs.rules.budget = conservation.budget;
   if (conservation.costs_file &&
-      read_costs(*conservation.costs_file, names, loss, inputs.rules.cost) != 0) {
+      read_costs(*conservation.costs_file, names, loss, inputs.rules.cost, quoted_names) != 0) {
     return 1;
   }
   return 0;

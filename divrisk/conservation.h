@@ -36,14 +36,15 @@ struct conservation_inputs {
   plan_rules rules;
 };
 
-// The costs file, when named; 1 after its message. --draws over a risk
+// The costs file, when named (its names quoted as read_costs reads them
+// with `quoted_names`); 1 after its message. --draws over a risk
 // file `risk_file` that gives no range does nothing: a note on the error
 // stream says so (only the file tells, so the option is not refused).
 int32_t read_conservation_inputs(const conservation_options& conservation,
                                  const std::string& risk_file, const element_names& names,
                                  const std::vector<double>& loss,
-                                 const std::vector<risk_range>& ranges,
-                                 conservation_inputs& inputs);
+                                 const std::vector<risk_range>& ranges, conservation_inputs& inputs,
+                                 bool quoted_names = false);
 
 struct conservation_outcome {
   bool planned = false;  // --plan

@@ -11,7 +11,8 @@
 // file's form: one line per element, its name and its cost, a finite number
 // above 0; blank lines, a byte-order mark and '#' comments as there. An
 // element whose probability of loss `loss[i]` is 0 needs no line (its cost
-// is then 0). Returns 0, or 1 after a message naming the file, the line and
-// the defect.
+// is then 0). With `quoted_names`, names in double quotes as there. Returns
+// 0, or 1 after a message naming the file, the line and the defect.
 int32_t read_costs(const std::string& file_name, const element_names& names,
-                   const std::vector<double>& loss, std::vector<double>& cost);
+                   const std::vector<double>& loss, std::vector<double>& cost,
+                   bool quoted_names = false);

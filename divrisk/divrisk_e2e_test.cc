@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,9 @@
 #include "diversity_memo.h"
 #include "e2e.h"
 #include "expected_diversity.h"
+#include "matrix_file.h"
 #include "reference.h"
+#include "risk_file.h"
 
 namespace {
 
@@ -1171,12 +1174,91 @@ TEST(divrisk, the_bundled_example_decided) {
   }
 }
 
+// --table: the report's columns with every digit, after a row of E, each
+// figure the very double the figures give and the report's to its decimals.
+TEST(divrisk, the_table_of_the_bundled_example) {
+  const std::string examples = DIV_EXAMPLES;
+  temp_dir dir;
+  dir.copy_in(examples, {"breeds12.txt", "breeds12_risks.txt"});
+  distance_matrix matrix;
+  element_names names;
+  ASSERT_EQ(read_matrix(matrix, examples + "/breeds12.txt", names), 0);
+  std::vector<double> loss;
+  ASSERT_EQ(read_risks(examples + "/breeds12_risks.txt", names, loss), 0);
+  const pair_list list = build_pair_list(matrix);
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact ? "exact" : "estimated");
+    scenario_values values(list, engine_settings{});
+    const risk_result result =
+        exact ? exact_risk(values, loss)
+              : estimated_risk(values, loss, 1000, static_cast<uint64_t>(default_seed));
+    std::vector<std::string> args = {"--table", "breeds12.txt", "breeds12_risks.txt"};
+    if (!exact) args.insert(args.begin(), "--samples=1000");
+    const program_run run = run_program(binary, args, "", dir.path());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("The results were saved to the file r_output.txt\n\n"
+                           "The table was saved to the file r_table.tsv\n"),
+              std::string::npos);
+    const std::vector<std::vector<std::string>> table =
+        tsv_rows(dir.read("r_table.tsv").value_or(""));
+    const std::vector<std::vector<std::string>> report =
+        tsv_rows(dir.read("r_output.txt").value_or(""));
+    ASSERT_EQ(table.size(), report.size() + 1);
+    ASSERT_EQ(table[0], report[0]);
+    std::vector<std::string> e_row(table[0].size(), "NA");
+    e_row[0] = "E";
+    char text[400];
+    std::snprintf(text, sizeof text, "%.17g", result.expected);
+    e_row[2] = e_row[3] = text;
+    EXPECT_EQ(table[1], e_row);
+    EXPECT_EQ(std::stod(table[1][2]), result.expected);
+    const std::vector<int32_t> ranking = result.ranking();
+    for (size_t r = 1; r < report.size(); ++r) {
+      const std::vector<std::string>& row = table[r + 1];
+      SCOPED_TRACE(report[r][0]);
+      ASSERT_EQ(row.size(), report[r].size());
+      const auto i = static_cast<size_t>(ranking[r - 1]);
+      EXPECT_EQ(row[0], names.name(ranking[r - 1]));
+      std::vector<double> figures = {result.loss[i], result.if_kept[i], result.if_lost[i],
+                                     result.marginal[i]};
+      if (!exact) figures.push_back(result.marginal_error[i]);
+      figures.push_back(result.potential(i));
+      if (!exact) figures.push_back(result.potential_error(i));
+      figures.push_back(result.potential(i) / result.expected * 100.0);
+      ASSERT_EQ(figures.size() + 1, row.size());
+      for (size_t c = 1; c < row.size(); ++c) {
+        EXPECT_EQ(std::stod(row[c]), figures[c - 1]) << report[0][c];
+        std::snprintf(text, sizeof text, "%lf", std::stod(row[c]));
+        EXPECT_EQ(text, report[r][c]) << report[0][c];
+      }
+    }
+  }
+}
+
+// --table is one of the run's outputs, checked against the others.
+TEST(divrisk, table_file) {
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"no option, no table", {"m.txt"}, "", {{"m.txt", abc}, {"risks.txt", risks}},
+       exact_out + saved, "", 0, {{"r_output.txt", exact_report}, {"r_table.tsv", std::nullopt}}},
+      {"--table over the risk file", {"--table=risks.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", risks}},
+       "Error: --table would overwrite the input file risks.txt!\n", "", 1,
+       {{"risks.txt", risks}, {"r_output.txt", std::nullopt}}},
+      {"--table and --plan on one file", {"--plan=x", "--table=x", "m.txt"}, "",
+       {{"m.txt", abc}, {"risks.txt", risks}}, "Error: --table and --plan name the same file x!\n",
+       "", 1, {{"x", std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
 TEST(divrisk, help_names_every_option) {
   const program_run run = run_program(binary, {"--help"}, "", ".");
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--samples=N", "--seed=S", "--exact-limit=K", "--svg[=FILE]",
-                             "--plan[=FILE]", "--costs=FILE", "--budget=B", "--draws=N",
-                             "--memory=SIZE", "--threads=N", "--help", "--version"}) {
+                             "--table[=FILE]", "--plan[=FILE]", "--costs=FILE", "--budget=B",
+                             "--draws=N", "--memory=SIZE", "--threads=N", "--help", "--version"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -35,6 +35,9 @@ const program_info& info() {
              "exact up to 2^K scenarios, estimated beyond; default 24"},
             {"svg", option_value::optional, "FILE",
              "draw the ranking as a bar chart in SVG (default r_output.svg)"},
+            {"table", option_value::optional, "FILE",
+             "write the report's figures with every digit as a\n"
+             "                         tab-separated table (default r_table.tsv)"},
             {"plan", option_value::optional, "FILE",
              "make the elements safe one by one, greatest gain first;\n"
              "                         the order goes to FILE (default r_plan.txt)"},
@@ -159,14 +162,17 @@ int32_t write_charts(const std::string& svg_file, const risk_result& result,
   return write_plan_svg(outcome, svg_file, names);
 }
 
-int run(started_run& run, const risk_options& risk, const std::optional<std::string>& svg_file) {
+int run(started_run& run, const risk_options& risk, const std::optional<std::string>& svg_file,
+        const std::optional<std::string>& table_file) {
   const std::string risk_name = risk_file_name(run.argc, run.argv);
   std::vector<double> loss;
   std::vector<risk_range> ranges;
-  if (read_risks(risk_name, run.names, loss, &ranges) != 0) return end_run(run.interactive, 1);
+  if (read_risks(risk_name, run.names, loss, &ranges, run.quoted_names) != 0) {
+    return end_run(run.interactive, 1);
+  }
   conservation_inputs decisions;
-  if (read_conservation_inputs(risk.conservation, risk_name, run.names, loss, ranges, decisions) !=
-      0) {
+  if (read_conservation_inputs(risk.conservation, risk_name, run.names, loss, ranges, decisions,
+                               run.quoted_names) != 0) {
     return end_run(run.interactive, 1);
   }
   // The engine draws no line of its own: the sums count their scenarios or
@@ -196,7 +202,10 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
   } catch (const calculation_stopped&) {
     stopped = true;
   }
-  if (write_risk_report(result, run.names, report_name) != 0) return end_run(run.interactive, 1);
+  if (write_risk_report(result, run.names, report_name) != 0 ||
+      (table_file && write_risk_table(result, run.names, *table_file) != 0)) {
+    return end_run(run.interactive, 1);
+  }
   if (stopped) {
     if (svg_file) std::printf("No chart was drawn: the results are partial.\n");
     std::printf(
@@ -235,6 +244,7 @@ int run(started_run& run, const risk_options& risk, const std::optional<std::str
 int main(int argc, char** argv) {
   risk_options risk;
   std::optional<std::string> svg_file;
+  std::optional<std::string> table_file;
   bool replicated = false;
   program_steps steps;
   steps.name = name_rule::first_of_arguments;
@@ -246,16 +256,18 @@ int main(int argc, char** argv) {
   steps.read_options = [&](const parsed_options& options) {
     replicated = options.has("replicates");
     return read_risk_options(options, risk) != 0 ||
-           read_file_option(info(), options, "svg", default_risk_chart, svg_file) != 0;
+           read_file_option(info(), options, "svg", default_risk_chart, svg_file) != 0 ||
+           read_file_option(info(), options, "table", default_risk_table, table_file) != 0;
   };
   steps.files = [&](int run_argc, char** run_argv) {
     std::vector<run_file> files = {{run_file::role::input, risk_file_name(run_argc, run_argv), ""},
                                    {run_file::role::report, report_name, ""}};
     if (replicated) files.push_back({run_file::role::report, risk_replicates_name, ""});
     if (svg_file) files.push_back({run_file::role::option, *svg_file, "--svg"});
+    if (table_file) files.push_back({run_file::role::option, *table_file, "--table"});
     add_conservation_files(risk.conservation, svg_file, files);
     return files;
   };
-  steps.run = [&](started_run& run) { return ::run(run, risk, svg_file); };
+  steps.run = [&](started_run& run) { return ::run(run, risk, svg_file, table_file); };
   return run_console_program(info(), steps, argc, argv);
 }

@@ -5,19 +5,21 @@
 #include <cstdio>
 
 #include "console_frame.h"
+#include "name_text.h"
 #include "report_file.h"
 #include "risk_report.h"
 #include "step_chart.h"
 
 namespace {
 
-// Names in element order, separated by `separator`.
+// Names in element order, each as written_name writes it, separated by
+// `separator`.
 std::string names_of(const std::vector<int32_t>& elements, const element_names& names,
                      const char* separator) {
   std::string text;
   for (int32_t i : elements) {
     if (!text.empty()) text += separator;
-    text += names.name(i);
+    text += written_name(names.name(i));
   }
   return text;
 }
@@ -52,11 +54,12 @@ void print_plan(const conservation_plan& plan, const element_names& names, const
     const std::string percent = percent_text(step.expected, v_set, 2);
     if (rules.cost.empty()) {
       std::printf("%d. %s: z = %lf, gain = %lf, E = %lf or %s percent\n", static_cast<int>(s + 1),
-                  names.name(step.element), step.loss, step.gain, step.expected, percent.c_str());
+                  written_name(names.name(step.element)).c_str(), step.loss, step.gain,
+                  step.expected, percent.c_str());
     } else {
       std::printf("%d. %s: z = %lf, cost = %lf, gain = %lf, E = %lf or %s percent\n",
-                  static_cast<int>(s + 1), names.name(step.element), step.loss, step.cost,
-                  step.gain, step.expected, percent.c_str());
+                  static_cast<int>(s + 1), written_name(names.name(step.element)).c_str(),
+                  step.loss, step.cost, step.gain, step.expected, percent.c_str());
     }
     flush_console();
     if (rules.budget) {
@@ -129,7 +132,7 @@ int32_t write_plan_report(const conservation_plan& plan, const element_names& na
   for (size_t s = 0; s < plan.steps.size(); ++s) {
     const plan_step& step = plan.steps[s];
     report.print("%d\t%s\t%lf\t", static_cast<int>(s + 1),
-                 tsv_field(names.name(step.element)).c_str(), step.loss);
+                 tsv_name(names.name(step.element)).c_str(), step.loss);
     if (costs) report.print("%lf\t", step.cost);
     report.print("%lf\t%lf\t%s", step.gain, step.expected,
                  percent_text(step.expected, v_set, 6).c_str());
@@ -189,16 +192,16 @@ void print_draws(const draw_summary& draws, const std::vector<int32_t>& ranking,
   flush_console();
   for (int32_t element : ranking) {
     const auto i = static_cast<size_t>(element);
-    std::printf("%s: CP %lf to %lf, rank %d to %d, first in %.2lf percent\n", names.name(element),
-                draws.low[i], draws.high[i], draws.best_rank[i], draws.worst_rank[i],
-                draws.first_share[i] * 100.0);
+    std::printf("%s: CP %lf to %lf, rank %d to %d, first in %.2lf percent\n",
+                written_name(names.name(element)).c_str(), draws.low[i], draws.high[i],
+                draws.best_rank[i], draws.worst_rank[i], draws.first_share[i] * 100.0);
     flush_console();
   }
   if (draws.start_length > 0) {
     std::string start;
     for (size_t s = 0; s < draws.start_length; ++s) {
       if (s > 0) start += ", ";
-      start += names.name(plan_start[s].element);
+      start += written_name(names.name(plan_start[s].element));
     }
     std::printf("The plan starts with %s in %.2lf percent of the draws\n", start.c_str(),
                 draws.same_start_share * 100.0);

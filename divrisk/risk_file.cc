@@ -24,12 +24,13 @@ std::string probability_defect(const std::string& word, bool range_end, double& 
 }  // namespace
 
 int32_t read_risks(const std::string& file_name, const element_names& names,
-                   std::vector<double>& loss, std::vector<risk_range>* ranges) {
+                   std::vector<double>& loss, std::vector<risk_range>* ranges, bool quoted_names) {
   loss.assign(static_cast<size_t>(names.size()), 0.0);
   if (ranges != nullptr) ranges->assign(loss.size(), risk_range{});
   element_lines_form form;
   form.file_kind = "risk";
   form.line_values = "a probability of loss";
+  form.quoted_names = quoted_names;
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
     double z = 0.0;
     const bool range = values.size() == 2 && ranges != nullptr;

@@ -21,6 +21,8 @@ struct risk_range {
 // passed over. With `ranges`, a line may give two probabilities, the ends
 // of a range: `loss[i]` is then its middle and `(*ranges)[i]` the range.
 // Returns 0, or 1 after a message naming the file, the line and the defect
-// (then `loss` is not to be used).
+// (then `loss` is not to be used). With `quoted_names`, a line's name may
+// stand in double quotes (element_lines_form::quoted_names).
 int32_t read_risks(const std::string& file_name, const element_names& names,
-                   std::vector<double>& loss, std::vector<risk_range>* ranges = nullptr);
+                   std::vector<double>& loss, std::vector<risk_range>* ranges = nullptr,
+                   bool quoted_names = false);

@@ -5,6 +5,7 @@
 
 #include "bar_chart.h"
 #include "console_frame.h"
+#include "name_text.h"
 #include "replicates.h"
 #include "report_file.h"
 #include "risk_report.h"
@@ -62,7 +63,7 @@ int32_t risk_replicates(const std::vector<distance_matrix>& replicates, const ri
   flush_console();
   for (const int32_t element : main.ranking()) {
     const auto i = static_cast<size_t>(element);
-    std::printf("%s: ", names.name(element));
+    std::printf("%s: ", written_name(names.name(element)).c_str());
     line("D = ", summary.marginal[i]);
     line("; CP = ", summary.potential[i]);
     std::printf("\n");
@@ -80,7 +81,7 @@ int32_t risk_replicates(const std::vector<distance_matrix>& replicates, const ri
              summary_fields(summary.deviation).c_str());
   for (int32_t element = 0; element < names.size(); ++element) {
     const auto i = static_cast<size_t>(element);
-    file.print("%s\t%s\t%s\t%s\t%s\n", tsv_field(names.name(element)).c_str(),
+    file.print("%s\t%s\t%s\t%s\t%s\n", tsv_name(names.name(element)).c_str(),
                tsv_number(main.marginal[i]).c_str(), summary_fields(summary.marginal[i]).c_str(),
                tsv_number(main.potential(i)).c_str(), summary_fields(summary.potential[i]).c_str());
   }

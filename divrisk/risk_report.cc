@@ -5,6 +5,7 @@
 #include "bar_chart.h"
 #include "console_frame.h"
 #include "matrix_file.h"
+#include "name_text.h"
 #include "options.h"
 #include "report_file.h"
 
@@ -65,12 +66,14 @@ void print_risk_ranking(const risk_result& result, const element_names& names) {
     const auto i = static_cast<size_t>(element);
     const std::string percent = percent_text(result.potential(i), result.expected, 2);
     if (result.exact) {
-      std::printf("%s: z = %lf, D = %lf, CP = %lf or %s percent\n", names.name(element),
-                  result.loss[i], result.marginal[i], result.potential(i), percent.c_str());
+      std::printf("%s: z = %lf, D = %lf, CP = %lf or %s percent\n",
+                  written_name(names.name(element)).c_str(), result.loss[i], result.marginal[i],
+                  result.potential(i), percent.c_str());
     } else {
       std::printf("%s: z = %lf, D = %lf +- %lf, CP = %lf +- %lf or %s percent\n",
-                  names.name(element), result.loss[i], result.marginal[i], result.marginal_error[i],
-                  result.potential(i), result.potential_error(i), percent.c_str());
+                  written_name(names.name(element)).c_str(), result.loss[i], result.marginal[i],
+                  result.marginal_error[i], result.potential(i), result.potential_error(i),
+                  percent.c_str());
     }
     flush_console();
   }
@@ -91,7 +94,7 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
   }
   for (int32_t element : result.ranking()) {
     const auto i = static_cast<size_t>(element);
-    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", tsv_field(names.name(element)).c_str(), result.loss[i],
+    report.print("%s\t%lf\t%lf\t%lf\t%lf\t", tsv_name(names.name(element)).c_str(), result.loss[i],
                  result.if_kept[i], result.if_lost[i], result.marginal[i]);
     if (!result.exact) report.print("%lf\t", result.marginal_error[i]);
     report.print("%lf\t", result.potential(i));
@@ -100,6 +103,35 @@ int32_t write_risk_report(const risk_result& result, const element_names& names,
   }
   if (report.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", file_name);
+  flush_console();
+  return 0;
+}
+
+int32_t write_risk_table(const risk_result& result, const element_names& names,
+                         const std::string& file_name) {
+  report_file table;
+  if (table.open(file_name) != 0) return 1;
+  table.print("element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\t%s",
+              result.exact ? "potential\tpotential_percent\n"
+                           : "marginal_se\tpotential\tpotential_se\tpotential_percent\n");
+  const std::string e = tsv_exact_number(result.expected);
+  table.print("E\tNA\t%s\t%s\tNA\tNA\tNA%s\n", e.c_str(), e.c_str(),
+              result.exact ? "" : "\tNA\tNA");
+  for (int32_t element : result.ranking()) {
+    const auto i = static_cast<size_t>(element);
+    std::string row = tsv_name(names.name(element));
+    for (const double figure :
+         {result.loss[i], result.if_kept[i], result.if_lost[i], result.marginal[i]}) {
+      row += "\t" + tsv_exact_number(figure);
+    }
+    if (!result.exact) row += "\t" + tsv_exact_number(result.marginal_error[i]);
+    row += "\t" + tsv_exact_number(result.potential(i));
+    if (!result.exact) row += "\t" + tsv_exact_number(result.potential_error(i));
+    row += "\t" + tsv_exact_number(percent_of(result.potential(i), result.expected));
+    table.print("%s\n", row.c_str());
+  }
+  if (table.close() != 0) return 1;
+  std::printf("The table was saved to the file %s\n", file_name.c_str());
   flush_console();
   return 0;
 }

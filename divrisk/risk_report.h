@@ -29,6 +29,16 @@ void print_risk_ranking(const risk_result& result, const element_names& names);
 int32_t write_risk_report(const risk_result& result, const element_names& names,
                           const char* file_name);
 
+// The table of --table with no file named.
+constexpr const char* default_risk_table = "r_table.tsv";
+
+// The report's columns with every digit of each double ("%.17g"), so that
+// R's read.delim and pandas take back the very values: a first row `E`
+// holding E under both expected columns and NA elsewhere, then the report's
+// rows in its order. Returns 1 after reporting an open or write error.
+int32_t write_risk_table(const risk_result& result, const element_names& names,
+                         const std::string& file_name);
+
 // Per element, an interval of its conservation potential, and what the
 // intervals are: the draws' potentials, or the replicates' potentials in
 // percent of each replicate's own E.

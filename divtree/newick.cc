@@ -8,6 +8,7 @@
 #include <set>
 
 #include "matrix_file.h"
+#include "name_text.h"
 #include "report_file.h"
 #include "svg_text.h"
 
@@ -233,7 +234,7 @@ std::string renamed_labels(const element_names& names) {
   std::string out;
   for (size_t e = 0; e < labels.size(); ++e) {
     if (labels[e] == to_utf8(names.slots[e])) continue;
-    out += (out.empty() ? "" : ", ") + labels[e];
+    out += (out.empty() ? "" : ", ") + written_name(labels[e]);
   }
   return out;
 }

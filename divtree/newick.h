@@ -20,7 +20,8 @@ std::string newick_label(const std::string& name);
 // element has as its name or label.
 std::vector<std::string> tree_labels(const element_names& names);
 
-// The labels that took a suffix, in file order: "X.2, X.3", or "" for none.
+// The labels that took a suffix, in file order, each as written_name writes
+// it: "X.2, X.3", or "" for none.
 std::string renamed_labels(const element_names& names);
 
 // "(A:1,(B:0.5,C:0.5):0.5);" and a line feed, with the tree_labels. With

@@ -2,6 +2,7 @@
 
 #include "console_frame.h"
 #include "matrix_file.h"
+#include "name_text.h"
 #include "pair_list.h"
 #include "report_file.h"
 #include "result_tables.h"
@@ -33,8 +34,8 @@ int32_t open_tree_report(report_file& report) { return report.open(tree_report_n
 void write_distance_table(report_file& report, const pair_list& list, const element_names& names) {
   report.print("Table of distances, increasing order:\n\n");
   for (size_t k = 0; k < static_cast<size_t>(list.count); ++k) {
-    report.print("%s\t", names.name(list.first[k]));
-    report.print("%s\t", names.name(list.second[k]));
+    report.print("%s\t", written_name(names.name(list.first[k])).c_str());
+    report.print("%s\t", written_name(names.name(list.second[k])).c_str());
     report.print("%lf\t", list.distance[k]);
     report.print("\n");
   }
@@ -47,8 +48,8 @@ void write_path_report(report_file& report, const path_table& best, double total
   report.print("Table of representatives and links:\n\n");
   report.print("Repr.\tLink    \tDistance\tCumulated\n\n");
   for (size_t k = 0; k < static_cast<size_t>(best.count); ++k) {
-    report.print("%s\t", names.name(best.representative[k]));
-    report.print("[%s]\t", names.name(best.link[k]));
+    report.print("%s\t", written_name(names.name(best.representative[k])).c_str());
+    report.print("[%s]\t", written_name(names.name(best.link[k])).c_str());
     report.print("%lf\t", best.distance[k]);
     report.print("%lf\t", best.cumulated[k]);
     report.print("\n");
@@ -58,7 +59,7 @@ void write_path_report(report_file& report, const path_table& best, double total
   report.print("Location of the leaves in the tree:\n");
   const size_t n = static_cast<size_t>(best.count) + 1;
   for (size_t p = 0; p < n && p < leaves.size(); ++p) {
-    report.print("%s ", names.name(leaves[p]));
+    report.print("%s ", written_name(names.name(leaves[p])).c_str());
     if ((p + 1) % leaves_per_line == 0) report.print("\n");
   }
   if (!bound) return;

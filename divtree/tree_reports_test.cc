@@ -111,6 +111,35 @@ TEST(tree_report, two_elements) {
   EXPECT_EQ(dir.read("divtree_output.txt"), two_element_report);
 }
 
+// A name that holds a blank stands in quotes in every table and in the
+// leaf order; the columns stay as they are.
+TEST(tree_report, a_name_with_a_blank_stands_in_quotes) {
+  element_names names;
+  names.slots = {"Red Poll", "B"};
+  temp_dir dir;
+  inside(dir, [&] {
+    testing::internal::CaptureStdout();
+    report_file report;
+    ASSERT_EQ(open_tree_report(report), 0);
+    write_distance_table(report, two_element_pairs(), names);
+    write_path_report(report, two_element_path(), 2.5, {1, 0}, names);
+    EXPECT_EQ(save_tree_report(report), 0);
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+  });
+  EXPECT_EQ(dir.read("divtree_output.txt"),
+            "Table of distances, increasing order:\n\n"
+            "\"Red Poll\"\tB\t2.500000\t\n"
+            "\n"
+            "Table of representatives and links:\n\n"
+            "Repr.\tLink    \tDistance\tCumulated\n\n"
+            "\"Red Poll\"\t[B]\t2.500000\t2.500000\t\n"
+            "\n"
+            "Total diversity: 2.500000\n"
+            "Location of the leaves in the tree:\n"
+            "B \"Red Poll\" ");
+}
+
 // A stopped search's bound is the report's last line, on a line of its own
 // whether or not the last leaf line is full.
 TEST(tree_report, the_bound_of_a_stopped_search_is_the_last_line) {

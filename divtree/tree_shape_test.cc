@@ -83,6 +83,8 @@ TEST(newick_text, small_paths) {
        "((A:0.00000015,B:0.00000015):0.00000985,C:0.00001);\n"},
       {"quoted names", {"it's", "a_b", "x(1)"}, {{0, 1, 1}, {0, 2, 2}},
        "(('it''s':1,'a_b':1):1,'x(1)':2);\n"},
+      {"names with blanks", {"Red Poll", "Red Poll", "C"}, {{1, 0, 1}, {1, 2, 3}},
+       "(('Red Poll.2':1,'Red Poll':1):2,C:3);\n"},
       // A repeated name's suffix, quoted with it; Latin-1 written in UTF-8.
       {"repeated names", {"a_b", "a_b", "\xe9"}, {{1, 0, 1}, {1, 2, 3}},
        "(('a_b.2':1,'a_b':1):2,\xc3\xa9:3);\n"},
@@ -236,6 +238,9 @@ TEST(tree_labels, utf8_and_unique) {
       // Latin-1 made UTF-8, as in the drawings: then one name with the UTF-8 one.
       {{"Mont\xe9", "Mont\xc3\xa9"}, {"Mont\xc3\xa9", "Mont\xc3\xa9.2"}, "Mont\xc3\xa9.2"},
       {{"a\x01", "a\x02"}, {"a\xef\xbf\xbd", "a\xef\xbf\xbd.2"}, "a\xef\xbf\xbd.2"},
+      // The console's list quotes a label with a blank, as the reports do.
+      {{"Red Poll", "Red Poll", "X", "X"}, {"Red Poll", "Red Poll.2", "X", "X.2"},
+       "\"Red Poll.2\", X.2"},
   };
   // clang-format on
   for (const example& e : examples) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "console_frame.h"
+#include "name_text.h"
 #include "report_file.h"
 
 std::vector<element_subset> path_clusters(const path_table& path) {
@@ -52,11 +53,11 @@ int32_t write_support_report(const path_table& path, const std::vector<size_t>& 
     file.print("%llu\t%lf\t%lf\t%llu\t", static_cast<unsigned long long>(k + 1), path.distance[k],
                100.0 * static_cast<double>(counts[k]) / static_cast<double>(replicates),
                static_cast<unsigned long long>(counts[k]));
-    // Names hold no blank: one between them keeps the column one field.
+    // A blank between names, each one field as written_name writes it.
     std::string field;
     for (const int32_t leaf : leaves) {
       if (!contains(clusters[k], leaf)) continue;
-      field += (field.empty() ? "" : " ") + std::string(names.name(leaf));
+      field += (field.empty() ? "" : " ") + written_name(names.name(leaf));
     }
     file.print("%s\n", tsv_field(field).c_str());
   }

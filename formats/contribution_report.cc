@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "name_text.h"
 #include "report_file.h"
 
 int32_t write_contribution_report(const contribution_report& report,
@@ -78,7 +79,7 @@ int32_t write_contribution_replicates(const char* file_name, const char* first_c
              summary_columns(summary.v_set, count, true).c_str(), proven(summary.v_set).c_str());
   for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
     const rank_summary& rank = summary.ranks[k];
-    file.print("%s\t%s\t%s\t%s\t%d\t%d\t%d%s\n", tsv_field(label(table.index[k])).c_str(),
+    file.print("%s\t%s\t%s\t%s\t%d\t%d\t%d%s\n", tsv_name(label(table.index[k])).c_str(),
                tsv_number(table.dv[k]).c_str(),
                summary_columns(summary.loss[k], count, true).c_str(),
                summary_columns(summary.percent[k], count, false).c_str(), summary.rank[k],
@@ -86,5 +87,50 @@ int32_t write_contribution_replicates(const char* file_name, const char* first_c
   }
   if (file.close() != 0) return 1;
   std::printf("The results were saved to the file %s\n\n", file_name);
+  return 0;
+}
+
+int32_t write_contribution_table(const contribution_table_file& table_file,
+                                 const contribution_table& table, const value_interval& v_set) {
+  const auto row_bounded = [&](size_t k) {
+    return !table.bounded.empty() && table.bounded[k] != 0;
+  };
+  bool bounded = !v_set.exact;
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) bounded = bounded || row_bounded(k);
+  // One figure: its column, or its two ends' columns.
+  const auto figure = [&](double low, double high) {
+    if (!bounded) return "\t" + tsv_exact_number(low);
+    return "\t" + tsv_exact_number(low) + "\t" + tsv_exact_number(high);
+  };
+  const std::string estimated = !table_file.estimated   ? ""
+                                : *table_file.estimated ? "\tyes"
+                                                        : "\tno";
+  report_file file;
+  if (file.open(table_file.file_name) != 0) return 1;
+  file.print("%s", table_file.first_column);
+  for (const char* column : {"v_without", "loss", "loss_percent"}) {
+    if (bounded) {
+      file.print("\t%s_low\t%s_high", column, column);
+    } else {
+      file.print("\t%s", column);
+    }
+  }
+  file.print("%s\n", table_file.estimated ? "\testimated" : "");
+  const double na = std::nan("");
+  file.print("V(S)%s%s%s%s\n", figure(v_set.low, v_set.high).c_str(), figure(na, na).c_str(),
+             figure(na, na).c_str(), estimated.c_str());
+  for (size_t k = 0; k < static_cast<size_t>(table.count); ++k) {
+    const bool two_ends = row_bounded(k);
+    const auto high = [&](const std::vector<double>& highs, const std::vector<double>& lows) {
+      return two_ends ? highs[k] : lows[k];
+    };
+    file.print("%s%s%s%s%s\n", tsv_name(table_file.label(table.index[k])).c_str(),
+               figure(table.v_without[k], high(table.v_without_high, table.v_without)).c_str(),
+               figure(table.dv[k], high(table.dv_high, table.dv)).c_str(),
+               figure(table.dv_percent[k], high(table.dv_percent_high, table.dv_percent)).c_str(),
+               estimated.c_str());
+  }
+  if (file.close() != 0) return 1;
+  std::printf("The table was saved to the file %s\n", table_file.file_name.c_str());
   return 0;
 }

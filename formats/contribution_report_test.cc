@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,121 @@ TEST(write_contribution_replicates, writes_an_interval_only_where_a_figure_is_on
             "50.000000..75.000000\t49.000000..74.000000\t51.000000..76.000000\t1\t1\t1\t1\n"
             "e1\t1.000000\t1.000000\t0.500000\t0.000000\t2.000000\t25.000000\t24.000000\t"
             "26.000000\t2\t2\t2\t2\n");
+}
+
+// The table: every digit of each double, NA where a figure has no number,
+// and two columns per figure throughout once V(S) or one row is known only
+// between two ends.
+TEST(write_contribution_table, writes_each_figure_whole_and_its_ends_where_one_is_open) {
+  const double third = 1.0 / 3.0;
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    value_interval v_set;
+    std::vector<row> rows;
+    std::optional<bool> estimated;
+    const char* text;
+  } cases[] = {
+      {"every figure exact",
+       {4, 4, true},
+       {{3, 3, 1, 1, 25, 25}, {4 - third, 4 - third, third, third, 0.1, 0.1}},
+       std::nullopt,
+       "element\tv_without\tloss\tloss_percent\n"
+       "V(S)\t4\tNA\tNA\n"
+       "e0\t3\t1\t25\n"
+       "e1\t3.6666666666666665\t0.33333333333333331\t0.10000000000000001\n"},
+      {"a percentage of V(S) = 0, estimated",
+       {0, 0, true},
+       {{0, 0, 0, 0, nan, nan}},
+       true,
+       "element\tv_without\tloss\tloss_percent\testimated\n"
+       "V(S)\t0\tNA\tNA\tyes\n"
+       "e0\t0\t0\tNA\tyes\n"},
+      {"V(S) between two ends",
+       {4, 5, false},
+       {{3, 3, 1, 1, 25, 25}},
+       false,
+       "element\tv_without_low\tv_without_high\tloss_low\tloss_high\tloss_percent_low\t"
+       "loss_percent_high\testimated\n"
+       "V(S)\t4\t5\tNA\tNA\tNA\tNA\tno\n"
+       "e0\t3\t3\t1\t1\t25\t25\tno\n"},
+      {"an exact row beside one between two ends",
+       {4, 4, true},
+       {{2, 2, 2, 2, 50, 50}, {3, 3.5, 0.5, 1, 12.5, 25}},
+       std::nullopt,
+       "element\tv_without_low\tv_without_high\tloss_low\tloss_high\tloss_percent_low\t"
+       "loss_percent_high\n"
+       "V(S)\t4\t4\tNA\tNA\tNA\tNA\n"
+       "e0\t2\t2\t2\t2\t50\t50\n"
+       "e1\t3\t3.5\t0.5\t1\t12.5\t25\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const std::string name = dir.file("m_table.tsv");
+    const contribution_table_file file{
+        name, "element", [](int32_t index) { return "e" + std::to_string(index); }, c.estimated};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(write_contribution_table(file, table_of(c.rows), c.v_set), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The table was saved to the file " + name + "\n");
+    EXPECT_EQ(dir.read("m_table.tsv"), std::string(c.text));
+  }
+}
+
+// A name that holds a blank or a quote stays one field.
+TEST(write_contribution_table, quotes_a_name_that_would_not_stay_one_field) {
+  temp_dir dir;
+  const std::string name = dir.file("m_table.tsv");
+  const std::vector<std::string> names = {"Red Poll", "it\"s", "Angus"};
+  const contribution_table_file file{
+      name, "element", [&](int32_t index) { return names[static_cast<size_t>(index)]; }};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write_contribution_table(
+                file, table_of({{3, 3, 1, 1, 25, 25}, {2, 2, 2, 2, 50, 50}, {1, 1, 3, 3, 75, 75}}),
+                {4, 4, true}),
+            0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dir.read("m_table.tsv"),
+            "element\tv_without\tloss\tloss_percent\n"
+            "V(S)\t4\tNA\tNA\n"
+            "\"Red Poll\"\t3\t1\t25\n"
+            "\"it\"\"s\"\t2\t2\t50\n"
+            "Angus\t1\t3\t75\n");
+}
+
+// A name that holds a blank stands in quotes, as in the other files, which
+// read.delim and pandas take back as the bare name.
+TEST(write_contribution_replicates, quotes_a_name_that_holds_a_blank) {
+  const auto figures = [](double value) {
+    interval_summary s;
+    s.lower = s.upper = {value, 0.0, value, value};
+    s.proven = 2;
+    return s;
+  };
+  contribution_summary summary;
+  summary.replicates = 2;
+  summary.v_set = figures(4);
+  summary.loss = {figures(2), figures(1)};
+  summary.percent = {figures(50), figures(25)};
+  summary.rank = {1, 2};
+  summary.ranks = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+  const contribution_table table = table_of({{2, 2, 2, 2, 50, 50}, {3, 3, 1, 1, 25, 25}});
+  const std::vector<std::string> labels = {"Red Poll", "say \"hi\""};
+  temp_dir dir;
+  const std::string name = dir.file("r.tsv");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write_contribution_replicates(name.c_str(), "element", summary, table, 4,
+                                          [&](int32_t index) { return labels[index]; }),
+            0);
+  testing::internal::GetCapturedStdout();
+  const std::string text = dir.read("r.tsv").value_or("");
+  const std::string rows = text.substr(text.find("\n", text.find("V(S)")) + 1);
+  EXPECT_EQ(rows,
+            "\"Red Poll\"\t2.000000\t2.000000\t0.000000\t2.000000\t2.000000\t50.000000\t"
+            "50.000000\t50.000000\t1\t1\t1\n"
+            "\"say \"\"hi\"\"\"\t1.000000\t1.000000\t0.000000\t1.000000\t1.000000\t25.000000\t"
+            "25.000000\t25.000000\t2\t2\t2\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "name_text.h"
 #include "text_input.h"
 
 bool same_name(const std::string& a, const std::string& b) { return a == b; }
@@ -33,6 +34,29 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// The words of a line whose first may be a quoted name: "" when they are
+// good, else the defect. `quoted` tells whether the first word was.
+std::string words_with_quoted_name(const std::string& line, std::vector<std::string>& words,
+                                   bool& quoted) {
+  words.clear();
+  size_t k = 0;
+  while (k < line.size() && is_blank(line[k])) ++k;
+  quoted = k < line.size() && line[k] == '"';
+  if (!quoted) {
+    words = words_of(line);
+    return "";
+  }
+  ++k;
+  std::string name;
+  int after = EOF;
+  const std::string defect = read_quoted_name(
+      [&]() { return k < line.size() ? static_cast<unsigned char>(line[k++]) : EOF; }, name, after);
+  if (!defect.empty()) return defect;
+  words = words_of(line.substr(k));
+  words.insert(words.begin(), name);
+  return "";
+}
+
 // Reads one line without its line feed; false at the end of the file.
 bool read_whole_line(std::FILE* file, std::string& line) {
   line.clear();
@@ -58,11 +82,23 @@ class element_lines {
         line_of_(static_cast<size_t>(names.size())) {}
 
   // Takes line `number`, a comment or an element's line; 1 after its message.
-  int32_t take(long number, const std::vector<std::string>& words) {
+  int32_t take(long number, const std::string& line) {
+    std::vector<std::string> words;
+    bool quoted = false;
+    if (form_.quoted_names) {
+      const std::string defect = words_with_quoted_name(line, words, quoted);
+      if (!defect.empty()) {
+        std::printf("Error in the %s file %s, line %ld: %s!\n", form_.file_kind, file_, number,
+                    defect.c_str());
+        return 1;
+      }
+    } else {
+      words = words_of(line);
+    }
     if (words.empty()) return 0;
     // An element's name is its line even when it begins with '#'.
     const auto found = rows_.find(words[0]);
-    if (found == rows_.end() && words[0][0] == '#') return 0;
+    if (found == rows_.end() && !quoted && words[0][0] == '#') return 0;
     if (words.size() < 2) {
       std::printf("Error in the %s file %s, line %ld: a name and %s were expected!\n",
                   form_.file_kind, file_, number, form_.line_values);
@@ -70,13 +106,13 @@ class element_lines {
     }
     if (found == rows_.end()) {
       std::printf("Error in the %s file %s, line %ld: %s is not an element of the matrix!\n",
-                  form_.file_kind, file_, number, shown_word(words[0]).c_str());
+                  form_.file_kind, file_, number, written_name(shown_word(words[0])).c_str());
       return 1;
     }
     const int32_t element = next_without_line(found->second);
     if (element < 0) {
       std::printf("Error in the %s file %s, line %ld: %s is listed twice (first in line %ld)!\n",
-                  form_.file_kind, file_, number, shown_word(words[0]).c_str(),
+                  form_.file_kind, file_, number, written_name(shown_word(words[0])).c_str(),
                   line_of_[static_cast<size_t>(found->second.front())]);
       return 1;
     }
@@ -97,7 +133,7 @@ class element_lines {
       const auto element = static_cast<int32_t>(i);
       if (line_of_[i] == 0 && (!form_.needs_line || form_.needs_line(element))) {
         std::printf("Error in the %s file %s: element %s has no line!\n", form_.file_kind, file_,
-                    shown_word(names_.slots[i]).c_str());
+                    written_name(shown_word(names_.slots[i])).c_str());
         return 1;
       }
     }
@@ -135,7 +171,7 @@ int32_t read_element_lines(const std::string& file_name, const element_names& na
   element_lines lines(file_name.c_str(), names, form, parse);
   std::string line;
   for (long number = 1; read_whole_line(file.get(), line); ++number) {
-    if (lines.take(number, words_of(line)) != 0) return 1;
+    if (lines.take(number, line) != 0) return 1;
   }
   if (std::ferror(file.get()) != 0) {
     std::printf("Error: the %s file %s could not be read: %s!\n", form.file_kind, file_name.c_str(),

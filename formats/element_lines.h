@@ -25,6 +25,10 @@ struct element_lines_form {
   const char* line_values = "";  // "a probability of loss": "a name and ... were expected"
   // Whether element `element` must have a line; empty: every element.
   std::function<bool(int32_t element)> needs_line;
+  // Whether a first word that starts with '"' is a quoted name, as
+  // written_name writes one: in a run whose matrix is not of the square
+  // format, whose names may hold blanks.
+  bool quoted_names = false;
 };
 
 // Takes the words after the name on the line of element `element` (one or
@@ -38,7 +42,8 @@ using element_line_parser =
 // matrix file; blank lines and lines whose first word begins with '#' and
 // is no element's name are skipped. Every other line is an element's,
 // handed to `parse`. A name the matrix holds more than once takes one line
-// per occurrence, in matrix order. Returns 0, or 1 after a message naming
-// the file, the line and the defect.
+// per occurrence, in matrix order. With `quoted_names`, a quoted name is
+// a line's name and never a comment. Returns 0, or 1 after a message
+// naming the file, the line and the defect.
 int32_t read_element_lines(const std::string& file_name, const element_names& names,
                            const element_lines_form& form, const element_line_parser& parse);

@@ -26,7 +26,7 @@ struct read_outcome {
 // A file of one number per element; with `optional_row`, that element
 // needs no line.
 read_outcome read_text(const element_names& names, const std::string& text,
-                       int32_t optional_row = -1) {
+                       int32_t optional_row = -1, bool quoted_names = false) {
   temp_dir dir;
   dir.write("values.txt", text);
   read_outcome outcome;
@@ -35,6 +35,7 @@ read_outcome read_text(const element_names& names, const std::string& text,
   element_lines_form form;
   form.file_kind = "value";
   form.line_values = "a value";
+  form.quoted_names = quoted_names;
   if (optional_row >= 0) form.needs_line = [&](int32_t element) { return element != optional_row; };
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
     const auto i = static_cast<size_t>(element);
@@ -145,6 +146,56 @@ TEST(read_element_lines, names_the_line_and_the_defect) {
     const read_outcome outcome = read_text(r.names, r.text);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, r.out);
+  }
+}
+
+// Names in double quotes, as the reports write a name with a blank: read
+// so only when the run asks, every other line as without.
+TEST(read_element_lines, reads_a_quoted_name_only_when_asked) {
+  const element_names names = names_of({"Red Poll", "O\"Neil x", "\"A\"", "B"});
+  const std::string at = "Error in the value file values.txt, line ";
+  const std::string no_line = "Error in the value file values.txt: element ";
+  const std::string long_name(256, 'a');
+  struct row {
+    const char* name;
+    bool quoted;
+    std::string text;
+    std::vector<double> value;  // empty: the line is refused
+    std::string out;
+  };
+  // clang-format off
+  const std::vector<row> rows = {
+      {"quoted names, an inner quote doubled", true,
+       "\"Red Poll\" 1\n\"O\"\"Neil x\" 2\n\"\"\"A\"\"\" 3\nB 4\n", {1, 2, 3, 4}, ""},
+      {"after white space, before a tab and a Windows line end", true,
+       " \t\"Red Poll\"\t1\r\n\"O\"\"Neil x\"\f2\r\n\"\"\"A\"\"\" 3\r\nB 4\r\n", {1, 2, 3, 4}, ""},
+      {"the quotes around a name are not its bytes", true, "\"A\" 3\n", {},
+       at + "1: A is not an element of the matrix!\n"},
+      {"unclosed", true, "\"Red Poll 1\nB 4\n", {},
+       at + "1: the quote of \"Red Poll 1 is not closed!\n"},
+      {"closed by a lone quote before the line end", true, "\"Red Poll\"\"\n", {},
+       at + "1: the quote of \"Red Poll\" is not closed!\n"},
+      {"joined to the next word", true, "\"Red Poll\"1\n", {},
+       at + "1: the quoted name \"Red Poll\" is followed by 1, not by white space!\n"},
+      {"longer than 255 bytes", true, "\"" + long_name + "\" 1\n", {},
+       at + "1: the quoted name \"" + long_name.substr(0, 20) + "... is longer than 255 bytes!\n"},
+      {"no value after it", true, "\"Red Poll\"\n", {},
+       at + "1: a name and a value were expected!\n"},
+      {"a quoted name is never a comment", true, "\"# Red Poll\" 1\n", {},
+       at + "1: \"# Red Poll\" is not an element of the matrix!\n"},
+      {"without the flag, quotes are a word's bytes", false,
+       "\"A\" 3\nB 4\n", {}, no_line + "\"Red Poll\" has no line!\n"},
+      {"without the flag, a quoted name is two words", false, "\"Red Poll\" 1\n", {},
+       at + "1: \"Red is not an element of the matrix!\n"},
+  };
+  // clang-format on
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const bool good = !r.value.empty();
+    const read_outcome outcome = read_text(names, r.text, -1, r.quoted);
+    EXPECT_EQ(outcome.out, r.out);
+    EXPECT_EQ(outcome.status, good ? 0 : 1);
+    if (good) EXPECT_EQ(outcome.value, r.value);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_identity.h"
+#include "name_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -424,9 +425,20 @@ std::string tsv_field(const std::string& text) {
   return quoted + "\"";
 }
 
+std::string tsv_name(const std::string& name) {
+  return name_needs_quotes(name) ? written_name(name) : tsv_field(name);
+}
+
 std::string tsv_number(double value) {
   if (!std::isfinite(value)) return "NA";
   char text[400];
   std::snprintf(text, sizeof text, "%lf", value);
+  return text;
+}
+
+std::string tsv_exact_number(double value) {
+  if (!std::isfinite(value)) return "NA";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
   return text;
 }

@@ -75,6 +75,14 @@ int32_t write_text_file(const std::string& name, const std::string& text);
 // line end; else as it is.
 std::string tsv_field(const std::string& text);
 
+// An element's name as such a field: in quotes also where written_name
+// quotes it, which both readers take back as the bare name.
+std::string tsv_name(const std::string& name);
+
 // A number of such a report: six decimals, or NA for a value that is no
 // number (a percentage of a zero total), which both readers take as missing.
 std::string tsv_number(double value);
+
+// The same with every digit a double needs, "%.17g", so that the reader
+// takes back the very value; NA as above.
+std::string tsv_exact_number(double value);

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return n;
   }();
   write_input("risks.txt", data, size);
-  std::vector<double> cost;
-  if (read_costs("risks.txt", names, {0.5, 0.0, 0.5, 0.5}, cost) == 0) {
+  // With and without quoted names.
+  for (const bool quoted : {false, true}) {
+    std::vector<double> cost;
+    if (read_costs("risks.txt", names, {0.5, 0.0, 0.5, 0.5}, cost, quoted) != 0) continue;
     if (cost.size() != static_cast<size_t>(names.size())) std::abort();
     double sum = 0.0;  // every cumulated cost of a plan is at most this
     for (size_t i = 0; i < cost.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -655,8 +656,6 @@ std::string memory_message(const std::string& limit, const std::string& advised)
          ").\n";
 }
 
-namespace {
-
 std::vector<std::vector<std::string>> tsv_rows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream lines(text);
@@ -673,7 +672,31 @@ std::vector<std::vector<std::string>> tsv_rows(const std::string& text) {
   return rows;
 }
 
-}  // namespace
+std::vector<std::vector<std::string>> check_table_against_report(const std::string& table,
+                                                                 const std::string& report) {
+  const std::vector<std::vector<std::string>> got = tsv_rows(table);
+  const std::vector<std::vector<std::string>> want = tsv_rows(report);
+  EXPECT_EQ(got.size(), want.size()) << table;
+  for (size_t r = 1; r < std::min(got.size(), want.size()); ++r) {
+    const std::vector<std::string>& row = got[r];
+    std::string label = want[r].front();
+    label.erase(label.find_last_not_of(' ') + 1);
+    if (r == 1) label = "V(S)";  // "V(S)  ", "Set V(S)"
+    EXPECT_EQ(row.front(), label);
+    SCOPED_TRACE(label);
+    EXPECT_GE(row.size(), 4U);
+    for (size_t c = 1; c < std::min<size_t>(row.size(), 4); ++c) {
+      if (c >= want[r].size()) {
+        EXPECT_EQ(row[c], "NA");
+        continue;
+      }
+      char text[400];
+      std::snprintf(text, sizeof text, c == 3 ? "%.2lf" : "%lf", std::stod(row[c]));
+      EXPECT_EQ(text, want[r][c]) << row[c];
+    }
+  }
+  return got;
+}
 
 void check_partial_replicates(const std::string& partial, const std::string& whole, size_t proven,
                               size_t replicates) {

@@ -202,6 +202,17 @@ void check_help_and_version(const std::string& binary, const std::string& name,
 void check_partial_replicates(const std::string& partial, const std::string& whole, size_t proven,
                               size_t replicates);
 
+// The rows of a tab-separated file, each split at its tabs.
+std::vector<std::vector<std::string>> tsv_rows(const std::string& text);
+
+// The table of --table (divdrop, divpool) against the report of the same
+// run, every figure exact: the report's rows in its order, V(S) first, each
+// number as the report prints it ("%lf", a percentage "%.2lf") the report's
+// text, NA where the report's line of V(S) has no figure. Returns the
+// table's rows.
+std::vector<std::vector<std::string>> check_table_against_report(const std::string& table,
+                                                                 const std::string& report);
+
 // A stop during the replicates of `binary` on a set of 16 random distances
 // (m.txt, elements e1 to e16) and four random matrices over its names
 // (r.txt), both drawn from `seed`, each run as
