@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -106,6 +107,17 @@ double distance_value(std::string word, bool decimal_comma, long line, long fiel
   return *value;
 }
 
+// A distance as it was most likely written: the fewest digits that read
+// back as the same double.
+std::string shortest(double value) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
 // Where a value of the matrix stands in the file, for messages.
 struct place {
   long line = 0;
@@ -145,11 +157,10 @@ class matrix_builder {
         const double below = values_[c * n_ + r];
         if (std::fabs(above - below) <= 1e-12 * largest) continue;
         const place& where = places_[c * n_ + r];
-        char text[128];
-        std::snprintf(text, sizeof text, "%.17g and %.17g", above, below);
         fail(where.line, where.field,
              "the distance of " + shown_word(names[r]) + " and " + shown_word(names[c]) +
-                 " is given twice, as " + text + ": the matrix is not symmetric");
+                 " is given twice, as " + shortest(above) + " and " + shortest(below) +
+                 ": the matrix is not symmetric");
       }
     }
   }

@@ -242,8 +242,7 @@ TEST(read_distance_text, names_the_line_and_field_of_each_defect) {
       {"phylip: asymmetric", phylip, "3\nA\t0 1 2\nB\t1 0 3\nC\t2 3.5 0\n", 4, 2,
        "the distance of B and C is given twice, as 3 and 3.5: the matrix is not symmetric"},
       {"csv: asymmetric", csv, ",A,B\nA,0,1\nB,1.000001,0\n", 3, 1,
-       "the distance of A and B is given twice, as 1 and 1.0000009999999999: the matrix is not "
-       "symmetric"},
+       "the distance of A and B is given twice, as 1 and 1.000001: the matrix is not symmetric"},
       {"csv: an empty cell of a square", csv, ",A,B,C\nA,0,1,2\nB,1,,3\nC,2,3,0\n", 3, 2,
        "the cell is empty: a missing value, where every distance is needed"},
       {"csv: an empty cell of a lower triangle", csv, ",A,B,C\nA,,,\nB,1,,\nC,,3,\n", 4, 1,
