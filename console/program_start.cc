@@ -79,6 +79,7 @@ int start(const program_info& info, const program_steps& steps, started_run& run
   }
   distance_matrix matrix = std::move(read.front().matrix);
   run.names = std::move(read.front().names);
+  run.quoted_names = run.format != matrix_format::square;
   if (steps.refuse_matrix && steps.refuse_matrix(matrix, "")) return end_run(run.interactive, 1);
   int status = 0;
   if (refuse_set_size(steps.size, steps.exact_limit, options.has("exact"), matrix.dimension,
