@@ -8,8 +8,8 @@ void add_format_options(program_info& info) {
   info.options.insert(info.options.end(),
                       {
                           {"format", option_value::required, "FORMAT",
-                           "the matrix file's format: square (the default), phylip, relaxed,\n"
-                           "                         csv, mega or auto"},
+                           "the matrix file's format: square (the default),\n"
+                           "                         phylip, relaxed, csv, mega or auto"},
                           {"replicates-format", option_value::required, "FORMAT",
                            "the replicates file's format; default the matrix file's"},
                       });
