@@ -3,8 +3,12 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "distance_file.h"
 #include "diversity_memo.h"
+#include "matrix_formats.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ int start(const program_info& info, const program_steps& steps, started_run& run
   const parsed_options& options = *run.options;
   run.settings = default_engine_settings();
   std::optional<std::string> replicates_file;
+  format_choice formats;
   if (read_engine_settings(info, options, run.settings) != 0) return end_run(false, 1);
   run.replicate_time_limit = run.settings.time_limit;
   // --time-limit counts from the run's start and bounds the replicates too.
@@ -48,6 +53,7 @@ int start(const program_info& info, const program_steps& steps, started_run& run
   }
   if (read_duration_option(info, options, "replicate-time-limit", run.replicate_time_limit) != 0 ||
       read_file_option(info, options, "replicates", "", replicates_file) != 0 ||
+      read_format_options(info, options, formats) != 0 ||
       (steps.read_options && steps.read_options(options) != 0) ||
       refuse_without(info, options, "time-limit", {"exact"}) != 0 ||
       refuse_without(info, options, "replicate-time-limit", {"exact", "replicates"}) != 0) {
@@ -63,19 +69,26 @@ int start(const program_info& info, const program_steps& steps, started_run& run
     files.insert(files.end(), own.begin(), own.end());
   }
   if (refuse_clashing_files(files) != 0) return end_run(run.interactive, 1);
-  distance_matrix matrix;
   const int32_t limit = name_limit(options);
-  if (read_matrix(matrix, run.file_name, run.names, limit) != 0 ||
-      (steps.refuse_matrix && steps.refuse_matrix(matrix, ""))) {
+  std::vector<named_matrix> read;
+  distance_file_rules rules;
+  rules.format = formats.matrix;
+  rules.name_limit = limit;
+  if (read_distance_file(run.file_name, rules, read, run.format) != 0) {
     return end_run(run.interactive, 1);
   }
+  distance_matrix matrix = std::move(read.front().matrix);
+  run.names = std::move(read.front().names);
+  run.quoted_names = run.format != matrix_format::square;
+  if (steps.refuse_matrix && steps.refuse_matrix(matrix, "")) return end_run(run.interactive, 1);
   int status = 0;
   if (refuse_set_size(steps.size, steps.exact_limit, options.has("exact"), matrix.dimension,
                       status)) {
     return end_run(run.interactive, status);
   }
-  if (replicates_file && read_replicates(*replicates_file, run.names, limit, steps.refuse_matrix,
-                                         run.replicates) != 0) {
+  if (replicates_file &&
+      read_replicates(*replicates_file, run.names, limit, steps.refuse_matrix, run.replicates,
+                      formats.replicates.value_or(run.format)) != 0) {
     return end_run(run.interactive, 1);
   }
   run.dimension = matrix.dimension;

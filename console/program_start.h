@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console_frame.h"
+#include "distance_text.h"
 #include "engine_options.h"
 #include "engine_settings.h"
 #include "exact_values.h"  // max_exact_elements
@@ -39,6 +40,9 @@ struct started_run {
   // by default --time-limit's; 0: none.
   double replicate_time_limit = 0.0;
   std::string file_name;
+  // The format the matrix file was read in (--format; with auto, the one
+  // found).
+  matrix_format format = matrix_format::square;
   element_names names;
   // Whether the files of names (groups, risks, costs) read a name in double
   // quotes: a matrix not of the square format may give names with blanks.
@@ -77,8 +81,9 @@ struct program_steps {
 
 // Runs the program: names of up to 255 bytes with --long-names, the file
 // of --replicates read after the matrix file and before the rest of the
-// run; a bad option ends it with status 1 before anything is read, --help
-// and --version with status 0; the rest runs guarded (run_guarded),
-// interactive when no argument remains after the options.
+// run, each in its --format; a bad option ends it with status 1 before
+// anything is read, --help and --version with status 0; the rest runs
+// guarded (run_guarded), interactive when no argument remains after the
+// options.
 int run_console_program(const program_info& info, const program_steps& steps, int argc,
                         char** argv);

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "console_frame.h"
+#include "distance_file.h"
 #include "element_lines.h"
 #include "engine_options.h"
+#include "matrix_formats.h"
 #include "name_text.h"
 #include "progress.h"
 #include "text_input.h"
@@ -30,6 +32,7 @@ void add_replicate_options(program_info& info) {
                           {"long-names", option_value::none, "",
                            "take element names of up to 255 bytes (10 without it)"},
                       });
+  add_format_options(info);
 }
 
 int32_t name_limit(const parsed_options& options) {
@@ -54,9 +57,17 @@ distance_matrix reordered(const distance_matrix& replicate, const std::vector<in
 }
 
 int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
-                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates) {
+                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates,
+                        matrix_format format) {
   std::vector<named_matrix> read;
-  const int32_t status = read_matrices(file_name, read, limit, names.size());
+  distance_file_rules rules;
+  rules.kind = "replicates";
+  rules.format = format;
+  rules.several = true;
+  rules.name_limit = limit;
+  rules.dimension = names.size();
+  matrix_format read_as = format;
+  const int32_t status = read_distance_file(file_name, rules, read, read_as);
   flush_console();
   if (status != 0) return 1;
   if (read.size() < 2) {

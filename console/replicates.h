@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "distance_text.h"
 #include "engine_settings.h"
 #include "matrix_file.h"
 #include "options.h"
@@ -19,7 +20,8 @@
 // Whether a calculation prints its lines as it goes: a replicate's does not.
 enum class console_lines { shown, quiet };
 
-// Adds --replicates=FILE and --long-names to a program's options.
+// Adds --replicates=FILE, --long-names, --format and --replicates-format
+// to a program's options.
 void add_replicate_options(program_info& info);
 
 // The longest name a run takes: 255 with --long-names, else 10.
@@ -29,12 +31,14 @@ int32_t name_limit(const parsed_options& options);
 // prefix given) when a replicate's distances are refused.
 using matrix_refusal = std::function<bool(const distance_matrix&, const std::string& prefix)>;
 
-// Reads the file of replicates: two or more matrices of the dimension of
-// `names`, each over the same names in any order, given back in the order
-// of `names` (the kth of a name that stands twice is matched to its kth).
-// Returns 1 after a message that names the replicate by its number.
+// Reads the file of replicates, in `format`: two or more matrices of the
+// dimension of `names`, each over the same names in any order, given back
+// in the order of `names` (the kth of a name that stands twice is matched
+// to its kth). Returns 1 after a message that names the replicate by its
+// number, or a defect of a format other than square by its line.
 int32_t read_replicates(const std::string& file_name, const element_names& names, int32_t limit,
-                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates);
+                        const matrix_refusal& refuse, std::vector<distance_matrix>& replicates,
+                        matrix_format format = matrix_format::square);
 
 // The matrix `replicate` in the order of `names`; `order[i]` is the row of
 // the replicate whose element is names' i. Only values above the diagonal

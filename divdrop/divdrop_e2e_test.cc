@@ -662,6 +662,23 @@ TEST(divdrop, replicates) {
                                 "C\t1.000000\t3.000000\t75.00\n"},
            {"m_replicates.txt", same_report.substr(0, same_report.find("\nA\t") + 1) + long_name +
                                     same_report.substr(same_report.find("\nA\t") + 2)}}),
+      row("--replicates-format: replicates from a spreadsheet",
+          {rep, "--replicates-format=csv", "m.txt"},
+          ",A,B,C\nA,0,1,2\nB,1,0,3\nC,2,3,0\n\n,C,A,B\nC,,,\nA,2,,\nB,3,1,\n",
+          abc_out + saved + same_out, 0, {{"m_replicates.txt", same_report}}),
+      row("the replicates in the matrix's --format", {"--format=phylip", rep, "m.txt"},
+          "3\nA\nB\t1\nC\t2 3\n3\nC\nA\t2\nB\t3 1\n", abc_out + saved + same_out, 0,
+          {{"m_replicates.txt", same_report}}),
+      row("a defect of a replicate named by its line",
+          {rep, "--replicates-format=relaxed", "m.txt"}, "3\nA\nB 1\nC 2 3\n3\nC\nA 2\nB 3 NA\n",
+          "Error in the replicates file r.txt, line 8, field 2: the distance NA is a missing "
+          "value: every distance is needed!\n",
+          1, {{"m_output.txt", std::nullopt}}),
+      row("a replicate of another dimension", {rep, "--replicates-format=relaxed", "m.txt"},
+          "3\nA\nB 1\nC 2 3\n2\nA\nB 1\n",
+          "Error in the replicates file r.txt, line 5: the matrix dimension is 2, not 3 as in the "
+          "matrix file!\n",
+          1, {{"m_output.txt", std::nullopt}}),
   };
   for (const e2e_case& c : cases) check_case(binary, c);
   // A directory: the C library of a POSIX system opens it and fails to read
@@ -682,6 +699,61 @@ TEST(divdrop, replicates) {
       "Usage: divdrop [OPTION]... [MATRIX_FILE]\n"
       "Try 'divdrop --help' for more information.\n";
   check_case(binary, empty);
+}
+
+// --format: the matrix file as other programs write it gives the report of
+// the square file.
+TEST(divdrop, matrix_formats) {
+  const std::string phy = "3\nA\nB         1\nC         2 3\n";
+  const std::string csv = "breed;A;B;C\nA;0;1,0;2\nB;1,0;0;3\nC;2;3;0\n";
+  const std::string meg =
+      "#mega\n!Format DataType=Distance DataFormat=UpperRight NTaxa=3;\n#A\n#B\n#C\n1 2\n3\n";
+  auto row = [&](std::string name, std::vector<std::string> args, std::string out, std::string err,
+                 int status) {
+    e2e_case c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.files = {{"m.txt", abc}, {"m.phy", phy}, {"m.csv", csv}, {"m.meg", meg}};
+    c.out = std::move(out);
+    c.err = std::move(err);
+    c.status = status;
+    if (status == 0) {
+      c.after = {{"m_output.txt", abc_report}};
+    } else {
+      c.after = {{"m_output.txt", std::nullopt}};
+    }
+    return c;
+  };
+  const std::vector<e2e_case> cases = {
+      row("phylip", {"--format=phylip", "m.phy"}, abc_out + saved, "", 0),
+      row("csv with decimal commas", {"--format=csv", "m.csv"}, abc_out + saved, "", 0),
+      row("mega", {"--format=mega", "m.meg"}, abc_out + saved, "", 0),
+      row("square, as without the option", {"--format=square", "m.txt"}, abc_out + saved, "", 0),
+      row("auto says what it took", {"--format=auto", "m.phy"}, abc_out + saved,
+          "Reading m.phy as phylip (lower triangle)\n", 0),
+      row("auto on a square file", {"--format=auto", "m.txt"}, abc_out + saved,
+          "Reading m.txt as square\n", 0),
+      row("auto on a spreadsheet's file", {"--format=auto", "m.csv"}, abc_out + saved,
+          "Reading m.csv as csv (square)\n", 0),
+      row("the square reader's own message", {"--format=square", "m.phy"},
+          "Problems by reading the matrix: line 1 column 1!\n", "", 1),
+      row("a defect names the file, the line and the field", {"--format=phylip", "m.csv"},
+          "Error in the matrix file m.csv, line 1: the count of the matrix's rows was "
+          "expected!\n",
+          "", 1),
+      row("an unknown format", {"--format=bogus", "m.txt"}, "",
+          bad_option("invalid format 'bogus' for --format (square, phylip, relaxed, csv, mega or "
+                     "auto)"),
+          1),
+      row("an unknown replicates format",
+          {"--replicates=m.txt", "--replicates-format=tsv", "m.txt"}, "",
+          bad_option("invalid format 'tsv' for --replicates-format (square, phylip, relaxed, csv, "
+                     "mega or auto)"),
+          1),
+      row("--replicates-format without --replicates", {"--replicates-format=csv", "m.txt"}, "",
+          bad_option("--replicates-format needs --replicates"), 1),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
 }
 
 // --exact replicates stopped by their time limit, against the same run
@@ -920,6 +992,23 @@ TEST(divdrop, replicates_of_the_bundled_example) {
         binary, {"--replicates=breeds12_replicates.txt", mode, "breeds12.txt"}, "", dir.path());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(dir.read("m_replicates.txt"), expected) << mode;
+  }
+}
+
+// The bundled example in each other format holds the same distances.
+TEST(divdrop, the_bundled_example_in_every_format) {
+  temp_dir dir;
+  dir.copy_in(DIV_EXAMPLES, {"breeds12.txt", "breeds12.phy", "breeds12.csv", "breeds12.meg"});
+  const program_run square = ::run_program(binary, {"breeds12.txt"}, "", dir.path());
+  ASSERT_EQ(square.status, 0) << square.out;
+  const std::optional<std::string> report = dir.read("m_output.txt");
+  for (const char* file : {"breeds12.phy", "breeds12.csv", "breeds12.meg"}) {
+    const program_run run = ::run_program(binary, {"--format=auto", file}, "", dir.path());
+    ASSERT_EQ(run.status, 0) << file << run.out;
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time:"}),
+              without_lines_starting(square.out, {"calculation time:"}))
+        << file;
+    EXPECT_EQ(dir.read("m_output.txt"), report) << file;
   }
 }
 #endif

@@ -161,6 +161,20 @@ TEST(divrisk, end_to_end) {
          "potential_percent\n"
          "B\t0.500000\t2.000000\t0.000000\t2.000000\t1.000000\t100.000000\n"
          "\"A\"\"x\"\t0.000000\t1.000000\t0.000000\t1.000000\t0.000000\t0.000000\n"}}},
+      {"a matrix of another format: the risk file's names in quotes", {"--format=csv", "m.csv"},
+       "",
+       {{"m.csv", ",Red Poll,B\nRed Poll,0,2\nB,2,0\n"}, {"risks.txt", "\"Red Poll\" 0\nB 0.5\n"}},
+       "\nExpected diversity: 1.000000\nStandard deviation: 1.000000\n"
+       "Exact over 2 scenarios: 1 element at risk\n"
+       "Conservation potential, highest first (z: probability of loss, D: marginal diversity, "
+       "CP: conservation potential):\n"
+       "B: z = 0.500000, D = 2.000000, CP = 1.000000 or 100.00 percent\n"
+       "\"Red Poll\": z = 0.000000, D = 1.000000, CP = 0.000000 or 0.00 percent\n" + saved, "", 0,
+       {{"r_output.txt",
+         "element\tloss_probability\texpected_if_kept\texpected_if_lost\tmarginal\tpotential\t"
+         "potential_percent\n"
+         "B\t0.500000\t2.000000\t0.000000\t2.000000\t1.000000\t100.000000\n"
+         "\"Red Poll\"\t0.000000\t1.000000\t0.000000\t1.000000\t0.000000\t0.000000\n"}}},
       {"a byte-order mark in both files, a name beginning with #", {"m.txt"}, "",
        {{"m.txt", "\xEF\xBB\xBF" "2\n#1 0 2\nB 2 0\n"},
         {"risks.txt", "\xEF\xBB\xBF" "# z\n#1 0\n#2 1\nB 0.5\n"}},
