@@ -5,6 +5,10 @@
     .Call(`_divsuite_size_in_bytes`, text)
 }
 
+.read_distances <- function(bytes, format, file) {
+    .Call(`_divsuite_read_distances_text`, bytes, format, file)
+}
+
 .format_size <- function(bytes) {
     .Call(`_divsuite_size_text`, bytes)
 }

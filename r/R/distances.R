@@ -251,3 +251,19 @@ path_count <- function(n, exact, paths) {
   if (exact || n < defaults$smallest_estimated_set) return(0L)
   as.integer(whole_number(paths, "paths", 1, .Machine$integer.max))
 }
+
+read_distances <- function(file, format = "auto") {
+  if (!is.character(file) || length(file) != 1 || is.na(file)) {
+    stop("`file` must be the name of a file", call. = FALSE)
+  }
+  if (!is.character(format) || length(format) != 1 || is.na(format)) {
+    stop("`format` must be one word, such as \"auto\" or \"phylip\"", call. = FALSE)
+  }
+  if (!file.exists(file) || dir.exists(file)) stop("no file ", file, call. = FALSE)
+  bytes <- readBin(file, "raw", file.info(file)$size)
+  read <- .read_distances(bytes, format, file)
+  matrices <- lapply(read$matrices, function(m) {
+    structure(m, format = read$format)
+  })
+  if (length(matrices) == 1) matrices[[1]] else matrices
+}

@@ -21,6 +21,19 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// read_distances_text
+Rcpp::List read_distances_text(Rcpp::RawVector bytes, std::string format, std::string file);
+RcppExport SEXP _divsuite_read_distances_text(SEXP bytesSEXP, SEXP formatSEXP, SEXP fileSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::RawVector >::type bytes(bytesSEXP);
+    Rcpp::traits::input_parameter< std::string >::type format(formatSEXP);
+    Rcpp::traits::input_parameter< std::string >::type file(fileSEXP);
+    rcpp_result_gen = Rcpp::wrap(read_distances_text(bytes, format, file));
+    return rcpp_result_gen;
+END_RCPP
+}
 // size_text
 std::string size_text(double bytes);
 RcppExport SEXP _divsuite_size_text(SEXP bytesSEXP) {
@@ -132,6 +145,7 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_size_in_bytes", (DL_FUNC) &_divsuite_size_in_bytes, 1},
+    {"_divsuite_read_distances_text", (DL_FUNC) &_divsuite_read_distances_text, 3},
     {"_divsuite_size_text", (DL_FUNC) &_divsuite_size_text, 1},
     {"_divsuite_suite_defaults", (DL_FUNC) &_divsuite_suite_defaults, 0},
     {"_divsuite_set_diversity", (DL_FUNC) &_divsuite_set_diversity, 7},

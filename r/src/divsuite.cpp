@@ -10,8 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -23,6 +23,7 @@
 
 #include "best_path.h"
 #include "conservation_scores.h"
+#include "distance_text.h"
 #include "diversity.h"
 #include "element_losses.h"
 #include "expected_diversity.h"
@@ -120,7 +121,8 @@ class engine_state {
   explicit engine_state(int elements) : elements_(elements) {}
   void record(const engine_progress& at) {
     if (at.method != nullptr) method_.store(at.method);
-    if (at.stage == engine_progress::chosen) method_.store(method_name(exact_method::pruned_search));
+    if (at.stage == engine_progress::chosen)
+      method_.store(method_name(exact_method::pruned_search));
     // Worker threads report side by side: a count never goes back.
     if (at.values_total > 0) {
       set(static_cast<double>(at.values_done), static_cast<double>(at.values_total));
@@ -267,11 +269,11 @@ Rcpp::List combined_columns(const contribution_table& table, const std::vector<d
 // ends of the loss and which rows are exact.
 Rcpp::List contribution_columns(const contribution_table& table, const value_interval& v,
                                 const char* method) {
-  Rcpp::List columns = Rcpp::List::create(Rcpp::Named("without") = Rcpp::wrap(table.v_without),
-                                          Rcpp::Named("loss") = Rcpp::wrap(table.dv),
-                                          Rcpp::Named("loss_percent") = Rcpp::wrap(table.dv_percent),
-                                          Rcpp::Named("diversity") = interval_value(v),
-                                          Rcpp::Named("method") = method);
+  Rcpp::List columns = Rcpp::List::create(
+      Rcpp::Named("without") = Rcpp::wrap(table.v_without),
+      Rcpp::Named("loss") = Rcpp::wrap(table.dv),
+      Rcpp::Named("loss_percent") = Rcpp::wrap(table.dv_percent),
+      Rcpp::Named("diversity") = interval_value(v), Rcpp::Named("method") = method);
   if (table.bounded.empty()) return columns;
   Rcpp::LogicalVector exact(table.count);
   Rcpp::NumericVector high(table.count);
@@ -293,6 +295,59 @@ Rcpp::List contribution_columns(const contribution_table& table, const value_int
 double size_in_bytes(std::string text) {
   const std::optional<uint64_t> size = parse_size(text);
   return size ? static_cast<double>(*size) : NA_REAL;
+}
+
+// Every matrix of a file's bytes in `format` (a --format word), by the
+// programs' own readers: a list of named matrices, with the format read
+// (auto's choice) and each matrix's shape. A square file is read as relaxed
+// reads it, both halves then agreeing, as the package asks of any matrix.
+// [[Rcpp::export(name = ".read_distances")]]
+Rcpp::List read_distances_text(Rcpp::RawVector bytes, std::string format, std::string file) {
+  const std::string text(bytes.begin(), bytes.end());
+  std::optional<matrix_format> chosen = matrix_format_named(format);
+  if (!chosen) {
+    Rcpp::stop("`format` must be one of " + std::string(matrix_format_words) + ", not '" + format +
+               "'");
+  }
+  // The programs' message, as an R error's: "the matrix file m.csv, line 4,
+  // field 3: ...".
+  const auto stop_at = [&](const text_defect& defect) {
+    std::string message = defect_message("matrix", file, defect);
+    if (message.rfind("Error in ", 0) == 0) message.erase(0, 9);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '!'))
+      message.pop_back();
+    Rcpp::stop(message);
+  };
+  if (*chosen == matrix_format::automatic) {
+    const detected_format detected = detect_format(text, max_long_name_length, true);
+    if (detected.defect) stop_at(*detected.defect);
+    chosen = detected.format;
+  }
+  const matrix_format read_as = *chosen == matrix_format::square ? matrix_format::relaxed : *chosen;
+  const distance_text_result result = read_distance_text(text, read_as, true);
+  if (result.defect) stop_at(*result.defect);
+  if (result.matrices.empty()) Rcpp::stop("the file " + file + " holds no matrix");
+  Rcpp::List matrices;
+  Rcpp::CharacterVector shapes;
+  for (const read_distance_matrix& read : result.matrices) {
+    const int n = read.matrix.matrix.dimension;
+    Rcpp::NumericMatrix m(n, n);
+    Rcpp::CharacterVector labels(n);
+    for (int r = 0; r < n; ++r) {
+      labels[r] = Rcpp::String(read.matrix.names.slots[static_cast<size_t>(r)], CE_UTF8);
+      for (int c = 0; c < n; ++c) {
+        m(r, c) =
+            read.matrix.matrix
+                .values[static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c)];
+      }
+    }
+    m.attr("dimnames") = Rcpp::List::create(labels, labels);
+    matrices.push_back(m);
+    shapes.push_back(read.shape);
+  }
+  return Rcpp::List::create(Rcpp::Named("matrices") = matrices,
+                            Rcpp::Named("format") = matrix_format_name(*chosen),
+                            Rcpp::Named("shapes") = shapes);
 }
 
 // A size as the programs write it ("3.5G").
@@ -352,12 +407,13 @@ Rcpp::List element_losses(Rcpp::NumericMatrix d, double memory, int threads, dou
   return guarded([&] {
     contribution_table table;
     engine_state state(d.nrow());
-    const value_interval v = listening(
-        settings_of(memory, threads, time_limit), state, shown,
-        [&](const engine_settings& settings) { return exact_element_losses(table, list, settings); });
+    const value_interval v = listening(settings_of(memory, threads, time_limit), state, shown,
+                                       [&](const engine_settings& settings) {
+                                         return exact_element_losses(table, list, settings);
+                                       });
     Rcpp::List columns = contribution_columns(table, v, state.method());
-    columns["combined"] = combined_columns(
-        table, within.empty() ? within : element_within_percents(within), fst);
+    columns["combined"] =
+        combined_columns(table, within.empty() ? within : element_within_percents(within), fst);
     return columns;
   });
 }
@@ -447,10 +503,8 @@ Rcpp::List best_path(Rcpp::NumericMatrix d, double memory, int threads, double t
         Rcpp::Named("distance") = Rcpp::wrap(best.distance),
         Rcpp::Named("cumulated") = Rcpp::wrap(best.cumulated),
         Rcpp::Named("diversity") = best.cumulated[static_cast<size_t>(best.count - 1)],
-        Rcpp::Named("proven") = found.proven,
-        Rcpp::Named("bound") = found.whole.high,
-        Rcpp::Named("method") = state.method(),
-        Rcpp::Named("leaves") = Rcpp::wrap(leaves),
+        Rcpp::Named("proven") = found.proven, Rcpp::Named("bound") = found.whole.high,
+        Rcpp::Named("method") = state.method(), Rcpp::Named("leaves") = Rcpp::wrap(leaves),
         Rcpp::Named("tree") =
             Rcpp::List::create(Rcpp::Named("element") = element, Rcpp::Named("height") = height,
                                Rcpp::Named("left") = left, Rcpp::Named("right") = right,

@@ -54,3 +54,10 @@ report_fields <- function(file) {
   lines <- readLines(file, warn = FALSE)
   lapply(strsplit(lines, "\t", fixed = TRUE), trimws)
 }
+
+# A file of R's session folder holding `lines`, gone with the session.
+tempfile_with <- function(lines) {
+  file <- tempfile()
+  writeLines(lines, file)
+  file
+}
