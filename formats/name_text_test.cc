@@ -1,8 +1,8 @@
 #include "name_text.h"
 
-#include "report_file.h"  // tsv_name
-
 #include <gtest/gtest.h>
+
+#include "report_file.h"  // tsv_name
 
 namespace {
 
