@@ -756,6 +756,71 @@ TEST(divdrop, matrix_formats) {
   for (const e2e_case& c : cases) check_case(binary, c);
 }
 
+// A name with a blank, from a matrix of another format, stands in double
+// quotes in the console's lines and every file, and the within file names
+// it so; a square matrix's run reads the same line as it always did.
+TEST(divdrop, a_name_with_a_blank) {
+  const std::string csv = ",Red Poll,B,C\nRed Poll,0,1,2\nB,1,0,3\nC,2,3,0\n";
+  const std::string within = "\"Red Poll\" 0.9\nB 0.6\nC 0.3\n";
+  const std::string out =
+      "\nDiversity of set: 4.000000 \n"
+      "Marginal diversity of \"Red Poll\": 1.000000 or 25.00 percent\n"
+      "Marginal diversity of B: 2.000000 or 50.00 percent\n"
+      "Marginal diversity of C: 3.000000 or 75.00 percent\n"
+      "calculation time: 0 s.\n" +
+      saved;
+  const std::string report =
+      "Name(i)\tV(S-i)    \tdV(i)     \tdV(i) percent\n"
+      "V(S)  \t4.000000\n"
+      "\"Red Poll\"\t3.000000\t1.000000\t25.00\n"
+      "B\t2.000000\t2.000000\t50.00\n"
+      "C\t1.000000\t3.000000\t75.00\n";
+  const std::string table =
+      "element\tv_without\tloss\tloss_percent\n"
+      "V(S)\t4\tNA\tNA\n"
+      "\"Red Poll\"\t3\t1\t25\n"
+      "B\t2\t2\t50\n"
+      "C\t1\t3\t75\n";
+  // The console's table is aligned by blanks, the name as it is.
+  const std::string combined_table =
+      "Within and between, in percent:\n"
+      "element   between  within  five_to_one  rank_between  rank_five_to_one\n"
+      "Red Poll    25.00   25.00        25.00             3                 3\n"
+      "B           50.00    0.00        41.67             2                 2\n"
+      "C           75.00  -25.00        58.33             1                 1\n";
+  const std::string combined =
+      "element\tbetween_percent\twithin_percent\tfive_to_one_percent\trank_between\t"
+      "rank_five_to_one\n"
+      "\"Red Poll\"\t25.000000\t25.000000\t25.000000\t3\t3\n"
+      "B\t50.000000\t0.000000\t41.666667\t2\t2\n"
+      "C\t75.000000\t-25.000000\t58.333333\t1\t1\n";
+  const std::string table_saved = "The table was saved to the file m_table.tsv\n";
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"csv", {"--format=csv", "m.csv"}, "", {{"m.csv", csv}}, out, "", 0,
+       {{"m_output.txt", report}}},
+      {"found by auto", {"--format=auto", "m.csv"}, "", {{"m.csv", csv}}, out,
+       "Reading m.csv as csv (square)\n", 0, {{"m_output.txt", report}}},
+      {"--table and --within naming it in quotes",
+       {"--format=csv", "--table", "--within=w.txt", "m.csv"}, "",
+       {{"m.csv", csv}, {"w.txt", within}},
+       out + table_saved + combined_table +
+           "The results were saved to the file m_combined.txt\n\n",
+       "", 0,
+       {{"m_output.txt", report}, {"m_table.tsv", table}, {"m_combined.txt", combined}}},
+      {"an unclosed quote in the within file", {"--format=csv", "--within=w.txt", "m.csv"}, "",
+       {{"m.csv", csv}, {"w.txt", "\"Red Poll 0.9\nB 0.6\nC 0.3\n"}},
+       "Error in the within file w.txt, line 1: the quote of \"Red Poll 0.9 is not closed!\n", "",
+       1, {{"m_output.txt", std::nullopt}, {"m_combined.txt", std::nullopt}}},
+      {"a square matrix reads no quotes", {"--within=w.txt", "m.txt"}, "",
+       {{"m.txt", abc}, {"w.txt", within}},
+       "Error in the within file w.txt, line 1: \"Red is not an element of the matrix!\n", "", 1,
+       {{"m_output.txt", std::nullopt}, {"m_combined.txt", std::nullopt}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
 // --exact replicates stopped by their time limit, against the same run
 // without limits: the set's own values all equal, proven at once by the
 // bounds whatever the limit, and so is the replicate like it; the two of

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string printed(const std::function<void()>& work) {
-  testing::internal::CaptureStdout();
-  work();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
 TEST(print_time_estimate, only_from_two_seconds) {
   constexpr remaining_time estimated = remaining_time::estimated;
   constexpr remaining_time not_shown = remaining_time::not_shown;

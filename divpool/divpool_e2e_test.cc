@@ -987,4 +987,72 @@ TEST(divpool, a_group_of_one_scores_as_its_element) {
 }
 #endif
 
+// A groups file names a name with a blank in double quotes when the matrix
+// is of another format: the losses of the same set whose name has none.
+TEST(divpool, a_name_with_a_blank) {
+  const std::string csv = ",Red Poll,B,C,D\nRed Poll,0,1,4,6\nB,1,0,2,5\nC,4,2,0,3\nD,6,5,3,0\n";
+  const std::string square = "4\nRedPoll 0 1 4 6\nB 1 0 2 5\nC 4 2 0 3\nD 6 5 3 0\n";
+  const std::string out =
+      "Diversity of ensemble: 10.000000\n"
+      "Marginal diversity of group 1: 3.000000 or 30.00 p.c.\n"
+      "Marginal diversity of group 2: 4.000000 or 40.00 p.c.\n"
+      "Marginal diversity of group 3: 5.000000 or 50.00 p.c.\n" +
+      saved;
+  const std::string losses = header +
+                             "Set V(S)\t10.000000\n"
+                             "1       \t7.000000\t3.000000\t30.00\n"
+                             "2       \t6.000000\t4.000000\t40.00\n"
+                             "3       \t5.000000\t5.000000\t50.00\n";
+  const std::string quoted = "3\n1\t2\t2\n\"Red Poll\"\nB\tC\nC \"Red Poll\"\n";
+  const std::vector<e2e_case> cases = {
+      row("quoted in the groups file", {"--format=csv", "m.csv"}, "",
+          {{"m.csv", csv}, {"groups.txt", quoted}}, out, "", 0, {{"g_output.txt", losses}}),
+      row("the same set, its name without a blank", {"m.txt"}, "",
+          {{"m.txt", square}, {"groups.txt", "3\n1\t2\t2\nRedPoll\nB\tC\nC RedPoll\n"}}, out, "", 0,
+          {{"g_output.txt", losses}}),
+      row("an unclosed quote", {"--format=csv", "m.csv"}, "",
+          {{"m.csv", csv}, {"groups.txt", "2\n1\t1\nB\n\"Red Poll\n"}},
+          "In group 2, the quote of \"Red Poll is not closed!\n", "", 1,
+          {{"g_output.txt", std::nullopt}}),
+      row("a square matrix reads no quotes", {"m.txt"}, "",
+          {{"m.txt", square}, {"groups.txt", quoted}}, "\"Red was not found!\n", "", 1,
+          {{"g_output.txt", std::nullopt}}),
+  };
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// The bundled example, its rows under a header of its names as a
+// spreadsheet writes them (each distance's text as it is), gives the square
+// file's console and report.
+TEST(divpool, the_bundled_example_as_csv) {
+  temp_dir dir;
+  dir.copy_in(DIV_EXAMPLES, {"pool40.txt", "groups.txt"});
+  std::istringstream square(file_bytes(std::string(DIV_EXAMPLES) + "/pool40.txt"));
+  std::string line;
+  std::getline(square, line);
+  std::string names;
+  std::string rows;
+  while (std::getline(square, line)) {
+    std::istringstream cells(line);
+    std::string cell;
+    cells >> cell;
+    names += "," + cell;
+    rows += cell;
+    while (cells >> cell) rows += "," + cell;
+    rows += "\n";
+  }
+  dir.write("pool40.csv", names + "\n" + rows);
+  const program_run expected = run_program(binary, {"--exact", "pool40.txt"}, "", dir.path());
+  ASSERT_EQ(expected.status, 0) << expected.out;
+  const std::optional<std::string> report = dir.read("g_output.txt");
+  for (const char* format : {"--format=csv", "--format=auto"}) {
+    SCOPED_TRACE(format);
+    const program_run run = run_program(binary, {"--exact", format, "pool40.csv"}, "", dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time"}),
+              without_lines_starting(expected.out, {"calculation time"}));
+    EXPECT_EQ(dir.read("g_output.txt"), report);
+  }
+}
+
 }  // namespace

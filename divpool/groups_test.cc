@@ -173,6 +173,7 @@ TEST(read_groups, reads_a_quoted_name_only_when_asked) {
        "1\n2\n\"Red Poll\"B\n",
        "In group 1, the quoted name \"Red Poll\" is followed by B, not by white space!\n",
        {}},
+      {"an empty name", true, "1\n1\n\"\"\n", "In group 1, the quoted name \"\" is empty!\n", {}},
       {"an unknown name", true, "1\n1\n\"Black Poll\"\n", "\"Black Poll\" was not found!\n", {}},
       {"a name twice",
        true,

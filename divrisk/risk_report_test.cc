@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string printed(const std::function<void()>& work) {
-  testing::internal::CaptureStdout();
-  work();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
 // Two elements whose names hold a blank: the ranking, the plan on the
 // console and both reports write them in quotes, in a list too.
 TEST(risk_reports, a_name_with_a_blank_stands_in_quotes) {

@@ -1063,4 +1063,59 @@ TEST(divtree, replicates_of_the_bundled_example) {
 }
 #endif
 
+// A name with a blank, from a matrix of another format, stands in double
+// quotes in the report's tables and leaf order, in single quotes in the
+// Newick tree; the console names elements by number.
+TEST(divtree, a_name_with_a_blank) {
+  const std::string csv = ",Red Poll,B,C\nRed Poll,0,1,2\nB,1,0,3\nC,2,3,0\n";
+  const std::string quoted_report =
+      "Table of distances, increasing order:\n\n"
+      "\"Red Poll\"\tB\t1.000000\t\n"
+      "\"Red Poll\"\tC\t2.000000\t\n"
+      "B\tC\t3.000000\t\n"
+      "\n"
+      "Table of representatives and links:\n\n"
+      "Repr.\tLink    \tDistance\tCumulated\n\n"
+      "B\t[\"Red Poll\"]\t1.000000\t1.000000\t\n"
+      "B\t[C]\t3.000000\t4.000000\t\n"
+      "\n"
+      "Total diversity: 4.000000\n"
+      "Location of the leaves in the tree:\n"
+      "B \"Red Poll\" C ";
+  const std::string nwk = "divtree_output.nwk";
+  const std::string nwk_saved = "The tree was saved to the file divtree_output.nwk\n";
+  // clang-format off
+  const std::vector<e2e_case> cases = {
+      {"csv", {"--format=csv", "m.csv"}, "", {{"m.csv", csv}}, three_out, "", 0,
+       {{report, quoted_report}, {nwk, std::nullopt}}},
+      {"--newick", {"--format=auto", "--newick", "m.csv"}, "", {{"m.csv", csv}},
+       three_out + nwk_saved, "Reading m.csv as csv (square)\n", 0,
+       {{report, quoted_report}, {nwk, "((B:1,'Red Poll':1):2,C:3);\n"}}},
+  };
+  // clang-format on
+  for (const e2e_case& c : cases) check_case(binary, c);
+}
+
+// The bundled example in each other format gives the square file's console
+// and report, byte for byte.
+TEST(divtree, the_bundled_example_in_every_format) {
+  temp_dir dir;
+  dir.copy_in(DIV_EXAMPLES, {"breeds12.txt", "breeds12.phy", "breeds12.csv", "breeds12.meg"});
+  const program_run square = ::run_program(binary, {"breeds12.txt"}, "", dir.path());
+  ASSERT_EQ(square.status, 0) << square.out;
+  const std::optional<std::string> square_report = dir.read(report);
+  const std::vector<std::vector<std::string>> runs = {
+      {"--format=phylip", "breeds12.phy"}, {"--format=csv", "breeds12.csv"},
+      {"--format=mega", "breeds12.meg"},   {"--format=auto", "breeds12.phy"},
+      {"--format=auto", "breeds12.csv"},   {"--format=auto", "breeds12.meg"}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const program_run run = ::run_program(binary, args, "", dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(without_lines_starting(run.out, {"calculation time"}),
+              without_lines_starting(square.out, {"calculation time"}));
+    EXPECT_EQ(dir.read(report), square_report);
+  }
+}
+
 }  // namespace

@@ -179,6 +179,7 @@ TEST(read_element_lines, reads_a_quoted_name_only_when_asked) {
        at + "1: the quoted name \"Red Poll\" is followed by 1, not by white space!\n"},
       {"longer than 255 bytes", true, "\"" + long_name + "\" 1\n", {},
        at + "1: the quoted name \"" + long_name.substr(0, 20) + "... is longer than 255 bytes!\n"},
+      {"an empty name", true, "\"\" 1\n", {}, at + "1: the quoted name \"\" is empty!\n"},
       {"no value after it", true, "\"Red Poll\"\n", {},
        at + "1: a name and a value were expected!\n"},
       {"a quoted name is never a comment", true, "\"# Red Poll\" 1\n", {},

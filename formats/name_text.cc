@@ -26,6 +26,8 @@ std::string read_quoted_name(const std::function<int()>& next, std::string& name
       c = next();
       if (c != '"') {
         after = c;
+        // No element has an empty name, and the message would show none.
+        if (name.empty()) return "the quoted name \"\" is empty";
         if (c == EOF || is_white_space(c)) return "";
         return "the quoted name " + written_name(shown_word(name)) + " is followed by " +
                shown_word(std::string(1, static_cast<char>(c))) + ", not by white space";

@@ -220,11 +220,15 @@ std::vector<std::string> directory_names(const std::string& path) {
   return names;
 }
 
-std::string printed_in(const temp_dir& dir, const std::function<void()>& work) {
+std::string printed(const std::function<void()>& work) {
   testing::internal::CaptureStdout();
   work();
   std::fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
+  return testing::internal::GetCapturedStdout();
+}
+
+std::string printed_in(const temp_dir& dir, const std::function<void()>& work) {
+  std::string out = printed(work);
   const std::string prefix = dir.path() + "/";
   for (size_t at = out.find(prefix); at != std::string::npos; at = out.find(prefix)) {
     out.erase(at, prefix.size());

@@ -41,6 +41,9 @@ class temp_dir {
   std::string path_;
 };
 
+// What `work` prints on standard output.
+std::string printed(const std::function<void()>& work);
+
 // What `work` prints on standard output, with `dir`'s path and the slash
 // after it taken out wherever they stand: messages name files as they were
 // given, here paths into the test's folder.
