@@ -859,7 +859,7 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
   const std::string stopped =
       "The calculation stopped before the replicates' end: the figures between two bounds are "
       "partial.\n";
-  enum class ending { partial, whole, cut };
+  enum class ending { partial, complete, cut };
   struct limit_case {
     const char* name;
     std::vector<std::string> args;
@@ -878,7 +878,7 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
        ending::cut},
       {"a replicate limit not reached: the same bytes",
        {"--exact", "--replicate-time-limit=1h"},
-       ending::whole},
+       ending::complete},
   };
   for (const limit_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -895,7 +895,7 @@ TEST(divdrop, replicates_stopped_by_their_time_limit) {
       EXPECT_FALSE(dir.read("m_replicates.txt").has_value());
       continue;
     }
-    if (c.expected == ending::whole) {
+    if (c.expected == ending::complete) {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(untimed(run.out), untimed(whole.out));
       EXPECT_EQ(report, whole_report);

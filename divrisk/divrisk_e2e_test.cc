@@ -442,7 +442,9 @@ TEST(divrisk, signals_as_each_phase_begins) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(temporaries_left(dir.path()).empty());
     EXPECT_FALSE(dir.read("r_plan.txt").has_value());
-    if (!c.out.empty()) EXPECT_EQ(run.out, c.out);
+    if (!c.out.empty()) {
+      EXPECT_EQ(run.out, c.out);
+    }
     const bool whole_figures = c.status == 2 && c.out != no_figures;
     EXPECT_EQ(dir.read("r_output.txt"),
               whole_figures ? plain_dir.read("r_output.txt") : std::string("earlier\n"));

@@ -1,9 +1,11 @@
 #include "element_lines.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "name_text.h"
 #include "text_input.h"
@@ -179,4 +181,22 @@ int32_t read_element_lines(const std::string& file_name, const element_names& na
     return 1;
   }
   return lines.check_every_element();
+}
+
+std::string summed_value(const std::vector<std::string>& values, const std::string& noun,
+                         const std::string& nouns, bool zero_allowed, double& sum, double& value) {
+  const std::string the_value = "the " + noun + " " + shown_word(values[0]);
+  std::string fault;
+  const std::optional<double> number = written_number(values[0], fault);
+  if (!number) return the_value + " " + fault;
+  if (zero_allowed ? !(*number >= 0.0) : !(*number > 0.0)) {
+    return the_value + (zero_allowed ? " is below 0" : " is not above 0");
+  }
+  if (values.size() > 1) return "unexpected text after the " + noun;
+  if (!std::isfinite(sum + *number)) {
+    return the_value + " takes the sum of the " + nouns + " beyond the largest number (1.7e308)";
+  }
+  sum += *number;
+  value = *number;
+  return "";
 }

@@ -47,3 +47,13 @@ using element_line_parser =
 // naming the file, the line and the defect.
 int32_t read_element_lines(const std::string& file_name, const element_names& names,
                            const element_lines_form& form, const element_line_parser& parse);
+
+// The one number a line gives for its element, which the caller adds up (a
+// cost, a within value): a written_number, above 0 (at least 0 with
+// `zero_allowed`), nothing after it, and the sum of those read so far still
+// a finite number. Returns "" after adding it to `sum` into `value`, else
+// the defect named by `noun` and `nouns`: "the cost x is not above 0",
+// "unexpected text after the cost", "the cost 1e308 takes the sum of the
+// costs beyond the largest number (1.7e308)".
+std::string summed_value(const std::vector<std::string>& values, const std::string& noun,
+                         const std::string& nouns, bool zero_allowed, double& sum, double& value);

@@ -196,7 +196,9 @@ TEST(read_element_lines, reads_a_quoted_name_only_when_asked) {
     const read_outcome outcome = read_text(names, r.text, -1, r.quoted);
     EXPECT_EQ(outcome.out, r.out);
     EXPECT_EQ(outcome.status, good ? 0 : 1);
-    if (good) EXPECT_EQ(outcome.value, r.value);
+    if (good) {
+      EXPECT_EQ(outcome.value, r.value);
+    }
   }
 }
 

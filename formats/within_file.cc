@@ -1,11 +1,8 @@
 #include "within_file.h"
 
-#include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "element_lines.h"
-#include "text_input.h"
 
 int32_t read_within(const std::string& file_name, const element_names& names,
                     std::vector<double>& within, bool quoted_names) {
@@ -17,19 +14,7 @@ int32_t read_within(const std::string& file_name, const element_names& names,
   // The scores divide by the mean: the sum must be a number too.
   double sum = 0.0;
   const auto parse = [&](int32_t element, const std::vector<std::string>& values) {
-    const std::string the_value = "the value " + shown_word(values[0]);
-    std::string fault;
-    const std::optional<double> number = written_number(values[0], fault);
-    if (!number) return the_value + " " + fault;
-    const double value = *number;
-    if (!(value >= 0.0)) return the_value + " is below 0";
-    if (values.size() > 1) return std::string("unexpected text after the value");
-    if (!std::isfinite(sum + value)) {
-      return the_value + " takes the sum of the values beyond the largest number (1.7e308)";
-    }
-    sum += value;
-    within[static_cast<size_t>(element)] = value;
-    return std::string();
+    return summed_value(values, "value", "values", true, sum, within[static_cast<size_t>(element)]);
   };
   if (read_element_lines(file_name, names, form, parse) != 0) return 1;
   if (!(sum > 0.0)) {
