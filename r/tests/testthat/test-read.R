@@ -42,3 +42,34 @@ test_that("read_distances names the line and the field of a defect", {
   }
   expect_error(read_distances(tempfile()), "no file")
 })
+
+test_that("the bundled breed study is the suite's example, and its files agree", {
+  bundled <- function(name) system.file("extdata", name, package = "divsuite", mustWork = TRUE)
+  d <- read_distances(bundled("breeds12.txt"))
+  breeds <- rownames(d)
+  expect_length(breeds, 12)
+  csv <- read_distances(bundled("breeds12.csv"))
+  expect_identical(attr(csv, "format"), "csv")
+  expect_identical(dimnames(csv), dimnames(d))
+  expect_identical(unclass(csv)[, ], unclass(d)[, ])
+  replicates <- read_distances(bundled("breeds12_replicates.txt"))
+  expect_length(replicates, 100)
+  for (m in replicates) expect_setequal(rownames(m), breeds)
+  # Every breed once in the He and risk files; a cost for every breed at risk.
+  table_of <- function(name) read.table(bundled(name), col.names = c("breed", "value"))
+  for (name in c("breeds12_within.txt", "breeds12_risks.txt")) {
+    expect_identical(sort(table_of(name)$breed), sort(breeds), label = name)
+  }
+  risks <- table_of("breeds12_risks.txt")
+  expect_setequal(table_of("breeds12_costs.txt")$breed, risks$breed[risks$value > 0])
+
+  examples <- Sys.getenv("DIVSUITE_EXAMPLES")
+  skip_if(examples == "", "no examples folder to compare with (DIVSUITE_EXAMPLES)")
+  for (name in list.files(dirname(bundled("breeds12.txt")))) {
+    copy <- bundled(name)
+    original <- file.path(examples, name)
+    expect_true(file.exists(original), label = name)
+    expect_identical(readBin(copy, "raw", file.size(copy)),
+                     readBin(original, "raw", file.size(original)), label = name)
+  }
+})
