@@ -1,21 +1,25 @@
 diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-                      seed = NULL, time_limit = NULL, triangle = NULL) {
+                      seed = NULL, time_limit = NULL, triangle = NULL, replicates = NULL) {
   if (is_result(d)) return(diversity_of(d))
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
   figures <- .set_diversity(set$matrix, count, seed, settings$memory, settings$threads,
                             settings$time_limit, progress_bar("Calculating V(S)"))
   warn_unproven(figures$diversity)
-  figures$diversity
+  if (is.null(matrices)) return(figures$diversity)
+  if (count > 0) stop("`replicates` needs the exact calculation", call. = FALSE)
+  with_replicate_figures(figures$diversity, matrices, settings)
 }
 
 element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL,
-                           within = NULL, fst = NULL, triangle = NULL) {
+                           within = NULL, fst = NULL, triangle = NULL, replicates = NULL) {
   set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements,
                       triangle = triangle)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   scores <- within_of(within, fst, set$names)
   figures <- .element_losses(set$matrix, settings$memory, settings$threads, settings$time_limit,
@@ -23,15 +27,17 @@ element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL,
                              scores$fst)
   table <- data.frame(element = set$names, stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "elements' losses")
+  if (!is.null(matrices)) table <- with_loss_replicates(table, figures, matrices, NULL, settings)
   new_losses(table, figures$diversity, method = figures$method)
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
                          paths = 1000, seed = NULL, time_limit = NULL, within = NULL, fst = NULL,
-                         triangle = NULL) {
+                         triangle = NULL, replicates = NULL) {
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   members <- group_members(groups, set$names)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
   seed <- if (count > 0) path_seed(seed) else 0
@@ -43,6 +49,11 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   table <- data.frame(group = names(members), size = lengths(members),
                       stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "groups' losses")
+  if (!is.null(matrices)) {
+    if (count > 0) stop("`replicates` needs the exact calculation", call. = FALSE)
+    table <- with_loss_replicates(table, figures, matrices, lapply(members, function(m) m - 1L),
+                                  settings)
+  }
   new_losses(table, figures$diversity, estimated = count > 0,
              paths = if (count > 0) count, method = if (count == 0) figures$method)
 }
