@@ -45,3 +45,7 @@
     .Call(`_divsuite_loss_replicates`, replicates, groups, loss, memory, threads, time_limit, progress)
 }
 
+.path_support <- function(replicates, representative, link, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_path_support`, replicates, representative, link, memory, threads, time_limit, progress)
+}
+

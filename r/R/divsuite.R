@@ -155,8 +155,10 @@ group_members <- function(groups, names) {
   members
 }
 
-best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL) {
+best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL,
+                      replicates = NULL) {
   set <- as_distances(d, most = .suite_defaults()$most_elements, triangle = triangle)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   figures <- .best_path(set$matrix, settings$memory, settings$threads, settings$time_limit,
                         progress_bar("Searching the best path"))
@@ -168,8 +170,11 @@ best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, trian
   path <- data.frame(representative = set$names[figures$representative + 1L],
                      link = set$names[figures$link + 1L], distance = figures$distance,
                      cumulated = figures$cumulated, stringsAsFactors = FALSE)
+  support <- path_support(matrices, figures, settings)
+  path$support <- support$support
+  path$replicates <- support$replicates
   new_path(path, leaves = set$names[figures$leaves + 1L], diversity = figures$diversity,
-           tree = as_phylo(figures$tree, set$names), proven = figures$proven,
+           tree = as_phylo(figures$tree, set$names, support$labels), proven = figures$proven,
            bound = figures$bound, method = figures$method)
 }
 

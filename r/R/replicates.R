@@ -80,3 +80,21 @@ warn_replicates_unproven <- function(proven, count) {
   warning("the time limit stopped ", count - proven, " of ", count, " replicates: ",
           "columns ending in `_upper` hold the figures by the upper ends", call. = FALSE)
 }
+
+# The support of each row of the best path over the replicates (none
+# without them): `support` in percent and `replicates`, the columns of
+# divtree_replicates.txt, and `labels`, the joins' labels of its Newick.
+path_support <- function(matrices, figures, settings) {
+  if (is.null(matrices)) return(list())
+  rows <- seq_along(figures$distance)
+  support <- .path_support(matrices, figures$representative[rows], figures$link[rows],
+                           settings$memory, settings$threads, settings$time_limit,
+                           progress_bar("Searching the replicates' best paths"))
+  if (support$proven < length(matrices)) {
+    warning("the time limit stopped the search of ", length(matrices) - support$proven,
+            " of ", length(matrices), " replicates: their best paths found count",
+            call. = FALSE)
+  }
+  support$replicates <- as.integer(support$replicates)
+  support
+}

@@ -39,7 +39,7 @@ new_expected <- function(result) {
 # child first, so that the tips are drawn in the leaf order. Each join stands
 # at half its distance, as ape's trees from hclust do, so that cophenetic()
 # gives the join distances back.
-as_phylo <- function(tree, labels) {
+as_phylo <- function(tree, labels, support = NULL) {
   # Loaded where installed, ape's methods draw and print the tree.
   requireNamespace("ape", quietly = TRUE)
   n <- length(labels)
@@ -66,9 +66,16 @@ as_phylo <- function(tree, labels) {
     }
   }
   visit(tree$root)
-  structure(list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
-                 tip.label = labels, Nnode = n - 1L),
-            class = "phylo", order = "cladewise")
+  phylo <- list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
+                tip.label = labels, Nnode = n - 1L)
+  # Each join's support, where ape keeps it: the joins follow the leaves,
+  # one per row of the path.
+  if (length(support) > 0) {
+    joins <- seq(n + 1L, length(tree$element))
+    phylo$node.label <- character(n - 1L)
+    phylo$node.label[number[joins] - n] <- support[joins - n]
+  }
+  structure(phylo, class = "phylo", order = "cladewise")
 }
 
 # ---- V(S) of a result ------------------------------------------------------------

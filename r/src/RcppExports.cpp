@@ -174,6 +174,23 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// path_support
+Rcpp::List path_support(Rcpp::List replicates, std::vector<int32_t> representative, std::vector<int32_t> link, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_path_support(SEXP replicatesSEXP, SEXP representativeSEXP, SEXP linkSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< std::vector<int32_t> >::type representative(representativeSEXP);
+    Rcpp::traits::input_parameter< std::vector<int32_t> >::type link(linkSEXP);
+    Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(path_support(replicates, representative, link, memory, threads, time_limit, progress));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_size_in_bytes", (DL_FUNC) &_divsuite_size_in_bytes, 1},
@@ -187,6 +204,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_expected_diversity", (DL_FUNC) &_divsuite_expected_diversity, 8},
     {"_divsuite_diversity_replicates", (DL_FUNC) &_divsuite_diversity_replicates, 5},
     {"_divsuite_loss_replicates", (DL_FUNC) &_divsuite_loss_replicates, 7},
+    {"_divsuite_path_support", (DL_FUNC) &_divsuite_path_support, 7},
     {NULL, NULL, 0}
 };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "best_path.h"
+#include "cluster_support.h"
 #include "element_losses.h"
 #include "group_losses.h"
 #include "r_calls.h"
@@ -166,5 +168,50 @@ Rcpp::List loss_replicates(Rcpp::List replicates, Rcpp::Nullable<Rcpp::List> gro
     main.count = static_cast<int32_t>(loss.size());
     main.dv = loss;
     return summary_columns(summarize_contributions(main, tables, v_sets));
+  });
+}
+
+// divtree's support of the best path's joins (`representative`, `link`,
+// 0-based) over the replicates, as its divtree_replicates.txt and Newick
+// labels give it: per row of the path, the replicates whose best path
+// holds its cluster, and the label. A replicate its time limit stopped
+// counts with the best path its search found.
+// [[Rcpp::export(name = ".path_support")]]
+Rcpp::List path_support(Rcpp::List replicates, std::vector<int32_t> representative,
+                        std::vector<int32_t> link, double memory, int threads, double time_limit,
+                        Rcpp::Nullable<Rcpp::Function> progress) {
+  const std::vector<pair_list> lists = lists_of(replicates);
+  r_progress shown(progress);
+  return guarded([&] {
+    std::vector<std::vector<element_subset>> clusters(lists.size());
+    std::vector<char> proven(lists.size(), 1);
+    each_replicate(lists.size(), memory, threads, time_limit, shown,
+                   [&](size_t r, const engine_settings& settings) {
+                     path_table path;
+                     path_table working;
+                     alloc_path_table(path, lists[r]);
+                     alloc_path_table(working, lists[r]);
+                     proven[r] = find_best_path(lists[r], true, settings, path, working).proven;
+                     clusters[r] = path_clusters(path);
+                   });
+    path_table best;
+    best.count = static_cast<int32_t>(representative.size());
+    best.representative = representative;
+    best.link = link;
+    const std::vector<size_t> counts = cluster_counts(path_clusters(best), clusters);
+    std::vector<double> held;
+    std::vector<double> percent;
+    std::vector<std::string> labels;
+    for (const size_t count : counts) {
+      held.push_back(static_cast<double>(count));
+      // As divtree_replicates.txt computes it.
+      percent.push_back(100.0 * static_cast<double>(count) / static_cast<double>(lists.size()));
+      labels.push_back(support_label(count, lists.size()));
+    }
+    double proven_count = 0;
+    for (const char p : proven) proven_count += p != 0 ? 1 : 0;
+    return Rcpp::List::create(
+        Rcpp::Named("support") = Rcpp::wrap(percent), Rcpp::Named("replicates") = Rcpp::wrap(held),
+        Rcpp::Named("labels") = Rcpp::wrap(labels), Rcpp::Named("proven") = proven_count);
   });
 }

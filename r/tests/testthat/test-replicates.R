@@ -69,3 +69,22 @@ test_that("replicates are matched to the elements by name", {
     expect_error(diversity(d, replicates = e[[1]]), e[[2]], fixed = TRUE)
   }
 })
+
+test_that("best_path's support is divtree's, in the report and as the tree's labels", {
+  skip_if_not_installed("ape")
+  dir <- run_program("divtree", c("--exact", "--newick", "--replicates=breeds12_replicates.txt",
+                                  "breeds12.txt"))
+  b <- bundled_replicates()
+  path <- best_path(b$set, replicates = b$replicates)
+  rows <- report_fields(file.path(dir, "divtree_replicates.txt"))
+  expect_identical(lapply(rows[-1], `[`, 3:4),
+                   unname(Map(function(support, held) c(sprintf("%f", support),
+                                                          sprintf("%d", held)),
+                              path$path$support, path$path$replicates)))
+  tree <- ape::as.phylo(path)
+  back <- ape::read.tree(text = ape::write.tree(tree))
+  expect_identical(back$node.label,
+                   ape::read.tree(file.path(dir, "divtree_output.nwk"))$node.label)
+  expect_identical(back$node.label, tree$node.label)
+  expect_null(ape::as.phylo(best_path(b$set))$node.label)
+})
