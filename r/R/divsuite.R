@@ -6,12 +6,14 @@ diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 10
   matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
+  if (count > 0 && !is.null(matrices)) {
+    stop("`replicates` needs the exact calculation", call. = FALSE)
+  }
   seed <- if (count > 0) path_seed(seed) else 0
   figures <- .set_diversity(set$matrix, count, seed, settings$memory, settings$threads,
                             settings$time_limit, progress_bar("Calculating V(S)"))
   warn_unproven(figures$diversity)
   if (is.null(matrices)) return(figures$diversity)
-  if (count > 0) stop("`replicates` needs the exact calculation", call. = FALSE)
   with_replicate_figures(figures$diversity, matrices, settings)
 }
 
@@ -40,6 +42,9 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
+  if (count > 0 && !is.null(matrices)) {
+    stop("`replicates` needs the exact calculation", call. = FALSE)
+  }
   seed <- if (count > 0) path_seed(seed) else 0
   scores <- within_of(within, fst, set$names)
   figures <- .group_losses(set$matrix, lapply(members, function(m) m - 1L), count, seed,
@@ -50,7 +55,6 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
                       stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "groups' losses")
   if (!is.null(matrices)) {
-    if (count > 0) stop("`replicates` needs the exact calculation", call. = FALSE)
     table <- with_loss_replicates(table, figures, matrices, lapply(members, function(m) m - 1L),
                                   settings)
   }

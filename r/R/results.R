@@ -276,7 +276,14 @@ print.summary.divsuite_expected <- function(x, ...) {
 plot.divsuite_losses <- function(x, sort = TRUE, main = NULL, xlab = "loss of V(S)", ...) {
   table <- whole_losses(x)
   if (is.null(main)) main <- paste("What each", sub("s$", "", rows_of(table)), "adds to V(S)")
-  bar_chart(table$loss, table[[1]], table$low, table$high, sort, main, xlab, ...)
+  low <- table$low
+  high <- table$high
+  # Over replicates, their 2.5 and 97.5 % points of each loss.
+  if (is.null(low) && !is.null(table$loss_low)) {
+    low <- table$loss_low
+    high <- table$loss_high
+  }
+  bar_chart(table$loss, table[[1]], low, high, sort, main, xlab, ...)
 }
 
 # Potentials with two standard errors either side where they are estimates.

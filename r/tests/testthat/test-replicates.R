@@ -88,3 +88,17 @@ test_that("best_path's support is divtree's, in the report and as the tree's lab
   expect_identical(back$node.label, tree$node.label)
   expect_null(ape::as.phylo(best_path(b$set))$node.label)
 })
+
+test_that("the chart draws the replicates' points and estimates take no replicates", {
+  d <- from_upper(4, c(3, 5, 4, 6, 5, 2), c("a", "b", "c", "d"))
+  losses <- element_losses(d, replicates = list(d, d * 1.2, d * 0.9))
+  bars <- plot(losses, sort = FALSE)
+  expect_identical(bars$low, rev(losses$loss_low))
+  expect_identical(bars$high, rev(losses$loss_high))
+  big <- as.matrix(dist(seq_len(31)))
+  dimnames(big) <- list(paste0("e", 1:31), paste0("e", 1:31))
+  expect_error(diversity(big, exact = FALSE, replicates = list(big, big)),
+               "`replicates` needs the exact calculation", fixed = TRUE)
+  expect_error(group_losses(big, list(g = "e1"), exact = FALSE, replicates = list(big, big)),
+               "`replicates` needs the exact calculation", fixed = TRUE)
+})
