@@ -92,6 +92,8 @@ test_that("best_path's support is divtree's, in the report and as the tree's lab
 test_that("the chart draws the replicates' points and estimates take no replicates", {
   d <- from_upper(4, c(3, 5, 4, 6, 5, 2), c("a", "b", "c", "d"))
   losses <- element_losses(d, replicates = list(d, d * 1.2, d * 0.9))
+  pdf(NULL)
+  on.exit(dev.off())
   bars <- plot(losses, sort = FALSE)
   expect_identical(bars$low, rev(losses$loss_low))
   expect_identical(bars$high, rev(losses$loss_high))
