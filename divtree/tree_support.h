@@ -8,23 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "exact_values.h"  // element_subset
+#include "cluster_support.h"
 #include "matrix_file.h"
 #include "result_tables.h"
-
-// The cluster each row of a path makes: the leaves under its join, the
-// representative's cluster and the link's. REQUIRES: element indices
-// below 1,024.
-std::vector<element_subset> path_clusters(const path_table& path);
-
-// Per cluster of `clusters`, the number of the replicates' cluster lists
-// that hold it.
-std::vector<size_t> cluster_counts(const std::vector<element_subset>& clusters,
-                                   const std::vector<std::vector<element_subset>>& replicates);
-
-// A support in percent as a label of the tree's joins: the whole percent
-// nearest, "50", "100".
-std::string support_label(size_t count, size_t replicates);
 
 constexpr const char* tree_replicates_name = "divtree_replicates.txt";
 

@@ -37,3 +37,15 @@
     .Call(`_divsuite_expected_diversity`, d, loss, samples, seed, exact_limit, memory, threads, progress)
 }
 
+.diversity_replicates <- function(replicates, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_diversity_replicates`, replicates, memory, threads, time_limit, progress)
+}
+
+.loss_replicates <- function(replicates, groups, loss, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_loss_replicates`, replicates, groups, loss, memory, threads, time_limit, progress)
+}
+
+.path_support <- function(replicates, representative, link, memory, threads, time_limit, progress) {
+    .Call(`_divsuite_path_support`, replicates, representative, link, memory, threads, time_limit, progress)
+}
+

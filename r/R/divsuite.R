@@ -1,21 +1,27 @@
 diversity <- function(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-                      seed = NULL, time_limit = NULL, triangle = NULL) {
+                      seed = NULL, time_limit = NULL, triangle = NULL, replicates = NULL) {
   if (is_result(d)) return(diversity_of(d))
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
+  if (count > 0 && !is.null(matrices)) {
+    stop("`replicates` needs the exact calculation", call. = FALSE)
+  }
   seed <- if (count > 0) path_seed(seed) else 0
   figures <- .set_diversity(set$matrix, count, seed, settings$memory, settings$threads,
                             settings$time_limit, progress_bar("Calculating V(S)"))
   warn_unproven(figures$diversity)
-  figures$diversity
+  if (is.null(matrices)) return(figures$diversity)
+  with_replicate_figures(figures$diversity, matrices, settings)
 }
 
 element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL,
-                           within = NULL, fst = NULL, triangle = NULL) {
+                           within = NULL, fst = NULL, triangle = NULL, replicates = NULL) {
   set <- as_distances(d, fewest = 3L, most = .suite_defaults()$most_elements,
                       triangle = triangle)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   scores <- within_of(within, fst, set$names)
   figures <- .element_losses(set$matrix, settings$memory, settings$threads, settings$time_limit,
@@ -23,17 +29,22 @@ element_losses <- function(d, memory = NULL, threads = NULL, time_limit = NULL,
                              scores$fst)
   table <- data.frame(element = set$names, stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "elements' losses")
+  if (!is.null(matrices)) table <- with_loss_replicates(table, figures, matrices, NULL, settings)
   new_losses(table, figures$diversity, method = figures$method)
 }
 
 group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
                          paths = 1000, seed = NULL, time_limit = NULL, within = NULL, fst = NULL,
-                         triangle = NULL) {
+                         triangle = NULL, replicates = NULL) {
   exact <- flag(exact, "exact")
   set <- as_distances(d, most = if (exact) .suite_defaults()$most_elements, triangle = triangle)
   members <- group_members(groups, set$names)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   count <- path_count(set$n, exact, paths)
+  if (count > 0 && !is.null(matrices)) {
+    stop("`replicates` needs the exact calculation", call. = FALSE)
+  }
   seed <- if (count > 0) path_seed(seed) else 0
   scores <- within_of(within, fst, set$names)
   figures <- .group_losses(set$matrix, lapply(members, function(m) m - 1L), count, seed,
@@ -43,6 +54,10 @@ group_losses <- function(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   table <- data.frame(group = names(members), size = lengths(members),
                       stringsAsFactors = FALSE)
   table <- loss_columns(table, figures, "groups' losses")
+  if (!is.null(matrices)) {
+    table <- with_loss_replicates(table, figures, matrices, lapply(members, function(m) m - 1L),
+                                  settings)
+  }
   new_losses(table, figures$diversity, estimated = count > 0,
              paths = if (count > 0) count, method = if (count == 0) figures$method)
 }
@@ -144,8 +159,10 @@ group_members <- function(groups, names) {
   members
 }
 
-best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL) {
+best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, triangle = NULL,
+                      replicates = NULL) {
   set <- as_distances(d, most = .suite_defaults()$most_elements, triangle = triangle)
+  matrices <- replicate_matrices(replicates, set, triangle)
   settings <- engine_settings(memory, threads, time_limit)
   figures <- .best_path(set$matrix, settings$memory, settings$threads, settings$time_limit,
                         progress_bar("Searching the best path"))
@@ -157,8 +174,11 @@ best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, trian
   path <- data.frame(representative = set$names[figures$representative + 1L],
                      link = set$names[figures$link + 1L], distance = figures$distance,
                      cumulated = figures$cumulated, stringsAsFactors = FALSE)
+  support <- path_support(matrices, figures, settings)
+  path$support <- support$support
+  path$replicates <- support$replicates
   new_path(path, leaves = set$names[figures$leaves + 1L], diversity = figures$diversity,
-           tree = as_phylo(figures$tree, set$names), proven = figures$proven,
+           tree = as_phylo(figures$tree, set$names, support$labels), proven = figures$proven,
            bound = figures$bound, method = figures$method)
 }
 

@@ -39,7 +39,7 @@ new_expected <- function(result) {
 # child first, so that the tips are drawn in the leaf order. Each join stands
 # at half its distance, as ape's trees from hclust do, so that cophenetic()
 # gives the join distances back.
-as_phylo <- function(tree, labels) {
+as_phylo <- function(tree, labels, support = NULL) {
   # Loaded where installed, ape's methods draw and print the tree.
   requireNamespace("ape", quietly = TRUE)
   n <- length(labels)
@@ -66,9 +66,16 @@ as_phylo <- function(tree, labels) {
     }
   }
   visit(tree$root)
-  structure(list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
-                 tip.label = labels, Nnode = n - 1L),
-            class = "phylo", order = "cladewise")
+  phylo <- list(edge = cbind(parent, child, deparse.level = 0), edge.length = branch,
+                tip.label = labels, Nnode = n - 1L)
+  # Each join's support, where ape keeps it: the joins follow the leaves,
+  # one per row of the path.
+  if (length(support) > 0) {
+    joins <- seq(n + 1L, length(tree$element))
+    phylo$node.label <- character(n - 1L)
+    phylo$node.label[number[joins] - n] <- support[joins - n]
+  }
+  structure(phylo, class = "phylo", order = "cladewise")
 }
 
 # ---- V(S) of a result ------------------------------------------------------------
@@ -269,7 +276,14 @@ print.summary.divsuite_expected <- function(x, ...) {
 plot.divsuite_losses <- function(x, sort = TRUE, main = NULL, xlab = "loss of V(S)", ...) {
   table <- whole_losses(x)
   if (is.null(main)) main <- paste("What each", sub("s$", "", rows_of(table)), "adds to V(S)")
-  bar_chart(table$loss, table[[1]], table$low, table$high, sort, main, xlab, ...)
+  low <- table$low
+  high <- table$high
+  # Over replicates, their 2.5 and 97.5 % points of each loss.
+  if (is.null(low) && !is.null(table$loss_low)) {
+    low <- table$loss_low
+    high <- table$loss_high
+  }
+  bar_chart(table$loss, table[[1]], low, high, sort, main, xlab, ...)
 }
 
 # Potentials with two standard errors either side where they are estimates.

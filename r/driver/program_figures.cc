@@ -22,6 +22,8 @@
 #include "matrix_file.h"
 #include "pair_list.h"
 #include "random_path.h"
+#include "replicate_summary.h"
+#include "replicates.h"
 #include "result_tables.h"
 #include "risk_file.h"
 
@@ -105,6 +107,44 @@ int main(int argc, char** argv) {
   alloc_contribution_table(drop, list);
   const std::optional<double> v = element_contributions(drop, list, breed_names, settings);
   put.table("divdrop", *v, drop);
+
+  // divdrop --exact --replicates, one replicate after the other
+  std::vector<distance_matrix> replicates;
+  if (read_replicates(dir + "breeds12_replicates.txt", breed_names, max_name_length, {},
+                      replicates) != 0) {
+    return 1;
+  }
+  {
+    std::vector<contribution_table> tables(replicates.size());
+    std::vector<value_interval> v_sets;
+    for (size_t r = 0; r < replicates.size(); ++r) {
+      const pair_list replicate = build_pair_list(replicates[r]);
+      alloc_contribution_table(tables[r], replicate);
+      bool partial = false;
+      v_sets.push_back(*exact_element_contributions(tables[r], replicate, breed_names, settings,
+                                                    partial, console_lines::quiet));
+    }
+    const contribution_summary summary = summarize_contributions(drop, tables, v_sets);
+    put.line("divdrop.replicates.diversity", {summary.v_set.lower.mean, summary.v_set.lower.sd,
+                                              summary.v_set.lower.low, summary.v_set.lower.high});
+    std::vector<double> mean, sd, low, high, percent_mean, percent_low, percent_high;
+    for (size_t k = 0; k < summary.loss.size(); ++k) {
+      mean.push_back(summary.loss[k].lower.mean);
+      sd.push_back(summary.loss[k].lower.sd);
+      low.push_back(summary.loss[k].lower.low);
+      high.push_back(summary.loss[k].lower.high);
+      percent_mean.push_back(summary.percent[k].lower.mean);
+      percent_low.push_back(summary.percent[k].lower.low);
+      percent_high.push_back(summary.percent[k].lower.high);
+    }
+    put.line("divdrop.replicates.loss_mean", mean);
+    put.line("divdrop.replicates.loss_sd", sd);
+    put.line("divdrop.replicates.loss_low", low);
+    put.line("divdrop.replicates.loss_high", high);
+    put.line("divdrop.replicates.percent_mean", percent_mean);
+    put.line("divdrop.replicates.percent_low", percent_low);
+    put.line("divdrop.replicates.percent_high", percent_high);
+  }
 
   // divtree
   path_table best;

@@ -11,7 +11,7 @@
 }
 \usage{
 diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
-          seed = NULL, time_limit = NULL, triangle = NULL)
+          seed = NULL, time_limit = NULL, triangle = NULL, replicates = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object, or a square numeric matrix (or data
@@ -55,13 +55,31 @@ diversity(d, exact = TRUE, memory = NULL, threads = NULL, paths = 1000,
     must agree (to 1e-12 of the largest distance), unless one is all
     \code{NA}; \code{"upper"} or \code{"lower"}: that half alone, the other
     ignored. A \code{"dist"} object holds one half only.}
+  \item{replicates}{\code{NULL}, or a list of two or more matrices or
+    \code{"dist"} objects over the names of \code{d} (resampled estimates of
+    its distances, as \code{\link{read_distances}} reads a file of several),
+    each read as \code{d} is and matched to it by name, in any order; a
+    replicate that misses a name of \code{d} or has another is an error
+    naming both. Needs the exact calculation. Each replicate is computed in
+    turn with \code{memory} and \code{threads}, and \code{time_limit}
+    counted anew from its own start, as the programs'
+    \option{--replicate-time-limit}; \code{setTimeLimit()} and Ctrl-C end
+    the call with R's error and no result.}
 }
 \value{
   A number, V(S); see \code{time_limit} for a calculation it stopped. Of a
   result: the V(S) it holds (its attribute \code{"diversity"};
   \code{x$diversity} of a path, \code{x$expected}, E, of an expected
   diversity); a table that has lost it (after selecting columns or a verb
-  of \pkg{dplyr}) is an error.
+  of \pkg{dplyr}) is an error. With \code{replicates}, V(S) carries the
+  figures over them as \command{divdrop}'s \file{m_replicates.txt} gives
+  them in its row \code{V(S)}: the attributes \code{replicates} (their
+  number), \code{mean}, \code{sd} (with R - 1 in the denominator),
+  \code{q025} and \code{q975} (the 2.5 and 97.5 \% points, as
+  \code{quantile()} computes them by default); where \code{time_limit}
+  stopped some replicate, these hold the figures by the lower ends of its
+  values, \code{mean_upper}, \code{q025_upper} and \code{q975_upper} those by
+  the upper ends, with a warning.
 }
 \details{
   The exact calculation takes the method the programs' \option{--exact}

@@ -8,12 +8,13 @@
 }
 \usage{
 element_losses(d, memory = NULL, threads = NULL, time_limit = NULL, within = NULL,
-               fst = NULL, triangle = NULL)
+               fst = NULL, triangle = NULL, replicates = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix of 3 to
     1,024 elements, as in \code{\link{diversity}}.}
-  \item{memory, threads, time_limit, triangle}{as in \code{\link{diversity}}.}
+  \item{memory, threads, time_limit, triangle, replicates}{as in
+    \code{\link{diversity}}.}
   \item{within}{\code{NULL}, or each element's own diversity (expected
     heterozygosity He, allelic richness; at least 0, not all 0), as
     \command{divdrop}'s \option{--within} file gives it: a vector named by
@@ -42,6 +43,19 @@ element_losses(d, memory = NULL, threads = NULL, time_limit = NULL, within = NUL
   \code{rank_aggregate} (with \code{fst}) and \code{rank_five_to_one}
   (ties sharing the best rank); where losses are intervals, each score they
   enter as its \code{_low} and \code{_high} ends.
+
+  With \code{replicates}, the columns of \command{divdrop}'s
+  \file{m_replicates.txt} over them: \code{loss_mean}, \code{loss_sd}
+  (with R - 1 in the denominator), \code{loss_low} and \code{loss_high} (the
+  2.5 and 97.5 \% points, \code{quantile()}'s default), \code{percent_mean},
+  \code{percent_low}, \code{percent_high}, \code{rank} (by the loss of
+  \code{d}, 1 for the largest, ties sharing the best rank), \code{rank_best}
+  and \code{rank_worst} (over the replicates); the attribute
+  \code{"replicates"} holds V(S)'s \code{count}, \code{mean}, \code{sd},
+  \code{low} and \code{high}. Where \code{time_limit} stopped some
+  replicate, those figures are by the lower ends of its values, the columns
+  ending in \code{_upper} by the upper ends, and \code{proven} counts the
+  replicates that proved each row; a warning says so.
 }
 \details{
   With H the plain mean of \code{within} over the set and H(-i) the mean

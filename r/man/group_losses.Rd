@@ -9,7 +9,7 @@
 \usage{
 group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
              paths = 1000, seed = NULL, time_limit = NULL, within = NULL, fst = NULL,
-             triangle = NULL)
+             triangle = NULL, replicates = NULL)
 }
 \arguments{
   \item{d}{a \code{"dist"} object or a named square numeric matrix, as in
@@ -24,7 +24,7 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   \item{within, fst}{as in \code{\link{element_losses}}: the combined
     scores of \command{divpool}'s \file{g_combined.txt}, each group's within
     score from the mean of the elements it leaves.}
-  \item{exact, memory, threads, paths, seed, time_limit, triangle}{as in
+  \item{exact, memory, threads, paths, seed, time_limit, triangle, replicates}{as in
     \code{\link{diversity}}; a stopped calculation's table as in
     \code{\link{element_losses}}.
     An estimate (more than 30 elements with \code{exact = FALSE}) tosses the
@@ -38,7 +38,10 @@ group_losses(d, groups, exact = TRUE, memory = NULL, threads = NULL,
   \code{loss} (dV(g)) and \code{loss_percent}. Its attributes:
   \code{"diversity"}, V(S), \code{"estimated"}, whether the values are
   estimates, and for an estimate \code{"paths"}, the number of random
-  paths. Its methods are those of \code{\link{divsuite_losses}}.
+  paths. With \code{replicates}, the columns and attribute
+  \code{"replicates"} of \code{\link{element_losses}}, per group, as
+  \command{divpool}'s \file{g_replicates.txt} has them. Its methods are
+  those of \code{\link{divsuite_losses}}.
 }
 \seealso{\code{\link{element_losses}}, \code{\link{divsuite_losses}}}
 \examples{

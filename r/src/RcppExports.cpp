@@ -142,6 +142,55 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// diversity_replicates
+Rcpp::List diversity_replicates(Rcpp::List replicates, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_diversity_replicates(SEXP replicatesSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(diversity_replicates(replicates, memory, threads, time_limit, progress));
+    return rcpp_result_gen;
+END_RCPP
+}
+// loss_replicates
+Rcpp::List loss_replicates(Rcpp::List replicates, Rcpp::Nullable<Rcpp::List> groups, std::vector<double> loss, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_loss_replicates(SEXP replicatesSEXP, SEXP groupsSEXP, SEXP lossSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::List> >::type groups(groupsSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type loss(lossSEXP);
+    Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(loss_replicates(replicates, groups, loss, memory, threads, time_limit, progress));
+    return rcpp_result_gen;
+END_RCPP
+}
+// path_support
+Rcpp::List path_support(Rcpp::List replicates, std::vector<int32_t> representative, std::vector<int32_t> link, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
+RcppExport SEXP _divsuite_path_support(SEXP replicatesSEXP, SEXP representativeSEXP, SEXP linkSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type replicates(replicatesSEXP);
+    Rcpp::traits::input_parameter< std::vector<int32_t> >::type representative(representativeSEXP);
+    Rcpp::traits::input_parameter< std::vector<int32_t> >::type link(linkSEXP);
+    Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    Rcpp::traits::input_parameter< double >::type time_limit(time_limitSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    rcpp_result_gen = Rcpp::wrap(path_support(replicates, representative, link, memory, threads, time_limit, progress));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_size_in_bytes", (DL_FUNC) &_divsuite_size_in_bytes, 1},
@@ -153,6 +202,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_group_losses", (DL_FUNC) &_divsuite_group_losses, 10},
     {"_divsuite_best_path", (DL_FUNC) &_divsuite_best_path, 5},
     {"_divsuite_expected_diversity", (DL_FUNC) &_divsuite_expected_diversity, 8},
+    {"_divsuite_diversity_replicates", (DL_FUNC) &_divsuite_diversity_replicates, 5},
+    {"_divsuite_loss_replicates", (DL_FUNC) &_divsuite_loss_replicates, 7},
+    {"_divsuite_path_support", (DL_FUNC) &_divsuite_path_support, 7},
     {NULL, NULL, 0}
 };
 

@@ -13,6 +13,24 @@ test_that("element losses and V(S) are divdrop's", {
   }
 })
 
+test_that("the figures over the replicates are divdrop --exact --replicates", {
+  f <- program_figures()
+  breeds <- example_matrix(f, "breeds12")
+  replicates <- read_distances(file.path(Sys.getenv("DIVSUITE_EXAMPLES"),
+                                         "breeds12_replicates.txt"))
+  losses <- element_losses(breeds, replicates = replicates)
+  v <- attr(losses, "replicates")
+  expect_identical(bits(c(v$mean, v$sd, v$low, v$high)), f$divdrop.replicates.diversity)
+  d <- diversity(breeds, replicates = replicates)
+  expect_identical(bits(c(attr(d, "mean"), attr(d, "sd"), attr(d, "q025"), attr(d, "q975"))),
+                   f$divdrop.replicates.diversity)
+  for (column in c("loss_mean", "loss_sd", "loss_low", "loss_high", "percent_mean",
+                   "percent_low", "percent_high")) {
+    expect_identical(bits(losses[[column]]), f[[paste0("divdrop.replicates.", column)]],
+                     label = column)
+  }
+})
+
 test_that("the best path, its total and the leaf order are divtree's", {
   f <- program_figures()
   path <- best_path(example_matrix(f, "breeds12"))
