@@ -49,7 +49,9 @@ decisions_of <- function(set, loss, ranges, plan, samples, seed, exact_limit, se
   cost <- numeric(0)
   budget <- NaN
   if (!is.null(plan)) {
-    if (!is.null(plan$costs)) cost <- costs_of(plan$costs, set$names, loss)
+    # A range's middle is above 0 where its high end is.
+    at_risk <- if (is.null(ranges)) loss else ranges$high
+    if (!is.null(plan$costs)) cost <- costs_of(plan$costs, set$names, at_risk)
     if (!is.null(plan$budget)) budget <- budget_of(plan$budget)
   }
   figures <- .risk_decisions(set$matrix, loss, samples, seed, exact_limit, settings$memory,

@@ -66,7 +66,7 @@ expected_diversity(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
   the middles, \code{\link{conservation_plan}}) and \code{same_start_share}
   (the share of draws whose plan starts with them), which \code{print}
   shows; an estimate adds \code{least_sample_size}, the smallest effective
-  size of its reweighted samples over the draws.}
+  size of its reweighted samples over the draws.
 }
 \details{
   The sum runs on R's thread and hears R between its counts: Ctrl-C, and

@@ -173,6 +173,10 @@ test_that("costs, budgets, ranges and draws are checked", {
     }, error = conditionMessage)
     expect_true(grepl(case[[2]], message, fixed = TRUE), label = message)
   }
+  # Over ranges, an element whose middle is above 0 needs a cost.
+  expect_error(conservation_plan(m, ranges, costs = c(a = 1)), "no cost for 'b'")
+  expect_error(conservation_plan(m, cbind(c(a = 0, b = 0, c = 0), c(0.2, 0, 0)), costs = c(b = 1)),
+               "no cost for 'a'")
   # Costs without names, one per element; an element never lost needs none.
   expect_identical(conservation_plan(m, risk, costs = c(1, 2, 3))$steps$cost, c(1, 2))
   expect_identical(conservation_plan(m, risk, costs = c(a = 1, b = 2))$steps$cost, c(1, 2))
