@@ -4,41 +4,13 @@
 #include <cstdio>
 
 #include "costs_file.h"
+#include "decisions.h"
 #include "engine_options.h"
 #include "plan_report.h"
 
 namespace {
 
 constexpr const char* default_plan = "r_plan.txt";
-
-// An estimate's kept samples count against the memory limit while they are
-// held, as they did while they were drawn.
-held_charge held_rows(scenario_values& values, const sample_rows& rows) {
-  const uint64_t bytes =
-      rows.scenario.capacity() * sizeof(element_set) + rows.values.capacity() * sizeof(double);
-  try {
-    return held_charge(values.budget(), bytes);
-  } catch (const memory_limit_exceeded&) {
-    values.forget();
-    return held_charge(values.budget(), bytes);
-  }
-}
-
-// Each call first asks whether the run's stop has come: the plan and the
-// draws end there, whatever their source.
-class stopping_source : public potential_source {
- public:
-  stopping_source(potential_source& source, const scenario_values& values)
-      : source_(source), values_(values) {}
-  double potentials(const std::vector<double>& loss, std::vector<double>& potential) override {
-    values_.check_stop();
-    return source_.potentials(loss, potential);
-  }
-
- private:
-  potential_source& source_;
-  const scenario_values& values_;
-};
 
 }  // namespace
 
@@ -104,39 +76,18 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
   outcome.estimates = !run.result.exact;
   outcome.rules = inputs.rules;
   if (!outcome.planned && !inputs.ranged) return outcome;
-  const std::vector<double>& loss = run.result.loss;
-  const held_charge held = held_rows(run.engine, run.rows);
-  std::unique_ptr<potential_source> source =
-      run.result.exact ? scenario_table(run.engine, loss, &run.tables)
-                       : resampled_plan(run.engine, loss, run.samples, run.seed, run.result);
-  stopping_source planned_from(*source, run.engine);
+  run_decisions decisions(run);
   hold_for_test("plan");
   // Without --plan, only the start the draws are compared with.
-  outcome.plan =
-      plan_conservation(planned_from, loss, inputs.rules, outcome.planned ? full_plan : size_t{3});
+  outcome.plan = decisions.plan(inputs.rules, outcome.planned ? full_plan : size_t{3});
   if (inputs.ranged) {
-    std::unique_ptr<reweighted_samples> reweighted;
-    potential_source* drawn_from = source.get();
-    size_t compared = 3;
-    if (!run.result.exact) {
-      reweighted = std::make_unique<reweighted_samples>(run.rows, loss);
-      drawn_from = reweighted.get();
-      // The samples know nothing of two elements lost for sure together: the
-      // start compared ends before the first of them the plan saves. A draw
-      // whose plan saves one sooner differs from it there already.
-      compared = 0;
-      while (compared < std::min<size_t>(3, outcome.plan.steps.size()) &&
-             outcome.plan.steps[compared].loss < 1.0) {
-        ++compared;
-      }
-    }
-    stopping_source stopping_draws(*drawn_from, run.engine);
     hold_for_test("draws");
+    double least_sample_size = 0.0;
     const draw_summary draws =
-        draw_probabilities(stopping_draws, loss, inputs.ranges, inputs.rules, outcome.plan.steps,
-                           static_cast<uint64_t>(conservation.draws), run.seed, compared);
-    print_draws(draws, run.result.ranking(), outcome.plan.steps, names, run.seed,
-                reweighted ? reweighted->least_sample_size() : 0.0, run.samples);
+        decisions.draws(inputs.ranges, inputs.rules, outcome.plan,
+                        static_cast<uint64_t>(conservation.draws), least_sample_size);
+    print_draws(draws, run.result.ranking(), outcome.plan.steps, names, run.seed, least_sample_size,
+                run.samples);
     outcome.drawn = true;
     outcome.spread.low = draws.low;
     outcome.spread.high = draws.high;
@@ -144,15 +95,11 @@ conservation_outcome decide(const risk_run& run, const conservation_inputs& inpu
                           (conservation.draws == 1 ? " draw" : " draws");
   }
   if (outcome.planned) {
-    element_set all = 0;
-    for (size_t i = 0; i < loss.size(); ++i) all |= element_set{1} << i;
-    outcome.v_set = run.engine.value(all);
+    outcome.v_set = decisions.whole_value();
     print_plan(outcome.plan, names, inputs.rules, outcome.v_set);
     if (inputs.rules.budget) {
-      const std::optional<best_set> best =
-          run.result.exact ? search_best_set(*source, loss, inputs.rules, outcome.plan)
-                           : std::nullopt;
-      print_best_set(best, names, elements_at_risk(loss).size(), run.result.exact, outcome.v_set);
+      print_best_set(decisions.best(inputs.rules, outcome.plan), names,
+                     elements_at_risk(run.result.loss).size(), run.result.exact, outcome.v_set);
     }
   }
   return outcome;

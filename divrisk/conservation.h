@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conservation_plan.h"
+#include "decisions.h"
 #include "matrix_file.h"
 #include "options.h"
 #include "risk_report.h"
@@ -56,17 +57,6 @@ struct conservation_outcome {
   potential_whiskers spread;
 
   const potential_whiskers* whiskers() const { return drawn ? &spread : nullptr; }
-};
-
-// What the run has had, which the decisions reweight: its engine and
-// result, and for an estimate its kept samples and how it drew them.
-struct risk_run {
-  scenario_values& engine;
-  const risk_result& result;
-  const sample_rows& rows;
-  uint64_t samples;
-  uint64_t seed;
-  scenario_tables& tables;  // an exact run's values, taken by the plan's table
 };
 
 // The plan and the draws, printed after the ranking; nothing without

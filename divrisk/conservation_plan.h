@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "expected_diversity.h"
-#include "risk_file.h"
 
 // E and each element's conservation potential under other probabilities
 // of loss: those of a step of a plan or of a draw. An element of the run

@@ -29,6 +29,16 @@ constexpr int64_t default_exact_limit = 24;
 // does (2^21 sqrt(max)).
 inline const double squares_headroom = std::sqrt(std::numeric_limits<double>::max()) * 0x1p21;
 
+// A probability of loss known only to lie in [low, high].
+struct risk_range {
+  double low = 0.0;
+  double high = 0.0;
+  bool given = false;  // the line gave two numbers
+};
+
+// The figures of a run over ranges are those of their middles.
+inline double range_middle(double low, double high) { return low + (high - low) / 2.0; }
+
 // How far a sum has got, after each piece of it: `done` of `total`
 // scenarios or samples (`unit` names them), with the engine's bytes and its
 // limit. It may throw to stop the sum.

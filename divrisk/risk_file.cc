@@ -44,8 +44,7 @@ int32_t read_risks(const std::string& file_name, const element_names& names,
         return "the range " + shown_word(values[0]) + " " + shown_word(values[1]) + " is reversed";
       }
       (*ranges)[static_cast<size_t>(element)] = {z, high, true};
-      // The figures of the run are those of the middle of the range.
-      z = z + (high - z) / 2.0;
+      z = range_middle(z, high);
     } else if (values.size() > 1) {
       return std::string("unexpected text after the probability");
     }

@@ -5,14 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_diversity.h"
 #include "matrix_file.h"
-
-// A probability of loss known only to lie in [low, high].
-struct risk_range {
-  double low = 0.0;
-  double high = 0.0;
-  bool given = false;  // the line gave two numbers
-};
 
 // Fills `loss[i]` for every element of `names` from the file: one line per
 // element, its name and its probability of loss in [0, 1], separated by

@@ -37,6 +37,10 @@
     .Call(`_divsuite_expected_diversity`, d, loss, samples, seed, exact_limit, memory, threads, progress)
 }
 
+.risk_decisions <- function(d, loss, samples, seed, exact_limit, memory, threads, progress, planned, cost, budget, low, high, draws) {
+    .Call(`_divsuite_risk_decisions`, d, loss, samples, seed, exact_limit, memory, threads, progress, planned, cost, budget, low, high, draws)
+}
+
 .diversity_replicates <- function(replicates, memory, threads, time_limit, progress) {
     .Call(`_divsuite_diversity_replicates`, replicates, memory, threads, time_limit, progress)
 }

@@ -183,21 +183,37 @@ best_path <- function(d, memory = NULL, threads = NULL, time_limit = NULL, trian
 }
 
 expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit = NULL,
-                               memory = NULL, threads = NULL, triangle = NULL) {
+                               memory = NULL, threads = NULL, triangle = NULL, draws = NULL) {
+  result <- risk_run(d, risk, samples, seed, exact_limit, memory, threads, triangle, draws)
+  attr(result, "decisions") <- NULL
+  new_expected(result)
+}
+
+# expected_diversity()'s result; over ranges, or with `plan` (the checked
+# costs and budget of conservation_plan()), the decisions' figures too, as
+# its attribute "decisions".
+risk_run <- function(d, risk, samples, seed, exact_limit, memory, threads, triangle, draws,
+                     plan = NULL) {
   defaults <- .suite_defaults()
   set <- as_distances(d, most = defaults$most_risk_elements,
                       headroom = defaults$risk_headroom, triangle = triangle)
-  loss <- risk_of(risk, set$names)
+  ranges <- risk_ranges(risk, set$names, draws)
+  # Over ranges, the call takes the middles as divrisk does.
+  loss <- if (is.null(ranges)) risk_of(risk, set$names) else ranges$low
   settings <- engine_settings(memory, threads)
   samples <- if (is.null(samples)) 0 else whole_number(samples, "samples", 2, 2^40)
   seed <- path_seed(seed, 2^53)
   exact_limit <- if (is.null(exact_limit)) defaults$exact_limit else
     as.integer(whole_number(exact_limit, "exact_limit", 0, 62))
-  figures <- .expected_diversity(set$matrix, loss, samples, seed, exact_limit,
-                                 settings$memory, settings$threads,
-                                 progress_bar("Summing the scenarios"))
+  progress <- progress_bar("Summing the scenarios")
+  figures <- if (is.null(ranges) && is.null(plan)) {
+    .expected_diversity(set$matrix, loss, samples, seed, exact_limit, settings$memory,
+                        settings$threads, progress)
+  } else {
+    decisions_of(set, loss, ranges, plan, samples, seed, exact_limit, settings, progress)
+  }
   elements <- data.frame(
-    element = set$names, loss_probability = loss, expected_if_kept = figures$if_kept,
+    element = set$names, loss_probability = figures$loss, expected_if_kept = figures$if_kept,
     expected_if_lost = figures$if_lost, marginal = figures$marginal,
     potential = figures$potential, potential_percent = figures$potential / figures$expected * 100,
     rank = figures$rank, stringsAsFactors = FALSE)
@@ -216,7 +232,9 @@ expected_diversity <- function(d, risk, samples = NULL, seed = NULL, exact_limit
     result$expected_se <- figures$expected_se
     result$reason <- figures$reason
   }
-  new_expected(result)
+  if (!is.null(ranges)) result <- with_draws(result, figures$draws, seed)
+  if (!is.null(plan) || !is.null(ranges)) attr(result, "decisions") <- figures
+  result
 }
 
 # Each element's own diversity (He, allelic richness) for the combined

@@ -169,6 +169,7 @@ print.divsuite_expected <- function(x, ...) {
   note <- unproven_line(x$elements, "elements")
   if (!is.null(note)) cat(note, "\n", sep = "")
   print(x$elements, ..., row.names = FALSE)
+  if (!is.null(x$draws)) cat(draws_line(x), "\n", sep = "")
   invisible(x)
 }
 

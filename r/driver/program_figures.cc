@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "best_path.h"
+#include "costs_file.h"
+#include "decisions.h"
 #include "diversity_memo.h"
 #include "element_contributions.h"
 #include "engine_settings.h"
@@ -59,6 +61,32 @@ struct figures {
     line(key + ".without", t.v_without);
     line(key + ".loss", t.dv);
     line(key + ".loss_percent", t.dv_percent);
+  }
+
+  void elements(const std::string& key, const std::vector<int32_t>& values) const {
+    line(key, std::vector<double>(values.begin(), values.end()));
+  }
+
+  void plan(const std::string& key, const conservation_plan& p) const {
+    std::vector<int32_t> element;
+    std::vector<double> loss, cost, gain, expected, cumulated;
+    for (const plan_step& step : p.steps) {
+      element.push_back(step.element);
+      loss.push_back(step.loss);
+      cost.push_back(step.cost);
+      gain.push_back(step.gain);
+      expected.push_back(step.expected);
+      cumulated.push_back(step.cumulated_cost);
+    }
+    elements(key + ".element", element);
+    line(key + ".loss", loss);
+    line(key + ".cost", cost);
+    line(key + ".gain", gain);
+    line(key + ".expected", expected);
+    line(key + ".cumulated_cost", cumulated);
+    line(key + ".start", {p.start});
+    line(key + ".left", {p.left});
+    line(key + ".ranking_expected", {p.ranking_expected});
   }
 
   void risk(const std::string& key, const risk_result& r) const {
@@ -172,6 +200,71 @@ int main(int argc, char** argv) {
     put.risk("divrisk.exact", exact_risk(values, loss));
     put.risk("divrisk.estimated",
              estimated_risk(values, loss, default_samples, static_cast<uint64_t>(default_seed)));
+  }
+
+  // divrisk's decisions, as --plan, --costs, --budget and --draws take
+  // them: the plan of the risks; the plan of their costs within 100 and its
+  // best set; the ranges' draws beside their plan.
+  struct decision_case {
+    const char* key;
+    const char* risks;
+    bool costs;
+    std::optional<double> budget;
+  };
+  for (const decision_case& c : {decision_case{"plan", "breeds12_risks.txt", false, {}},
+                                 decision_case{"budget", "breeds12_risks.txt", true, 100.0},
+                                 decision_case{"ranges", "breeds12_ranges.txt", false, {}}}) {
+    const std::string key = std::string("divrisk.") + c.key;
+    std::vector<double> z;
+    std::vector<risk_range> ranges;
+    if (read_risks(dir + c.risks, breed_names, z, &ranges) != 0) return 1;
+    plan_rules rules;
+    rules.budget = c.budget;
+    if (c.costs && read_costs(dir + "breeds12_costs.txt", breed_names, z, rules.cost) != 0) {
+      return 1;
+    }
+    scenario_values values(list, settings);
+    sample_rows rows;
+    scenario_tables tables;
+    risk_sum_plan sum;
+    sum.exact_limit = static_cast<size_t>(default_exact_limit);
+    sum.tables = &tables;
+    estimate_reason why = estimate_reason::none;
+    const risk_result result = sum_scenarios(values, z, sum, why);
+    run_decisions decisions({values, result, rows, 0, static_cast<uint64_t>(default_seed), tables});
+    const conservation_plan plan = decisions.plan(rules);
+    put.plan(key, plan);
+    if (c.budget) {
+      const std::optional<best_set> found = decisions.best(rules, plan);
+      put.line(key + ".costs", rules.cost);
+      put.elements(key + ".best.elements", found->elements);
+      put.line(key + ".best.expected", {found->expected});
+      put.line(key + ".best.greedy_expected", {found->greedy_expected});
+    }
+    if (c.key == std::string("ranges")) {
+      std::vector<double> low;
+      std::vector<double> high;
+      // A lone probability as a range of no width.
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        low.push_back(ranges[i].given ? ranges[i].low : z[i]);
+        high.push_back(ranges[i].given ? ranges[i].high : z[i]);
+      }
+      put.line(key + ".low", low);
+      put.line(key + ".high", high);
+      double least = 0.0;
+      const draw_summary draws = decisions.draws(ranges, rules, plan, 1000, least);
+      put.line(key + ".potential", [&] {
+        std::vector<double> p;
+        for (size_t i = 0; i < result.loss.size(); ++i) p.push_back(result.potential(i));
+        return p;
+      }());
+      put.line(key + ".draws.low", draws.low);
+      put.line(key + ".draws.high", draws.high);
+      put.elements(key + ".draws.best_rank", draws.best_rank);
+      put.elements(key + ".draws.worst_rank", draws.worst_rank);
+      put.line(key + ".draws.first_share", draws.first_share);
+      put.line(key + ".draws.same_start_share", {draws.same_start_share});
+    }
   }
 
   // divpool, exact and estimated

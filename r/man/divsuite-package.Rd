@@ -8,7 +8,8 @@
   console programs and the same numbers: \code{\link{diversity}} (V(S)),
   \code{\link{element_losses}} (\command{divdrop}), \code{\link{group_losses}}
   (\command{divpool}), \code{\link{best_path}} (\command{divtree}) and
-  \code{\link{expected_diversity}} (\command{divrisk}). Each takes a
+  \code{\link{expected_diversity}} and \code{\link{conservation_plan}}
+  (\command{divrisk}). Each takes a
   \code{"dist"} object or a named square numeric matrix, computes exactly for
   up to 1,024 elements (64 for the expected diversity) by the method the
   programs' \option{--exact} takes, within a \code{time_limit} where one is

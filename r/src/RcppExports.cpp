@@ -142,6 +142,30 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// risk_decisions
+Rcpp::List risk_decisions(Rcpp::NumericMatrix d, std::vector<double> loss, double samples, double seed, int exact_limit, double memory, int threads, Rcpp::Nullable<Rcpp::Function> progress, bool planned, std::vector<double> cost, double budget, std::vector<double> low, std::vector<double> high, double draws);
+RcppExport SEXP _divsuite_risk_decisions(SEXP dSEXP, SEXP lossSEXP, SEXP samplesSEXP, SEXP seedSEXP, SEXP exact_limitSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP progressSEXP, SEXP plannedSEXP, SEXP costSEXP, SEXP budgetSEXP, SEXP lowSEXP, SEXP highSEXP, SEXP drawsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type d(dSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type loss(lossSEXP);
+    Rcpp::traits::input_parameter< double >::type samples(samplesSEXP);
+    Rcpp::traits::input_parameter< double >::type seed(seedSEXP);
+    Rcpp::traits::input_parameter< int >::type exact_limit(exact_limitSEXP);
+    Rcpp::traits::input_parameter< double >::type memory(memorySEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::Nullable<Rcpp::Function> >::type progress(progressSEXP);
+    Rcpp::traits::input_parameter< bool >::type planned(plannedSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type cost(costSEXP);
+    Rcpp::traits::input_parameter< double >::type budget(budgetSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type low(lowSEXP);
+    Rcpp::traits::input_parameter< std::vector<double> >::type high(highSEXP);
+    Rcpp::traits::input_parameter< double >::type draws(drawsSEXP);
+    rcpp_result_gen = Rcpp::wrap(risk_decisions(d, loss, samples, seed, exact_limit, memory, threads, progress, planned, cost, budget, low, high, draws));
+    return rcpp_result_gen;
+END_RCPP
+}
 // diversity_replicates
 Rcpp::List diversity_replicates(Rcpp::List replicates, double memory, int threads, double time_limit, Rcpp::Nullable<Rcpp::Function> progress);
 RcppExport SEXP _divsuite_diversity_replicates(SEXP replicatesSEXP, SEXP memorySEXP, SEXP threadsSEXP, SEXP time_limitSEXP, SEXP progressSEXP) {
@@ -202,6 +226,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_divsuite_group_losses", (DL_FUNC) &_divsuite_group_losses, 10},
     {"_divsuite_best_path", (DL_FUNC) &_divsuite_best_path, 5},
     {"_divsuite_expected_diversity", (DL_FUNC) &_divsuite_expected_diversity, 8},
+    {"_divsuite_risk_decisions", (DL_FUNC) &_divsuite_risk_decisions, 14},
     {"_divsuite_diversity_replicates", (DL_FUNC) &_divsuite_diversity_replicates, 5},
     {"_divsuite_loss_replicates", (DL_FUNC) &_divsuite_loss_replicates, 7},
     {"_divsuite_path_support", (DL_FUNC) &_divsuite_path_support, 7},

@@ -37,13 +37,6 @@
 
 namespace {
 
-// The engine reports between levels on the calling thread, R's own: the
-// place to listen in the expected diversity's calculation, which runs
-// there. Never at the end, which comes from a destructor.
-void check_interrupt(const engine_progress& at) {
-  if (at.stage == engine_progress::level) let_r_check();
-}
-
 // Random paths in chunks, so that R is heard between them. The best of the
 // chunks' bests is the best of all paths: the tosses go on from one chunk
 // to the next in the same order.
@@ -347,51 +340,9 @@ Rcpp::List expected_diversity(Rcpp::NumericMatrix d, std::vector<double> loss, d
     engine_settings settings = settings_of(memory, threads);
     settings.progress = check_interrupt;
     scenario_values values(list, settings);
-    bool hold_shown = !test_hold_at("risk");
-    const auto counted = [&](const char*, uint64_t done, uint64_t total, uint64_t, uint64_t) {
-      if (!hold_shown) print_test_hold("risk");
-      hold_shown = true;
-      let_r_check();
-      shown.show(static_cast<double>(done), static_cast<double>(total));
-    };
-    risk_sum_plan plan;
-    plan.estimate_asked = samples > 0;
-    plan.exact_limit = static_cast<size_t>(exact_limit);
-    plan.samples =
-        static_cast<uint64_t>(samples > 0 ? samples : static_cast<double>(default_samples));
-    plan.seed = static_cast<uint64_t>(seed);
     estimate_reason why = estimate_reason::none;
-    const risk_result result = sum_scenarios(
-        values, loss, plan, why,
-        [&](const std::function<risk_result(const count_callback&)>& sum) { return sum(counted); });
-    const char* reason = why == estimate_reason::asked      ? "asked"
-                         : why == estimate_reason::too_many ? "too many scenarios"
-                         : why == estimate_reason::memory   ? "memory"
-                                                            : "";
-    std::vector<double> potential;
-    std::vector<double> potential_error;
-    for (size_t i = 0; i < loss.size(); ++i) {
-      potential.push_back(result.potential(i));
-      potential_error.push_back(result.potential_error(i));
-    }
-    // divrisk's ranking, 1 for the highest potential.
-    std::vector<int> rank(loss.size());
-    const std::vector<int32_t> order = result.ranking();
-    for (size_t k = 0; k < order.size(); ++k) {
-      rank[static_cast<size_t>(order[k])] = static_cast<int>(k) + 1;
-    }
-    return Rcpp::List::create(Rcpp::Named("expected") = result.expected,
-                              Rcpp::Named("sd") = result.deviation,
-                              Rcpp::Named("exact") = result.exact, Rcpp::Named("reason") = reason,
-                              Rcpp::Named("scenarios") = static_cast<double>(result.scenarios),
-                              Rcpp::Named("samples") = static_cast<double>(result.samples),
-                              Rcpp::Named("expected_se") = result.expected_error,
-                              Rcpp::Named("if_kept") = Rcpp::wrap(result.if_kept),
-                              Rcpp::Named("if_lost") = Rcpp::wrap(result.if_lost),
-                              Rcpp::Named("marginal") = Rcpp::wrap(result.marginal),
-                              Rcpp::Named("marginal_se") = Rcpp::wrap(result.marginal_error),
-                              Rcpp::Named("potential") = Rcpp::wrap(potential),
-                              Rcpp::Named("potential_se") = Rcpp::wrap(potential_error),
-                              Rcpp::Named("rank") = Rcpp::wrap(rank));
+    const risk_result result =
+        summed_risks(values, loss, samples, seed, exact_limit, shown, why, nullptr, nullptr);
+    return risk_figures(result, why);
   });
 }

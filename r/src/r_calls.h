@@ -9,15 +9,18 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine_settings.h"
 #include "exact_values.h"
+#include "expected_diversity.h"
 #include "machine_facts.h"
 #include "pair_list.h"
 #include "size_text.h"
@@ -64,6 +67,13 @@ inline void let_r_check() {
     R_CheckUserInterrupt();
     return R_NilValue;
   });
+}
+
+// The engine reports between levels on the calling thread, R's own: the
+// place to listen in the expected diversity's calculation, which runs
+// there. Never at the end, which comes from a destructor.
+inline void check_interrupt(const engine_progress& at) {
+  if (at.stage == engine_progress::level) let_r_check();
 }
 
 // The R function that draws a call's progress, update(done, total), or
@@ -200,4 +210,73 @@ auto guarded(const Body& body) -> decltype(body()) {
   } catch (const std::bad_alloc&) {
     Rcpp::stop("the system has no memory left for the calculation");
   }
+}
+
+// divrisk's sum on R's thread, which hears R between counts: exact over
+// every scenario unless `samples` (> 0) is asked for, the elements at risk
+// are more than `exact_limit` or the exact sum would pass the memory limit;
+// then estimated from `samples` (or divrisk's default) random scenarios
+// seeded with `seed`. `rows` and `tables`, if any, keep what the decisions
+// reweight.
+inline risk_result summed_risks(scenario_values& values, const std::vector<double>& loss,
+                                double samples, double seed, int exact_limit, r_progress& shown,
+                                estimate_reason& why, sample_rows* rows, scenario_tables* tables) {
+  bool hold_shown = !test_hold_at("risk");
+  const auto counted = [&](const char*, uint64_t done, uint64_t total, uint64_t, uint64_t) {
+    if (!hold_shown) print_test_hold("risk");
+    hold_shown = true;
+    let_r_check();
+    shown.show(static_cast<double>(done), static_cast<double>(total));
+  };
+  risk_sum_plan plan;
+  plan.estimate_asked = samples > 0;
+  plan.exact_limit = static_cast<size_t>(exact_limit);
+  plan.samples =
+      static_cast<uint64_t>(samples > 0 ? samples : static_cast<double>(default_samples));
+  plan.seed = static_cast<uint64_t>(seed);
+  plan.rows = rows;
+  plan.tables = tables;
+  return sum_scenarios(
+      values, loss, plan, why,
+      [&](const std::function<risk_result(const count_callback&)>& sum) { return sum(counted); });
+}
+
+// Why a sum was estimated, as the R result names it; "" for an exact one.
+inline const char* reason_name(estimate_reason why) {
+  return why == estimate_reason::asked      ? "asked"
+         : why == estimate_reason::too_many ? "too many scenarios"
+         : why == estimate_reason::memory   ? "memory"
+                                            : "";
+}
+
+// The sum's figures as expected_diversity() takes them.
+inline Rcpp::List risk_figures(const risk_result& result, estimate_reason why) {
+  const char* reason = reason_name(why);
+  const std::vector<double>& loss = result.loss;
+  std::vector<double> potential;
+  std::vector<double> potential_error;
+  for (size_t i = 0; i < loss.size(); ++i) {
+    potential.push_back(result.potential(i));
+    potential_error.push_back(result.potential_error(i));
+  }
+  // divrisk's ranking, 1 for the highest potential.
+  std::vector<int> rank(loss.size());
+  const std::vector<int32_t> order = result.ranking();
+  for (size_t k = 0; k < order.size(); ++k) {
+    rank[static_cast<size_t>(order[k])] = static_cast<int>(k) + 1;
+  }
+  return Rcpp::List::create(Rcpp::Named("loss") = Rcpp::wrap(loss),
+                            Rcpp::Named("expected") = result.expected,
+                            Rcpp::Named("sd") = result.deviation,
+                            Rcpp::Named("exact") = result.exact, Rcpp::Named("reason") = reason,
+                            Rcpp::Named("scenarios") = static_cast<double>(result.scenarios),
+                            Rcpp::Named("samples") = static_cast<double>(result.samples),
+                            Rcpp::Named("expected_se") = result.expected_error,
+                            Rcpp::Named("if_kept") = Rcpp::wrap(result.if_kept),
+                            Rcpp::Named("if_lost") = Rcpp::wrap(result.if_lost),
+                            Rcpp::Named("marginal") = Rcpp::wrap(result.marginal),
+                            Rcpp::Named("marginal_se") = Rcpp::wrap(result.marginal_error),
+                            Rcpp::Named("potential") = Rcpp::wrap(potential),
+                            Rcpp::Named("potential_se") = Rcpp::wrap(potential_error),
+                            Rcpp::Named("rank") = Rcpp::wrap(rank));
 }

@@ -65,7 +65,12 @@ long_calls <- function() {
   list(exact = function() diversity(m, memory = 2^30, threads = 2),
        estimate = function() diversity(big, exact = FALSE, paths = 1e9),
        risk = function() expected_diversity(m[1:30, 1:30], rep(0.5, 30), exact_limit = 30,
-                                            memory = 2^30))
+                                            memory = 2^30),
+       # The sums take a blink; the plan, whose steps that save an element
+       # lost for sure ask the engine for new values, and the draws do not.
+       plan = function() conservation_plan(m, c(rep(0.5, 10), rep(1, 46)), memory = 2^30),
+       draws = function() expected_diversity(m[1:12, 1:12], cbind(rep(0.2, 12), rep(0.8, 12)),
+                                             draws = 1e8, seed = 1))
 }
 
 test_that("setTimeLimit ends every long call with R's error, which tryCatch catches", {
